@@ -1,0 +1,42 @@
+# Every target sets up what is missing first (tools/setup.sh): R, Rcpp,
+# testthat, the rapidjson headers and the package itself, installed into .lib
+# inside the checkout.
+R_LIB := $(CURDIR)/.lib
+export R_LIBS := $(R_LIB)
+SETUP := bash tools/setup.sh
+
+DOC ?= inst/extdata/person.json
+SCHEMA ?= inst/extdata/person.schema.json
+FUZZ_SECONDS ?= 600
+
+.PHONY: setup run test check bench fuzz fuzz-smoke sanitize differential clean
+
+setup:
+	@$(SETUP)
+
+run: setup
+	@Rscript tools/run.R "$(DOC)" "$(SCHEMA)"
+
+test: setup
+	@Rscript tools/run-tests.R
+
+check: setup
+	@bash tools/check.sh
+
+bench: setup
+	@bash bench/run.sh
+
+fuzz:
+	@bash fuzz/run.sh $(FUZZ_SECONDS)
+
+fuzz-smoke:
+	@bash fuzz/run.sh 60
+
+sanitize:
+	@bash tools/sanitize.sh
+
+differential: setup
+	@bash differential/run.sh
+
+clean:
+	@./cleanup; rm -rf .lib .build tarnwick_*.tar.gz tarnwick.Rcheck

@@ -1,0 +1,47 @@
+// The validation pipeline after the schema has been parsed: repair, compile,
+// stream the document through the validator, classify the outcome.
+#include "engine.h"
+
+namespace tarnwick {
+
+const char* const kJsonStringValid = "JSON string is valid with respect to Schema";
+const char* const kJsonFileValid = "JSON file is valid with respect to Schema";
+
+namespace {
+
+rapidjson::Document& repaired(rapidjson::Document& tree) {
+  repair_schema(tree);
+  return tree;
+}
+
+}  // namespace
+
+Validation::Validation(rapidjson::Document& tree)
+    : schema_(repaired(tree)), validator_(schema_), guard_(validator_) {}
+
+Verdict Validation::verdict(const char* success_text) const {
+  Verdict verdict;
+  if (reader_.HasParseError() && reader_.GetParseErrorCode() != rapidjson::kParseErrorTermination) {
+    verdict.code = kNotWellFormed;
+    verdict.message = build_reader_parse_error_msg(reader_);
+  } else if (guard_.exceeded()) {
+    verdict.code = kNotWellFormed;
+    verdict.message = build_nesting_error_msg(reader_.GetErrorOffset());
+  } else if (validator_.IsValid()) {
+    verdict.code = kValid;
+    verdict.message = success_text;
+  } else {
+    verdict.code = kInvalid;
+    verdict.message = build_invalid_error_msg(validator_);
+  }
+  return verdict;
+}
+
+Verdict schema_parse_failure(std::string schema_source, const SchemaTree& tree) {
+  Verdict verdict;
+  verdict.code = kNotWellFormed;
+  verdict.message = build_schema_parse_error_msg(std::move(schema_source), tree);
+  return verdict;
+}
+
+}  // namespace tarnwick

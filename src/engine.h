@@ -1,0 +1,164 @@
+// The validation engine: everything between the two input streams and the
+// verdict (status code and message). Nothing here knows R, so the fuzzer and
+// the benchmarks link this layer on its own.
+#ifndef TARNWICK_ENGINE_H
+#define TARNWICK_ENGINE_H
+
+#include <cstddef>
+#include <stdexcept>
+#include <string>
+
+namespace tarnwick {
+
+// A broken invariant inside rapidjson. R compiles with -DNDEBUG, which would
+// turn the library's assertions into nothing and let it run on into undefined
+// behaviour; throwing instead makes the call end in an ordinary R error.
+class library_fault : public std::logic_error {
+ public:
+  explicit library_fault(const char* what) : std::logic_error(what) {}
+};
+
+}  // namespace tarnwick
+
+#define RAPIDJSON_ASSERT(x) \
+  ((x) ? (void)0 : throw ::tarnwick::library_fault("rapidjson assertion failed: " #x))
+
+#include <rapidjson/document.h>
+#include <rapidjson/reader.h>
+#include <rapidjson/schema.h>
+
+namespace tarnwick {
+
+// Arrays and objects nested deeper than this, in a schema or a document, are
+// refused with status 100: the reader and the schema compiler recurse once per
+// level and would otherwise exhaust the call stack.
+const unsigned kMaxNestingDepth = 1000;
+extern const char* const kNestingErrorText;
+
+enum StatusCode {
+  kValid = 0,
+  kSchemaFileNotOpened = 1,
+  kNotWellFormed = 100,
+  kInvalid = 200
+};
+
+extern const char* const kJsonStringValid;
+extern const char* const kJsonFileValid;
+
+struct Verdict {
+  int code;
+  std::string message;
+};
+
+// Forwards every reader event to `Handler`, refusing any array or object that
+// would open a level beyond kMaxNestingDepth.
+template <class Handler>
+class DepthGuard {
+ public:
+  typedef char Ch;
+  explicit DepthGuard(Handler& handler) : handler_(handler), depth_(0), exceeded_(false) {}
+
+  bool Null() { return handler_.Null(); }
+  bool Bool(bool b) { return handler_.Bool(b); }
+  bool Int(int i) { return handler_.Int(i); }
+  bool Uint(unsigned u) { return handler_.Uint(u); }
+  bool Int64(int64_t i) { return handler_.Int64(i); }
+  bool Uint64(uint64_t u) { return handler_.Uint64(u); }
+  bool Double(double d) { return handler_.Double(d); }
+  bool RawNumber(const Ch* s, rapidjson::SizeType n, bool copy) { return handler_.RawNumber(s, n, copy); }
+  bool String(const Ch* s, rapidjson::SizeType n, bool copy) { return handler_.String(s, n, copy); }
+  bool Key(const Ch* s, rapidjson::SizeType n, bool copy) { return handler_.Key(s, n, copy); }
+  bool StartObject() { return Open() && handler_.StartObject(); }
+  bool EndObject(rapidjson::SizeType n) { --depth_; return handler_.EndObject(n); }
+  bool StartArray() { return Open() && handler_.StartArray(); }
+  bool EndArray(rapidjson::SizeType n) { --depth_; return handler_.EndArray(n); }
+
+  bool exceeded() const { return exceeded_; }
+
+ private:
+  bool Open() {
+    if (++depth_ > kMaxNestingDepth) exceeded_ = true;
+    return !exceeded_;
+  }
+  Handler& handler_;
+  unsigned depth_;
+  bool exceeded_;
+};
+
+// The parsed schema together with the outcome of its parse.
+struct SchemaTree {
+  rapidjson::Document document;
+  rapidjson::ParseResult result;
+  bool too_deep;
+
+  SchemaTree() : too_deep(false) {}
+  bool HasParseError() const { return result.IsError(); }
+  rapidjson::ParseErrorCode GetParseError() const { return result.Code(); }
+  size_t GetErrorOffset() const { return result.Offset(); }
+};
+
+// Parses a schema stream into `tree`, with the library's default parse flags.
+template <class Stream>
+void parse_schema_tree(Stream& stream, SchemaTree& tree) {
+  struct Generator {
+    Stream& stream;
+    SchemaTree& tree;
+    bool operator()(rapidjson::Document& document) {
+      rapidjson::Reader reader;
+      DepthGuard<rapidjson::Document> guard(document);
+      tree.result = reader.Parse(stream, guard);
+      tree.too_deep = guard.exceeded();
+      return !tree.result.IsError();
+    }
+  } generator = {stream, tree};
+  tree.document.Populate(generator);
+}
+
+// Makes a well-formed schema tree safe for the library's schema compiler.
+void repair_schema(rapidjson::Document& tree);
+
+// The compiled schema, the validator and the reader of one call, built on a
+// schema tree that parsed without error. The tree must outlive this object.
+class Validation {
+ public:
+  explicit Validation(rapidjson::Document& tree);
+
+  template <class Stream>
+  void read(Stream& document) {
+    reader_.Parse(document, guard_);
+  }
+
+  Verdict verdict(const char* success_text) const;
+
+ private:
+  rapidjson::SchemaDocument schema_;
+  rapidjson::SchemaValidator validator_;
+  DepthGuard<rapidjson::SchemaValidator> guard_;
+  rapidjson::Reader reader_;
+};
+
+// The result of a schema parse that failed.
+Verdict schema_parse_failure(std::string schema_source, const SchemaTree& tree);
+
+// The whole pipeline over a schema stream and a document stream, for callers
+// that have both at hand (the text operations, the fuzzer, the benchmarks).
+template <class SchemaStream, class DocumentStream>
+Verdict validate_streams(SchemaStream& schema, const std::string& schema_source,
+                         DocumentStream& document, const char* success_text) {
+  SchemaTree tree;
+  parse_schema_tree(schema, tree);
+  if (tree.HasParseError()) return schema_parse_failure(schema_source, tree);
+  Validation validation(tree.document);
+  validation.read(document);
+  return validation.verdict(success_text);
+}
+
+// Message composers.
+std::string build_schema_parse_error_msg(std::string schema_source, const SchemaTree& tree);
+std::string build_reader_parse_error_msg(const rapidjson::Reader& reader);
+std::string build_nesting_error_msg(size_t offset);
+std::string build_invalid_error_msg(const rapidjson::SchemaValidator& validator);
+
+}  // namespace tarnwick
+
+#endif  // TARNWICK_ENGINE_H

@@ -1,0 +1,133 @@
+// The four validation operations: argument and file tests, opening files,
+// running the engine and packing its verdict into the result list.
+#include "tarnwick.h"
+
+#include <rapidjson/filereadstream.h>
+
+#include <cstdio>
+#include <sys/stat.h>
+
+namespace {
+
+const size_t kReadBufferSize = 4096;
+
+// A file opened for reading, closed when it goes out of scope or earlier.
+class InputFile {
+ public:
+  explicit InputFile(const std::string& path) : file_(std::fopen(path.c_str(), "r")) {}
+  ~InputFile() { close(); }
+  bool is_open() const { return file_ != NULL; }
+  FILE* get() const { return file_; }
+  void close() {
+    if (file_) std::fclose(file_);
+    file_ = NULL;
+  }
+
+ private:
+  InputFile(const InputFile&);
+  InputFile& operator=(const InputFile&);
+  FILE* file_;
+};
+
+bool accessible(const std::string& path) {
+  struct stat status;
+  return stat(path.c_str(), &status) == 0;
+}
+
+Rcpp::List result_of(tarnwick::Verdict verdict, std::string& schema, std::string& document) {
+  return build_return(verdict.code, std::move(verdict.message), std::move(schema), std::move(document));
+}
+
+Rcpp::List schema_file_not_opened(std::string& schemafile, std::string& document) {
+  REprintf("Schema file '%s' not found\n", schemafile.c_str());
+  std::string message = "Schema file '" + schemafile + "' not found\n";
+  return build_return(tarnwick::kSchemaFileNotOpened, std::move(message), std::move(schemafile),
+                      std::move(document));
+}
+
+// Parses the schema file into `tree`, closing it as soon as the parse returns.
+// False when the file cannot be opened.
+bool parse_schema_file(const std::string& schemafile, tarnwick::SchemaTree& tree) {
+  InputFile file(schemafile);
+  if (!file.is_open()) return false;
+  char buffer[kReadBufferSize];
+  rapidjson::FileReadStream stream(file.get(), buffer, sizeof buffer);
+  tarnwick::parse_schema_tree(stream, tree);
+  return true;
+}
+
+// Streams the JSON file through `validation`, closing it when the parse returns.
+// The file passed the status query already; one that still cannot be opened is
+// reported like one that cannot be accessed at all.
+void read_json_file(const std::string& jsonfile, tarnwick::Validation& validation,
+                    const std::string& cannot_access) {
+  InputFile file(jsonfile);
+  if (!file.is_open()) Rcpp::stop(cannot_access);
+  char buffer[kReadBufferSize];
+  rapidjson::FileReadStream stream(file.get(), buffer, sizeof buffer);
+  validation.read(stream);
+}
+
+tarnwick::Verdict validate_tree(tarnwick::SchemaTree& tree, std::string& schema_source,
+                                const std::string& jsonfile, const std::string& cannot_access,
+                                const char* success_text) {
+  if (tree.HasParseError()) return tarnwick::schema_parse_failure(schema_source, tree);
+  tarnwick::Validation validation(tree.document);
+  read_json_file(jsonfile, validation, cannot_access);
+  return validation.verdict(success_text);
+}
+
+tarnwick::Verdict validate_text_with_tree(tarnwick::SchemaTree& tree, std::string& schema_source,
+                                          const std::string& json) {
+  if (tree.HasParseError()) return tarnwick::schema_parse_failure(schema_source, tree);
+  tarnwick::Validation validation(tree.document);
+  rapidjson::StringStream stream(json.c_str());
+  validation.read(stream);
+  return validation.verdict(tarnwick::kJsonStringValid);
+}
+
+}  // namespace
+
+Rcpp::List validate_json_with_schema(std::string json, std::string schema) {
+  if (json.empty()) Rcpp::stop("JSON is empty");
+  if (schema.empty()) Rcpp::stop("JSON Schema is empty");
+  tarnwick::SchemaTree tree;
+  rapidjson::StringStream schema_stream(schema.c_str());
+  tarnwick::parse_schema_tree(schema_stream, tree);
+  return result_of(validate_text_with_tree(tree, schema, json), schema, json);
+}
+
+Rcpp::List validate_json_with_schemafile(std::string json, std::string schemafile) {
+  if (json.empty()) Rcpp::stop("JSON is empty");
+  if (schemafile.empty()) Rcpp::stop("JSON Schema file is not set");
+  if (!accessible(schemafile)) Rcpp::stop("Cannot access JSON Schema file");
+  tarnwick::SchemaTree tree;
+  if (!parse_schema_file(schemafile, tree)) return schema_file_not_opened(schemafile, json);
+  return result_of(validate_text_with_tree(tree, schemafile, json), schemafile, json);
+}
+
+Rcpp::List validate_jsonfile_with_schema(std::string jsonfile, std::string schema) {
+  if (jsonfile.empty()) Rcpp::stop("JSON file is not set");
+  if (schema.empty()) Rcpp::stop("JSON Schema is empty");
+  const std::string cannot_access = "Cannot access JSON file:" + jsonfile;
+  if (!accessible(jsonfile)) Rcpp::stop(cannot_access);
+  tarnwick::SchemaTree tree;
+  rapidjson::StringStream schema_stream(schema.c_str());
+  tarnwick::parse_schema_tree(schema_stream, tree);
+  tarnwick::Verdict verdict =
+      validate_tree(tree, schema, jsonfile, cannot_access, tarnwick::kJsonStringValid);
+  return result_of(std::move(verdict), schema, jsonfile);
+}
+
+Rcpp::List validate_jsonfile_with_schemafile(std::string jsonfile, std::string schemafile) {
+  if (jsonfile.empty()) Rcpp::stop("JSON file is not set");
+  if (schemafile.empty()) Rcpp::stop("JSON Schema file is not set");
+  const std::string cannot_access = "Cannot access JSON file:" + jsonfile;
+  if (!accessible(jsonfile)) Rcpp::stop(cannot_access);
+  if (!accessible(schemafile)) Rcpp::stop("Cannot access JSON Schema file:" + schemafile);
+  tarnwick::SchemaTree tree;
+  if (!parse_schema_file(schemafile, tree)) return schema_file_not_opened(schemafile, jsonfile);
+  tarnwick::Verdict verdict =
+      validate_tree(tree, schemafile, jsonfile, cannot_access, tarnwick::kJsonFileValid);
+  return result_of(std::move(verdict), schemafile, jsonfile);
+}

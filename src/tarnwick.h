@@ -1,0 +1,18 @@
+// Shared declarations of the package: the R-free engine and the R boundary.
+#ifndef TARNWICK_H
+#define TARNWICK_H
+
+#include "engine.h"
+
+#include <Rcpp.h>
+
+#include <string>
+
+Rcpp::List build_return(int code, std::string message, std::string schema, std::string jsonfile);
+
+Rcpp::List validate_json_with_schema(std::string json, std::string schema);
+Rcpp::List validate_json_with_schemafile(std::string json, std::string schemafile);
+Rcpp::List validate_jsonfile_with_schema(std::string jsonfile, std::string schema);
+Rcpp::List validate_jsonfile_with_schemafile(std::string jsonfile, std::string schemafile);
+
+#endif  // TARNWICK_H

@@ -1,0 +1,44 @@
+#!/usr/bin/env bash
+# Installs what the package needs when it is missing: system packages with
+# apt-get (only as root; otherwise says what to install and stops), then the
+# package itself into .lib inside the checkout. Nothing else is installed.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+missing=()
+command -v Rscript >/dev/null 2>&1 || missing+=(r-base-dev)
+if command -v Rscript >/dev/null 2>&1; then
+  Rscript -e 'quit(status = !requireNamespace("Rcpp", quietly = TRUE))' >/dev/null 2>&1 || missing+=(r-cran-rcpp)
+  Rscript -e 'quit(status = !requireNamespace("testthat", quietly = TRUE))' >/dev/null 2>&1 || missing+=(r-cran-testthat)
+fi
+[ -f /usr/include/rapidjson/schema.h ] || [ -f /usr/local/include/rapidjson/schema.h ] ||
+  [ -n "${RAPIDJSON_INCLUDE_DIR:-}" ] || missing+=(rapidjson-dev)
+
+if [ ${#missing[@]} -gt 0 ]; then
+  if [ "$(id -u)" -eq 0 ] && command -v apt-get >/dev/null 2>&1; then
+    echo "installing: ${missing[*]}"
+    export DEBIAN_FRONTEND=noninteractive
+    apt-get update -qq </dev/null
+    apt-get install -y -qq "${missing[@]}" </dev/null >/dev/null
+  else
+    echo "missing system packages: ${missing[*]}" >&2
+    echo "install them first, for example: sudo apt-get install ${missing[*]}" >&2
+    exit 1
+  fi
+fi
+
+lib=.lib
+mkdir -p "$lib"
+stamp="$lib/tarnwick/.source-stamp"
+current=$( (ls -l DESCRIPTION NAMESPACE configure src/*.cpp src/*.h src/Makevars.in R/*.R man/*.Rd inst/extdata/* 2>/dev/null; cat src/*.cpp src/*.h R/*.R 2>/dev/null) | cksum)
+if [ -f "$stamp" ] && [ "$(cat "$stamp")" = "$current" ]; then
+  exit 0
+fi
+echo "installing tarnwick into $lib"
+./cleanup
+if ! R CMD INSTALL --preclean --no-multiarch -l "$lib" . >"$lib/install.log" 2>&1; then
+  cat "$lib/install.log" >&2
+  exit 1
+fi
+./cleanup
+echo "$current" > "$stamp"
