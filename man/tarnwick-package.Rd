@@ -1,0 +1,14 @@
+\name{tarnwick-package}
+\alias{tarnwick-package}
+\alias{tarnwick}
+\docType{package}
+\title{Fast streaming JSON Schema validation}
+\description{
+Validates JSON documents against JSON Schema (draft 04) with the rapidjson
+C++ library. The document is streamed through the validator without being
+built into a tree and validation stops at the first violation, so memory
+stays flat however large the document is. See
+\code{\link{validate_json_with_schema}} for the four functions, their status
+codes and messages.
+}
+\keyword{package}

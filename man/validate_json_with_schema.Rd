@@ -1,0 +1,127 @@
+\name{validate_json_with_schema}
+\alias{validate_json_with_schema}
+\alias{validate_json_with_schemafile}
+\alias{validate_jsonfile_with_schema}
+\alias{validate_jsonfile_with_schemafile}
+\title{Validate a JSON document against a JSON Schema}
+\description{
+Checks one JSON document against one JSON Schema (draft 04). The document
+and the schema are each given as text or as the path of a file. The document
+is streamed through the validator without being built into a tree, and
+validation stops at the first violation, so memory use does not grow with
+the size of the document.
+}
+\usage{
+validate_json_with_schema(json, schema)
+validate_json_with_schemafile(json, schemafile)
+validate_jsonfile_with_schema(jsonfile, schema)
+validate_jsonfile_with_schemafile(jsonfile, schemafile)
+}
+\arguments{
+\item{json}{the JSON document as text: a character vector of length 1.}
+\item{jsonfile}{the path of the JSON document: a character vector of length 1.}
+\item{schema}{the JSON Schema as text: a character vector of length 1.}
+\item{schemafile}{the path of the JSON Schema: a character vector of length 1.}
+}
+\details{
+Both arguments are passed on unchanged: strings are used byte for byte, in
+whatever encoding they are stored, and paths are neither expanded nor
+normalised (a relative path is relative to the working directory).
+
+Every judgement about the schema and the document is \emph{returned}, as a
+status code with a message (see Value). Faults of the arguments themselves
+are \emph{raised} as R errors of class \code{"C++Error"}, with these exact
+messages:
+\tabular{ll}{
+\code{"expecting a string"} \tab an argument is not a character vector (nothing is coerced) \cr
+\code{"expecting a single value"} \tab a character vector of other than one element \cr
+\code{"JSON is empty"} \tab \code{json} is \code{""} \cr
+\code{"JSON Schema is empty"} \tab \code{schema} is \code{""} \cr
+\code{"JSON file is not set"} \tab \code{jsonfile} is \code{""} \cr
+\code{"JSON Schema file is not set"} \tab \code{schemafile} is \code{""} \cr
+\code{"Cannot access JSON file:"} and the path \tab \code{jsonfile} does not exist or cannot be opened for reading \cr
+\code{"Cannot access JSON Schema file"} \tab (\code{validate_json_with_schemafile}) \code{schemafile} does not exist \cr
+\code{"Cannot access JSON Schema file:"} and the path \tab (\code{validate_jsonfile_with_schemafile}) \code{schemafile} does not exist \cr
+}
+The second argument is converted before the first, and each function tests
+its first argument before its second, emptiness before file access. The
+class vector of an error is \code{c("Rcpp::not_compatible", "C++Error",
+"error", "condition")} for the first two messages and \code{c("Rcpp::exception",
+"C++Error", "error", "condition")} for the others; the condition also holds
+\code{call} (the call of the function) and \code{cppstack}.
+
+A schema file that exists but cannot be opened (for instance one the user
+may not read) is not raised: it gives status code 1 and writes the same
+message as one line to the error console.
+
+Arrays and objects nested more than 1000 levels deep, in the document or in
+the schema, are refused with status code 100: the message is the usual
+parse message with the text \code{"Nesting of arrays and objects deeper than
+1000 levels."} and the offset at which the limit was passed.
+}
+\value{
+A list of four elements:
+\item{value}{the status code, a double:
+  \tabular{rl}{
+  0 \tab the document is valid against the schema \cr
+  1 \tab the schema file exists but could not be opened \cr
+  100 \tab the schema or the document is not well-formed JSON (or is nested too deeply) \cr
+  200 \tab the document violates the schema \cr
+  }}
+\item{message}{a message for the outcome. Code 0: \code{"JSON string is valid
+  with respect to Schema"}, or \code{"JSON file is valid with respect to
+  Schema"} for \code{validate_jsonfile_with_schemafile}. Code 1:
+  \code{"Schema file '<path>' not found"} and a line feed. Code 100, schema:
+  \code{"Schema file '<schema>' is not well-formed JSON"}, a line feed, then
+  \code{" Error(offset <n>):<reason>"}, where \code{<schema>} is the path or
+  the schema text as given. Code 100, document: \code{"JSON Input is not
+  well-formed JSON. Error(offset <n>): <reason>"}. Code 200:
+  \code{"Invalid schema point: <pointer>Invalid keyword: <keyword> Invalid
+  document point: <pointer>"}, with both pointers written as URI fragments
+  such as \code{#/properties/a} and \code{#/a}. Offsets count bytes from 0.}
+\item{schema}{the second argument, unchanged.}
+\item{jsonfile}{the first argument, unchanged (text or path).}
+}
+\section{What the validator understands}{
+The keywords of JSON Schema draft 04 that rapidjson 1.1.0 implements:
+\code{type}, \code{enum}, \code{allOf}, \code{anyOf}, \code{oneOf},
+\code{not}, \code{properties}, \code{required}, \code{dependencies},
+\code{patternProperties}, \code{additionalProperties},
+\code{minProperties}, \code{maxProperties}, \code{items},
+\code{minItems}, \code{maxItems}, \code{additionalItems},
+\code{uniqueItems}, \code{minLength}, \code{maxLength}, \code{pattern},
+\code{minimum}, \code{maximum}, \code{exclusiveMinimum},
+\code{exclusiveMaximum}, \code{multipleOf}, and local \code{$ref} (a JSON
+Pointer after \code{#} within the same schema). Other members are ignored;
+there is no \code{format} and there are no remote references.
+
+A value that is not an object where a schema is expected, and a local
+\code{$ref} whose target is missing, is not an object, or closes a loop of
+references without going down into the document, count as the empty schema,
+which accepts every value (\code{not} with such a value is ignored).
+
+Regular expressions (\code{pattern}, \code{patternProperties}) follow
+rapidjson's own dialect: \code{^} and \code{$} anchor the whole pattern
+wherever they stand, \code{.} matches a line feed, a match that consumes
+nothing is not found, and strings and member names are cut at U+0000. A
+pattern that does not compile is ignored and never fails validation.
+
+Integers beyond 64 bits are judged as doubles; size limits above
+4294967295 are ignored; \code{-0.0} differs from \code{0} in \code{enum};
+a \code{$ref} that is not a valid URI fragment is ignored.
+}
+\examples{
+schema <- system.file("extdata", "person.schema.json", package = "tarnwick")
+good <- system.file("extdata", "person.json", package = "tarnwick")
+bad <- system.file("extdata", "person-invalid.json", package = "tarnwick")
+
+validate_jsonfile_with_schemafile(good, schema)$value
+validate_jsonfile_with_schemafile(bad, schema)$message
+
+validate_json_with_schemafile('{"id": 1, "name": "x", "email": "x@y"}', schema)
+validate_jsonfile_with_schema(good, '{"type": "array"}')$value
+validate_json_with_schema("[1, 2", '{"type": "array"}')$message
+
+res <- tryCatch(validate_json_with_schema("", "{}"), error = function(e) e)
+conditionMessage(res)
+}
