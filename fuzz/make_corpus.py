@@ -1,0 +1,82 @@
+#!/usr/bin/python3
+"""Writes the seed corpus of the fuzz target into fuzz/corpus/.
+
+Each seed is a schema text, one NUL byte, and a document text. Run it again
+after adding a case here; the files it writes are committed.
+"""
+import os
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+
+SEEDS = {
+    # types and the basic keywords
+    "type-string": ('{"type": "string"}', '"x"'),
+    "type-list": ('{"type": ["integer", "null"]}', 'null'),
+    "type-all": ('{"items": [{"type": "null"}, {"type": "boolean"}, {"type": "object"}, {"type": "array"},'
+                 ' {"type": "number"}, {"type": "string"}, {"type": "integer"}]}',
+                 '[null, true, {}, [], 1.5, "s", -3]'),
+    "enum": ('{"enum": [1, "a", null, [1, {"b": 2}], {"a": "b"}, -0.0, 1.0]}', '{"a": "b"}'),
+    "enum-objects": ('{"enum": [{}, {"a": [1, 2]}, {"a": "b", "c": null}]}', '{"c": null, "a": "b"}'),
+    "numbers": ('{"minimum": -1.5, "maximum": 100, "exclusiveMinimum": true, "exclusiveMaximum": false,'
+                ' "multipleOf": 0.5}', '99.5'),
+    "numbers-int": ('{"type": "integer", "minimum": -9223372036854775808, "maximum": 18446744073709551615,'
+                    ' "multipleOf": 3}', '18446744073709551613'),
+    "numbers-big": ('{"maximum": 1e308, "multipleOf": 1e-5}', '[123456789012345678901234567890, 1e-400, -0]'),
+    "strings": ('{"minLength": 2, "maxLength": 4, "pattern": "^[a-z]+$"}', '"ab\\u00e9"'),
+    "string-escapes": ('{"pattern": "\\\\d{2,3}|\\\\s\\\\S\\\\w\\\\W\\\\.\\\\-\\\\/"}', '"\\"\\\\\\/\\b\\f\\n\\r\\t\\ud83d\\ude00 12"'),
+    "arrays": ('{"minItems": 1, "maxItems": 3, "uniqueItems": true, "items": {"type": "number"}}', '[1, 2, 2.5]'),
+    "arrays-unique-objects": ('{"uniqueItems": true}', '[{"a": "b"}, {"b": "a"}, [1], [1, 2], "x"]'),
+    "tuple": ('{"items": [{"type": "string"}, {"type": "integer"}], "additionalItems": false}', '["a", 1]'),
+    "tuple-additional": ('{"items": [{}], "additionalItems": {"type": "boolean"}}', '[1, true, false]'),
+    "objects": ('{"minProperties": 1, "maxProperties": 3, "required": ["a", "b"],'
+                ' "properties": {"a": {"type": "integer"}, "b": {}}}', '{"a": 1, "b": null}'),
+    "additional-false": ('{"properties": {"a": {}}, "additionalProperties": false}', '{"a": 1, "b": 2}'),
+    "additional-schema": ('{"properties": {"a": {}}, "additionalProperties": {"type": "string"}}', '{"a": 1, "b": "x"}'),
+    "pattern-properties": ('{"patternProperties": {"^x-": {"type": "string"}, "[0-9]+": {"minimum": 0}}}',
+                           '{"x-a": "s", "n1": 5, "other": true}'),
+    "pattern-and-additional": ('{"properties": {"x": {"type": "string"}}, "patternProperties": {"^a": {"type": "integer"}},'
+                               ' "additionalProperties": false}', '{"x": "s", "ab": 5}'),
+    "dependencies": ('{"dependencies": {"a": ["b", "c"], "d": {"required": ["e"]}}}', '{"a": 1, "b": 2, "c": 3, "d": 4, "e": 5}'),
+    "combinators": ('{"allOf": [{"type": "object"}, {"minProperties": 1}], "anyOf": [{"required": ["a"]}, {"required": ["b"]}],'
+                    ' "oneOf": [{"properties": {"a": {"type": "string"}}}, {"properties": {"a": {"type": "integer"}}}],'
+                    ' "not": {"required": ["z"]}}', '{"a": 1}'),
+    "ref-definitions": ('{"definitions": {"pos": {"type": "integer", "minimum": 1}, "name": {"type": "string"}},'
+                        ' "properties": {"n": {"$ref": "#/definitions/pos"}, "s": {"$ref": "#/definitions/name"}}}',
+                        '{"n": 3, "s": "x"}'),
+    "ref-tree": ('{"type": "object", "properties": {"value": {"type": "integer"},'
+                 ' "children": {"type": "array", "items": {"$ref": "#"}}}}',
+                 '{"value": 1, "children": [{"value": 2, "children": []}, {"value": 3, "children": [{"value": 4}]}]}'),
+    "ref-list": ('{"definitions": {"node": {"properties": {"next": {"$ref": "#/definitions/node"}}}},'
+                 ' "$ref": "#/definitions/node"}', '{"next": {"next": {"next": null}}}'),
+    "ref-escaped": ('{"definitions": {"a/b": {"type": "string"}, "m~n": {"type": "integer"}, "sp ace": {}},'
+                    ' "items": [{"$ref": "#/definitions/a~1b"}, {"$ref": "#/definitions/m~0n"}, {"$ref": "#/definitions/sp%20ace"}]}',
+                    '["x", 1, null]'),
+    "ref-into-items": ('{"items": [{"type": "string"}, {"$ref": "#/items/0"}]}', '["a", "b"]'),
+    "ref-with-id": ('{"id": "http://example.com/root.json", "definitions": {"a": {"id": "#foo", "type": "null"}},'
+                    ' "$ref": "#/definitions/a"}', 'null'),
+    "nesting-schema": ('{"items": ' * 40 + '{"type": "integer"}' + '}' * 40, '[' * 40 + '1' + ']' * 40),
+    "nesting-document": ('{}', '[' * 900 + ']' * 900),
+    "nesting-objects": ('{"properties": {"a": {"properties": {"a": {"properties": {"a": {"type": "null"}}}}}}}',
+                        '{"a": {"a": {"a": null}}}'),
+    "regex-dialect": ('{"patternProperties": {"^(ab|cd)*e?$": {}, "[^\\\\x00-\\\\x1f]": {}, "a{1,3}b{2}c{0,}": {}},'
+                      ' "pattern": "(x|y)+[0-9a-fA-F]"}', '{"abcde": 1, "aabb": 2}'),
+    "member-names": ('{"properties": {"a/b": {"type": "string"}, "m~n": {}, "\\u00e9": {}, "": {}}}',
+                     '{"a/b": 1, "": 2}'),
+    "document-errors": ('{"type": "array"}', '[1, 2,'),
+    "schema-error": ('{"type": "string",}', '"x"'),
+    "empty-schema": ('{}', '{"anything": [1, "two", {"three": null}]}'),
+    "self-validating": ('{"type": "object", "properties": {"type": {"enum": ["object"]}}}',
+                        '{"type": "object", "properties": {"type": {"enum": ["object"]}}}'),
+}
+
+
+def main():
+    out = os.path.join(HERE, "corpus")
+    os.makedirs(out, exist_ok=True)
+    for name, (schema, document) in sorted(SEEDS.items()):
+        with open(os.path.join(out, name), "wb") as f:
+            f.write(schema.encode("utf-8") + b"\0" + document.encode("utf-8"))
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,133 @@
+#!/usr/bin/env bash
+# Builds the libFuzzer target over the R-free engine and runs it.
+#
+#   bash fuzz/run.sh SECONDS        fuzz for SECONDS (default 600)
+#
+# Environment:
+#   FUZZ_JOBS=N             run N fuzzing processes in parallel (libFuzzer -fork=N)
+#   TARNWICK_FUZZ_STRICT=1  report a rapidjson assertion that fired (an R error
+#                           in the package) as a finding as well
+#   FUZZ_ARGS="..."         extra libFuzzer flags
+#
+# Installs clang-14 and libclang-rt-14-dev (and rapidjson-dev) with apt-get when
+# they are missing and this runs as root; otherwise says what to install and
+# stops. Builds into .build/fuzz; the working corpus grows in
+# .build/fuzz/corpus, so the committed seeds in fuzz/corpus stay small.
+# Inputs that crash, leak, time out or run out of memory are written to
+# .build/fuzz/artifacts/, and the script exits non-zero.
+#
+# Reproduce one input:  .build/fuzz/fuzz_engine .build/fuzz/artifacts/crash-...
+# Minimize it:          .build/fuzz/fuzz_engine -minimize_crash=1 -runs=20000 \
+#                         -exact_artifact_path=min.bin .build/fuzz/artifacts/crash-...
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$PWD
+
+seconds=${1:-600}
+case "$seconds" in
+  '' | *[!0-9]*) echo "usage: bash fuzz/run.sh SECONDS" >&2; exit 2 ;;
+esac
+jobs=${FUZZ_JOBS:-1}
+
+CXX=${FUZZ_CXX:-clang++-14}
+rapidjson_dir=${RAPIDJSON_INCLUDE_DIR:-}
+
+# --- toolchain ---------------------------------------------------------------
+missing=()
+command -v "$CXX" >/dev/null 2>&1 || missing+=(clang-14)
+if command -v "$CXX" >/dev/null 2>&1; then
+  fuzzer_lib=$("$CXX" -print-resource-dir 2>/dev/null)/lib/linux/libclang_rt.fuzzer-x86_64.a
+  [ -f "$fuzzer_lib" ] || missing+=(libclang-rt-14-dev)
+else
+  missing+=(libclang-rt-14-dev)
+fi
+if [ -z "$rapidjson_dir" ]; then
+  if [ -f /usr/include/rapidjson/schema.h ]; then rapidjson_dir=/usr/include
+  elif [ -f /usr/local/include/rapidjson/schema.h ]; then rapidjson_dir=/usr/local/include
+  else missing+=(rapidjson-dev); fi
+fi
+
+if [ ${#missing[@]} -gt 0 ]; then
+  if [ "$(id -u)" -eq 0 ] && command -v apt-get >/dev/null 2>&1; then
+    echo "installing: ${missing[*]}"
+    export DEBIAN_FRONTEND=noninteractive
+    apt-get update -qq </dev/null
+    apt-get install -y -qq --no-install-recommends "${missing[@]}" </dev/null >/dev/null
+    [ -n "$rapidjson_dir" ] || rapidjson_dir=/usr/include
+  else
+    echo "missing system packages: ${missing[*]}" >&2
+    echo "install them first, for example: sudo apt-get install ${missing[*]}" >&2
+    exit 1
+  fi
+fi
+
+# --- build -------------------------------------------------------------------
+# Every engine source; the files that need R's headers stay out.
+sources=()
+for f in src/*.cpp; do
+  case "$(basename "$f")" in
+    operations.cpp | result.cpp | entry_points.cpp) ;;
+    *) sources+=("$f") ;;
+  esac
+done
+
+build=.build/fuzz
+mkdir -p "$build/corpus" "$build/artifacts"
+binary=$build/fuzz_engine
+# The flags R uses that change behaviour (-O2 -DNDEBUG, C++11), plus the
+# sanitizers. float-divide-by-zero is not part of "undefined" in clang.
+# pointer-overflow stays recoverable so that fuzz/ubsan.supp can silence its
+# one known report inside rapidjson; halt_on_error still stops at any other.
+flags=(-std=c++11 -O2 -g -DNDEBUG -fno-omit-frame-pointer
+       -fsanitize=fuzzer,address,undefined,float-divide-by-zero
+       -fno-sanitize-recover=all -fsanitize-recover=pointer-overflow)
+[ "$rapidjson_dir" = /usr/include ] || flags+=(-I"$rapidjson_dir")
+
+stamp_now=$( (echo "$CXX ${flags[*]}"; cat "${sources[@]}" src/*.h fuzz/fuzz_engine.cpp) | cksum)
+if [ ! -x "$binary" ] || [ ! -f "$build/stamp" ] || [ "$(cat "$build/stamp")" != "$stamp_now" ]; then
+  echo "building $binary from: ${sources[*]}"
+  "$CXX" "${flags[@]}" fuzz/fuzz_engine.cpp "${sources[@]}" -o "$binary.tmp"
+  mv "$binary.tmp" "$binary"
+  echo "$stamp_now" > "$build/stamp"
+fi
+
+# --- run ---------------------------------------------------------------------
+# Leaks are findings; a well-behaved run never exceeds 2 GB or 10 s per input.
+export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:check_initialization_order=1:handle_abort=1}
+export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1:suppressions=$root/fuzz/ubsan.supp}
+
+before=$(ls "$build/artifacts" | wc -l)
+log=$build/last-run.log
+args=(-max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -malloc_limit_mb=2048
+      -max_len=4096 -dict=fuzz/schema.dict -print_final_stats=1
+      -artifact_prefix="$build/artifacts/")
+[ "$jobs" -gt 1 ] && args+=(-fork="$jobs")
+# shellcheck disable=SC2206
+[ -n "${FUZZ_ARGS:-}" ] && args+=(${FUZZ_ARGS})
+
+echo "fuzzing for ${seconds}s (jobs: $jobs); log in $log"
+set +e
+"$binary" "${args[@]}" "$build/corpus" fuzz/corpus >"$log" 2>&1
+status=$?
+set -e
+after=$(ls "$build/artifacts" | wc -l)
+
+# Executions: the final statistics of a single process, or the last status
+# line of the fork driver.
+execs=$( (grep -o 'stat::number_of_executed_units: [0-9]*' "$log" || true) | awk '{s += $2} END {print s + 0}')
+if [ "$execs" -eq 0 ]; then
+  execs=$( (grep -oE '^#[0-9]+' "$log" || true) | tail -1 | tr -d '#')
+  execs=${execs:-0}
+fi
+printf '%s\t%ss\tjobs=%s\texecs=%s\tstatus=%s\tnew_artifacts=%s\n' \
+  "$(date -u +%Y-%m-%dT%H:%M:%SZ)" "$seconds" "$jobs" "$execs" "$status" "$((after - before))" >> "$build/runs.tsv"
+
+grep -E '^(==[0-9]+==ERROR|SUMMARY|==tarnwick-fuzz==|.*runtime error:|artifact_prefix|Test unit written)' "$log" | head -40 || true
+tail -3 "$log"
+echo "executions: $execs"
+
+if [ "$status" -ne 0 ] || [ "$after" -gt "$before" ]; then
+  echo "fuzzing found a problem (exit status $status); inputs in $build/artifacts/" >&2
+  exit 1
+fi
+echo "no findings"
