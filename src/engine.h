@@ -140,17 +140,26 @@ class Validation {
 // The result of a schema parse that failed.
 Verdict schema_parse_failure(std::string schema_source, const SchemaTree& tree);
 
+// The pipeline after the schema parse: the verdict on a schema that did not
+// parse, or the verdict of `read_document(validation)`, which streams the
+// document through the compiled schema.
+template <class ReadDocument>
+Verdict judge(SchemaTree& tree, const std::string& schema_source, ReadDocument read_document,
+              const char* success_text) {
+  if (tree.HasParseError()) return schema_parse_failure(schema_source, tree);
+  Validation validation(tree.document);
+  read_document(validation);
+  return validation.verdict(success_text);
+}
+
 // The whole pipeline over a schema stream and a document stream, for callers
-// that have both at hand (the text operations, the fuzzer, the benchmarks).
+// that have both at hand (the fuzzer, the benchmarks).
 template <class SchemaStream, class DocumentStream>
 Verdict validate_streams(SchemaStream& schema, const std::string& schema_source,
                          DocumentStream& document, const char* success_text) {
   SchemaTree tree;
   parse_schema_tree(schema, tree);
-  if (tree.HasParseError()) return schema_parse_failure(schema_source, tree);
-  Validation validation(tree.document);
-  validation.read(document);
-  return validation.verdict(success_text);
+  return judge(tree, schema_source, [&document](Validation& v) { v.read(document); }, success_text);
 }
 
 // Message composers.

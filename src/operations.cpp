@@ -68,22 +68,23 @@ void read_json_file(const std::string& jsonfile, tarnwick::Validation& validatio
   validation.read(stream);
 }
 
-tarnwick::Verdict validate_tree(tarnwick::SchemaTree& tree, std::string& schema_source,
-                                const std::string& jsonfile, const std::string& cannot_access,
-                                const char* success_text) {
-  if (tree.HasParseError()) return tarnwick::schema_parse_failure(schema_source, tree);
-  tarnwick::Validation validation(tree.document);
-  read_json_file(jsonfile, validation, cannot_access);
-  return validation.verdict(success_text);
+tarnwick::Verdict judge_json_file(tarnwick::SchemaTree& tree, const std::string& schema_source,
+                                  const std::string& jsonfile, const std::string& cannot_access,
+                                  const char* success_text) {
+  return tarnwick::judge(
+      tree, schema_source,
+      [&](tarnwick::Validation& v) { read_json_file(jsonfile, v, cannot_access); }, success_text);
 }
 
-tarnwick::Verdict validate_text_with_tree(tarnwick::SchemaTree& tree, std::string& schema_source,
-                                          const std::string& json) {
-  if (tree.HasParseError()) return tarnwick::schema_parse_failure(schema_source, tree);
-  tarnwick::Validation validation(tree.document);
-  rapidjson::StringStream stream(json.c_str());
-  validation.read(stream);
-  return validation.verdict(tarnwick::kJsonStringValid);
+tarnwick::Verdict judge_json_text(tarnwick::SchemaTree& tree, const std::string& schema_source,
+                                  const std::string& json) {
+  return tarnwick::judge(
+      tree, schema_source,
+      [&json](tarnwick::Validation& v) {
+        rapidjson::StringStream stream(json.c_str());
+        v.read(stream);
+      },
+      tarnwick::kJsonStringValid);
 }
 
 }  // namespace
@@ -94,7 +95,7 @@ Rcpp::List validate_json_with_schema(std::string json, std::string schema) {
   tarnwick::SchemaTree tree;
   rapidjson::StringStream schema_stream(schema.c_str());
   tarnwick::parse_schema_tree(schema_stream, tree);
-  return result_of(validate_text_with_tree(tree, schema, json), schema, json);
+  return result_of(judge_json_text(tree, schema, json), schema, json);
 }
 
 Rcpp::List validate_json_with_schemafile(std::string json, std::string schemafile) {
@@ -103,7 +104,7 @@ Rcpp::List validate_json_with_schemafile(std::string json, std::string schemafil
   if (!accessible(schemafile)) Rcpp::stop("Cannot access JSON Schema file");
   tarnwick::SchemaTree tree;
   if (!parse_schema_file(schemafile, tree)) return schema_file_not_opened(schemafile, json);
-  return result_of(validate_text_with_tree(tree, schemafile, json), schemafile, json);
+  return result_of(judge_json_text(tree, schemafile, json), schemafile, json);
 }
 
 Rcpp::List validate_jsonfile_with_schema(std::string jsonfile, std::string schema) {
@@ -115,7 +116,7 @@ Rcpp::List validate_jsonfile_with_schema(std::string jsonfile, std::string schem
   rapidjson::StringStream schema_stream(schema.c_str());
   tarnwick::parse_schema_tree(schema_stream, tree);
   tarnwick::Verdict verdict =
-      validate_tree(tree, schema, jsonfile, cannot_access, tarnwick::kJsonStringValid);
+      judge_json_file(tree, schema, jsonfile, cannot_access, tarnwick::kJsonStringValid);
   return result_of(std::move(verdict), schema, jsonfile);
 }
 
@@ -128,6 +129,6 @@ Rcpp::List validate_jsonfile_with_schemafile(std::string jsonfile, std::string s
   tarnwick::SchemaTree tree;
   if (!parse_schema_file(schemafile, tree)) return schema_file_not_opened(schemafile, jsonfile);
   tarnwick::Verdict verdict =
-      validate_tree(tree, schemafile, jsonfile, cannot_access, tarnwick::kJsonFileValid);
+      judge_json_file(tree, schemafile, jsonfile, cannot_access, tarnwick::kJsonFileValid);
   return result_of(std::move(verdict), schemafile, jsonfile);
 }

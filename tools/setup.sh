@@ -6,8 +6,9 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 missing=()
-command -v Rscript >/dev/null 2>&1 || missing+=(r-base-dev)
-if command -v Rscript >/dev/null 2>&1; then
+if ! command -v Rscript >/dev/null 2>&1; then
+  missing+=(r-base-dev r-cran-rcpp r-cran-testthat)
+else
   Rscript -e 'quit(status = !requireNamespace("Rcpp", quietly = TRUE))' >/dev/null 2>&1 || missing+=(r-cran-rcpp)
   Rscript -e 'quit(status = !requireNamespace("testthat", quietly = TRUE))' >/dev/null 2>&1 || missing+=(r-cran-testthat)
 fi
