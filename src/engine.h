@@ -35,6 +35,17 @@ namespace tarnwick {
 const unsigned kMaxNestingDepth = 1000;
 extern const char* const kNestingErrorText;
 
+// Regular expressions ("pattern" values, "patternProperties" names) whose
+// automaton would exceed this many states are treated as not compiling:
+// counted repetition copies its operand once per count.
+const unsigned kMaxPatternStates = 10000;
+
+// Whether rapidjson's regular-expression engine compiles `pattern` (its
+// `length` bytes) to a valid expression that it can also match safely: false
+// for a pattern the engine rejects, one over kMaxPatternStates, and one that
+// would make the engine crash, loop or blow up (see pattern_screen.cpp).
+bool pattern_compiles_safely(const char* pattern, size_t length);
+
 enum StatusCode {
   kValid = 0,
   kSchemaFileNotOpened = 1,
