@@ -17,7 +17,8 @@
 // package, so they are accepted here. With TARNWICK_FUZZ_STRICT=1 in the
 // environment a tarnwick::library_fault (a rapidjson assertion that fired) is
 // reported as a finding too: a well-formed schema should always compile.
-#include "../src/engine.h"
+// With TARNWICK_FUZZ_VERBOSE=1 every outcome is printed to stderr.
+#include "engine.h"  // from src/ (fuzz/run.sh puts it on the include path)
 
 #include <rapidjson/filereadstream.h>
 
@@ -31,12 +32,21 @@ namespace {
 
 const char* const kSuccess = tarnwick::kJsonStringValid;
 
+bool flag(const char* name) {
+  const char* value = std::getenv(name);
+  return value != nullptr && std::strcmp(value, "1") == 0;
+}
+
 bool strict_mode() {
-  static const bool strict = [] {
-    const char* value = std::getenv("TARNWICK_FUZZ_STRICT");
-    return value != nullptr && std::strcmp(value, "1") == 0;
-  }();
+  static const bool strict = flag("TARNWICK_FUZZ_STRICT");
   return strict;
+}
+
+// TARNWICK_FUZZ_VERBOSE=1 prints every exception and verdict (fuzz/triage.py
+// uses it to tell leaks after different assertions apart).
+bool verbose() {
+  static const bool on = flag("TARNWICK_FUZZ_VERBOSE");
+  return on;
 }
 
 [[noreturn]] void finding(const char* what, const std::string& detail) {
@@ -100,6 +110,7 @@ Outcome run(SchemaStream& schema, const std::string& schema_source, DocumentStre
     outcome.threw = true;
     outcome.text = std::string("exception: ") + error.what();
   }
+  if (verbose()) std::fprintf(stderr, "==tarnwick-outcome== %s\n", outcome.text.c_str());
   return outcome;
 }
 

@@ -2,12 +2,15 @@
 # Builds the libFuzzer target over the R-free engine and runs it.
 #
 #   bash fuzz/run.sh SECONDS        fuzz for SECONDS (default 600)
+#   bash fuzz/run.sh 0              build the target only
 #
 # Environment:
 #   FUZZ_JOBS=N             run N fuzzing processes in parallel (libFuzzer -fork=N)
 #   TARNWICK_FUZZ_STRICT=1  report a rapidjson assertion that fired (an R error
 #                           in the package) as a finding as well
 #   FUZZ_ARGS="..."         extra libFuzzer flags
+#   FUZZ_REV=REV            build the engine from src/ of git revision REV
+#                           instead of the working tree
 #
 # Installs clang-14 and libclang-rt-14-dev (and rapidjson-dev) with apt-get when
 # they are missing and this runs as root; otherwise says what to install and
@@ -62,17 +65,24 @@ if [ ${#missing[@]} -gt 0 ]; then
 fi
 
 # --- build -------------------------------------------------------------------
+build=.build/fuzz
+mkdir -p "$build/corpus" "$build/artifacts"
+
 # Every engine source; the files that need R's headers stay out.
+src=src
+if [ -n "${FUZZ_REV:-}" ]; then
+  src=$build/src-$(git rev-parse --short "$FUZZ_REV")
+  rm -rf "$src"; mkdir -p "$src"
+  git archive "$FUZZ_REV" src | tar -x -C "$src" --strip-components=1
+fi
 sources=()
-for f in src/*.cpp; do
+for f in "$src"/*.cpp; do
   case "$(basename "$f")" in
     operations.cpp | result.cpp | entry_points.cpp) ;;
     *) sources+=("$f") ;;
   esac
 done
 
-build=.build/fuzz
-mkdir -p "$build/corpus" "$build/artifacts"
 binary=$build/fuzz_engine
 # The flags R uses that change behaviour (-O2 -DNDEBUG, C++11), plus the
 # sanitizers. float-divide-by-zero is not part of "undefined" in clang.
@@ -83,13 +93,16 @@ flags=(-std=c++11 -O2 -g -DNDEBUG -fno-omit-frame-pointer
        -fno-sanitize-recover=all -fsanitize-recover=pointer-overflow)
 [ "$rapidjson_dir" = /usr/include ] || flags+=(-I"$rapidjson_dir")
 
-stamp_now=$( (echo "$CXX ${flags[*]}"; cat "${sources[@]}" src/*.h fuzz/fuzz_engine.cpp) | cksum)
+flags+=(-I"$src")
+stamp_now=$( (echo "$CXX ${flags[*]}"; cat "${sources[@]}" "$src"/*.h fuzz/fuzz_engine.cpp) | cksum)
 if [ ! -x "$binary" ] || [ ! -f "$build/stamp" ] || [ "$(cat "$build/stamp")" != "$stamp_now" ]; then
   echo "building $binary from: ${sources[*]}"
   "$CXX" "${flags[@]}" fuzz/fuzz_engine.cpp "${sources[@]}" -o "$binary.tmp"
   mv "$binary.tmp" "$binary"
   echo "$stamp_now" > "$build/stamp"
 fi
+
+[ "$seconds" -gt 0 ] || exit 0
 
 # --- run ---------------------------------------------------------------------
 # Leaks are findings; a well-behaved run never exceeds 2 GB or 10 s per input.
