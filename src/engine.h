@@ -27,6 +27,8 @@ class library_fault : public std::logic_error {
 #include <rapidjson/reader.h>
 #include <rapidjson/schema.h>
 
+#include "rapidjson_fixes.h"
+
 namespace tarnwick {
 
 // Arrays and objects nested deeper than this, in a schema or a document, are
@@ -142,9 +144,9 @@ class Validation {
   Verdict verdict(const char* success_text) const;
 
  private:
-  rapidjson::SchemaDocument schema_;
-  rapidjson::SchemaValidator validator_;
-  DepthGuard<rapidjson::SchemaValidator> guard_;
+  SchemaDocument schema_;
+  SchemaValidator validator_;
+  DepthGuard<SchemaValidator> guard_;
   rapidjson::Reader reader_;
 };
 
@@ -177,7 +179,7 @@ Verdict validate_streams(SchemaStream& schema, const std::string& schema_source,
 std::string build_schema_parse_error_msg(std::string schema_source, const SchemaTree& tree);
 std::string build_reader_parse_error_msg(const rapidjson::Reader& reader);
 std::string build_nesting_error_msg(size_t offset);
-std::string build_invalid_error_msg(const rapidjson::SchemaValidator& validator);
+std::string build_invalid_error_msg(const SchemaValidator& validator);
 
 }  // namespace tarnwick
 

@@ -16,7 +16,7 @@ namespace {
 std::string offset_text(size_t offset) { return std::to_string(offset); }
 
 void append_pointer(std::string& message, rapidjson::StringBuffer& buffer,
-                    const rapidjson::SchemaValidator::PointerType& pointer) {
+                    const SchemaValidator::PointerType& pointer) {
   buffer.Clear();
   pointer.StringifyUriFragment(buffer);
   message.append(buffer.GetString(), buffer.GetSize());
@@ -50,7 +50,7 @@ std::string build_nesting_error_msg(size_t offset) {
   return message;
 }
 
-std::string build_invalid_error_msg(const rapidjson::SchemaValidator& validator) {
+std::string build_invalid_error_msg(const SchemaValidator& validator) {
   rapidjson::StringBuffer buffer;
   std::string message("Invalid schema point: ");
   append_pointer(message, buffer, validator.GetInvalidSchemaPointer());

@@ -1,0 +1,1012 @@
+// Corrections to rapidjson 1.1.0's schema code (rapidjson/schema.h), made as
+// explicit specializations of the library's members for the package's own
+// schema document type, tarnwick::SchemaDocument, so that nothing changes for
+// any other user of the library. Each specialization is the library's member
+// with the faults named in its comment mended; the rest is kept line for line,
+// so that every schema that needs none of these fixes compiles to the same
+// schemas and gives the same verdicts and messages as with the plain library.
+//
+// Included by engine.h right after <rapidjson/schema.h>, before anything uses
+// the package's types: a specialization must be seen before the first use.
+#ifndef TARNWICK_RAPIDJSON_FIXES_H
+#define TARNWICK_RAPIDJSON_FIXES_H
+
+#include <rapidjson/document.h>
+#include <rapidjson/schema.h>
+
+#include <algorithm>
+#include <cstring>
+#include <map>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace tarnwick {
+
+// The allocator of the compiled schema and of the validator's state. It is
+// the library's CrtAllocator under a type of the package's own, which makes
+// the schema document, the validator and the hasher types below distinct
+// from the library's defaults, so the specializations apply to them alone.
+struct SchemaAllocator : rapidjson::CrtAllocator {};
+
+typedef rapidjson::GenericSchemaDocument<rapidjson::Value, SchemaAllocator> SchemaDocument;
+typedef rapidjson::GenericSchemaValidator<SchemaDocument, rapidjson::BaseReaderHandler<rapidjson::UTF8<> >,
+                                          SchemaAllocator>
+    SchemaValidator;
+
+// Declared again in engine.h, defined in pattern_screen.cpp.
+bool pattern_compiles_safely(const char* pattern, size_t length);
+
+namespace fixes {
+
+// For each member of `object`, whether it is the first member of that name.
+// Later members of a name are never seen by the library's lookups
+// (FindMember finds the first), so they are skipped wherever the library
+// would walk all members.
+inline std::vector<char> first_occurrences(const rapidjson::Value& object) {
+  std::vector<char> first(object.MemberCount(), 1);
+  std::set<std::string> seen;
+  size_t i = 0;
+  for (rapidjson::Value::ConstMemberIterator m = object.MemberBegin(); m != object.MemberEnd(); ++m, ++i)
+    if (!seen.insert(std::string(m->name.GetString(), m->name.GetStringLength())).second) first[i] = 0;
+  return first;
+}
+
+}  // namespace fixes
+}  // namespace tarnwick
+
+RAPIDJSON_NAMESPACE_BEGIN
+namespace internal {
+
+///////////////////////////////////////////////////////////////////////////////
+// "enum" and "uniqueItems": exact equality instead of a colliding hash.
+//
+// The library decides both by comparing 64-bit hashes, and its hash of an
+// object XORs one hash per member, where a member's hash is symmetric in name
+// and value and is zero when name and value are the same string: {} and
+// {"a": "a"} hash alike, as do {"a": "b"} and {"b": "a"}. So "enum": [{}]
+// accepted {"a": "a"}, and [{"a": "b"}, {"b": "a"}] failed "uniqueItems".
+//
+// This hasher (the validator's hasher type for the package's allocator)
+// writes the value out in a canonical form instead: every value tagged by
+// kind, strings with their length, object members sorted, so two values have
+// the same form exactly when they are equal JSON values. Numbers keep the
+// library's notion of equality: the same integer part and the same double
+// (1 equals 1.0; -0.0 differs from 0; integers beyond 2^53 that round to the
+// same double stay apart). GetHashCode() is a hash of the form, used only to
+// skip unequal candidates quickly; the forms themselves decide.
+template <>
+class Hasher<UTF8<>, tarnwick::SchemaAllocator> {
+ public:
+  typedef char Ch;
+
+  explicit Hasher(tarnwick::SchemaAllocator* = 0, size_t = 0) {}
+
+  bool Null() { return Tag('n'); }
+  bool Bool(bool b) { return Tag(b ? 't' : 'f'); }
+  bool Int(int i) { return Number(static_cast<uint64_t>(static_cast<int64_t>(i)), static_cast<double>(i)); }
+  bool Uint(unsigned u) { return Number(u, static_cast<double>(u)); }
+  bool Int64(int64_t i) { return Number(static_cast<uint64_t>(i), static_cast<double>(i)); }
+  bool Uint64(uint64_t u) { return Number(u, static_cast<double>(u)); }
+  bool Double(double d) {
+    // The library stores the truncated value, through int64_t for negative
+    // numbers; out of range that conversion is undefined, and no integer
+    // event can carry such a double anyway, so a fixed marker stands in.
+    uint64_t integer = RAPIDJSON_UINT64_C2(0x80000000, 0x00000000);
+    if (d < 0) {
+      if (d >= -9223372036854775808.0) integer = static_cast<uint64_t>(static_cast<int64_t>(d));
+    } else if (d < 18446744073709551616.0) {
+      integer = static_cast<uint64_t>(d);
+    }
+    return Number(integer, d);
+  }
+  bool RawNumber(const Ch* str, SizeType len, bool) { return Bytes('r', str, len); }
+  bool String(const Ch* str, SizeType len, bool) { return Bytes('s', str, len); }
+  bool Key(const Ch* str, SizeType len, bool) {
+    if (!frames_.empty()) frames_.back().members.push_back(form_.size());
+    return Bytes('s', str, len);
+  }
+  bool StartObject() {
+    frames_.push_back(Frame(form_.size()));
+    form_ += 'O';
+    return true;
+  }
+  bool EndObject(SizeType) {
+    Frame frame;
+    std::swap(frame, frames_.back());
+    frames_.pop_back();
+    if (frame.members.size() > 1) {
+      std::vector<std::string> members;
+      members.reserve(frame.members.size());
+      for (size_t i = 0; i < frame.members.size(); ++i) {
+        size_t end = i + 1 < frame.members.size() ? frame.members[i + 1] : form_.size();
+        members.push_back(form_.substr(frame.members[i], end - frame.members[i]));
+      }
+      std::sort(members.begin(), members.end());
+      form_.resize(frame.members[0]);
+      for (size_t i = 0; i < members.size(); ++i) form_ += members[i];
+    }
+    form_ += '}';
+    return true;
+  }
+  bool StartArray() {
+    frames_.push_back(Frame(form_.size()));
+    form_ += 'A';
+    return true;
+  }
+  bool EndArray(SizeType) {
+    frames_.pop_back();
+    form_ += ']';
+    return true;
+  }
+
+  bool IsValid() const { return frames_.empty() && !form_.empty(); }
+
+  uint64_t GetHashCode() const {
+    RAPIDJSON_ASSERT(IsValid());
+    uint64_t h = RAPIDJSON_UINT64_C2(0xcbf29ce4, 0x84222325);  // FNV-1a
+    for (size_t i = 0; i < form_.size(); ++i) {
+      h ^= static_cast<unsigned char>(form_[i]);
+      h *= RAPIDJSON_UINT64_C2(0x00000100, 0x000001b3);
+    }
+    return h;
+  }
+
+  // The canonical form of the complete value.
+  const std::string& Form() const { return form_; }
+  std::string& Form() { return form_; }
+
+ private:
+  struct Frame {
+    Frame() : start(0) {}
+    explicit Frame(size_t s) : start(s) {}
+    size_t start;
+    std::vector<size_t> members;  // where each member (name, then value) begins
+  };
+
+  bool Tag(char tag) {
+    form_ += tag;
+    return true;
+  }
+  bool Number(uint64_t integer, double d) {
+    uint64_t bits;
+    std::memcpy(&bits, &d, sizeof bits);
+    form_ += 'N';
+    Append64(integer);
+    Append64(bits);
+    return true;
+  }
+  bool Bytes(char tag, const Ch* str, SizeType len) {
+    form_ += tag;
+    Append64(len);
+    form_.append(str, len);
+    return true;
+  }
+  void Append64(uint64_t x) {
+    for (int i = 7; i >= 0; --i) form_ += static_cast<char>((x >> (8 * i)) & 0xff);
+  }
+
+  std::string form_;
+  std::vector<Frame> frames_;
+};
+
+}  // namespace internal
+RAPIDJSON_NAMESPACE_END
+
+namespace tarnwick {
+namespace fixes {
+
+typedef rapidjson::internal::Hasher<rapidjson::UTF8<>, SchemaAllocator> ValueForm;
+
+// The compiled "enum": one block from the schema's allocator, released by the
+// library's ~Schema() like its own array of hashes. Layout, in 64-bit words:
+// count hashes, then count + 1 offsets into the bytes that follow, which hold
+// the canonical forms of the values one after the other.
+inline uint64_t* compile_enum(const rapidjson::Value& values, SchemaAllocator& allocator, rapidjson::SizeType* count) {
+  const rapidjson::SizeType n = values.Size();
+  std::vector<std::string> forms(n);
+  size_t bytes = 0;
+  for (rapidjson::SizeType i = 0; i < n; ++i) {
+    ValueForm form;
+    values[i].Accept(form);
+    forms[i].swap(form.Form());
+    bytes += forms[i].size();
+  }
+  const size_t words = n + (n + 1);
+  uint64_t* block = static_cast<uint64_t*>(allocator.Malloc(words * sizeof(uint64_t) + bytes));
+  char* text = reinterpret_cast<char*>(block + words);
+  size_t offset = 0;
+  for (rapidjson::SizeType i = 0; i < n; ++i) {
+    ValueForm form;
+    form.Form() = forms[i];
+    block[i] = form.GetHashCode();
+    block[n + i] = offset;
+    std::memcpy(text + offset, forms[i].data(), forms[i].size());
+    offset += forms[i].size();
+  }
+  block[n + n] = offset;
+  *count = n;
+  return block;
+}
+
+inline bool enum_contains(const uint64_t* block, rapidjson::SizeType n, const ValueForm& value) {
+  const uint64_t h = value.GetHashCode();
+  const std::string& form = value.Form();
+  const char* text = reinterpret_cast<const char*>(block + n + (n + 1));
+  for (rapidjson::SizeType i = 0; i < n; ++i) {
+    if (block[i] != h) continue;
+    const size_t begin = static_cast<size_t>(block[n + i]);
+    const size_t size = static_cast<size_t>(block[n + i + 1]) - begin;
+    if (size == form.size() && std::memcmp(text + begin, form.data(), size) == 0) return true;
+  }
+  return false;
+}
+
+// The elements of an array under "uniqueItems" seen so far, by canonical form.
+typedef std::set<std::string> SeenElements;
+
+}  // namespace fixes
+}  // namespace tarnwick
+
+RAPIDJSON_NAMESPACE_BEGIN
+
+// The specialized members, declared before anything can use them; each is
+// defined, with what it mends, further down.
+namespace internal {
+template <>
+inline Schema<tarnwick::SchemaDocument>::Schema(tarnwick::SchemaDocument* schemaDocument, const PointerType& p,
+                                                const ValueType& value, const ValueType& document,
+                                                AllocatorType* allocator);
+template <>
+inline bool Schema<tarnwick::SchemaDocument>::Key(Context& context, const Ch* str, SizeType len, bool) const;
+template <>
+inline bool Schema<tarnwick::SchemaDocument>::EndValue(Context& context) const;
+}  // namespace internal
+template <>
+inline const tarnwick::SchemaDocument::SchemaType* tarnwick::SchemaDocument::GetSchema(
+    const PointerType& pointer) const;
+template <>
+inline void tarnwick::SchemaDocument::CreateSchemaRecursive(const SchemaType** schema, const PointerType& pointer,
+                                                            const ValueType& v, const ValueType& document);
+template <>
+inline void tarnwick::SchemaDocument::CreateSchema(const SchemaType** schema, const PointerType& pointer,
+                                                   const ValueType& v, const ValueType& document);
+template <>
+inline bool tarnwick::SchemaDocument::HandleRefSchema(const PointerType& source, const SchemaType** schema,
+                                                      const ValueType& v, const ValueType& document);
+template <>
+inline tarnwick::SchemaDocument::GenericSchemaDocument(const ValueType& document,
+                                                       IRemoteSchemaDocumentProviderType* remoteProvider,
+                                                       tarnwick::SchemaAllocator* allocator);
+template <>
+inline void tarnwick::SchemaValidator::PopSchema();
+template <>
+inline bool tarnwick::SchemaValidator::EndValue();
+
+RAPIDJSON_NAMESPACE_END
+
+namespace tarnwick {
+namespace fixes {
+
+typedef rapidjson::internal::Schema<SchemaDocument> CompiledSchema;
+
+// The schema of a name that "required" or "dependencies" lists but
+// "properties" does not. The library keeps all three kinds of names in one
+// table and gives each the empty schema, so a member named only in
+// "required" or "dependencies" counted as declared by "properties" and
+// escaped "additionalProperties" and "patternProperties": {"required": ["a"],
+// "additionalProperties": false} accepted {"a": 1}. Such names now point to
+// this second empty schema, which Key() tells apart from a declared one.
+inline const CompiledSchema* unlisted_property() {
+  static const CompiledSchema unlisted(0, CompiledSchema::PointerType(),
+                                       rapidjson::Value(rapidjson::kObjectType).Move(),
+                                       rapidjson::Value(rapidjson::kObjectType).Move(), 0);
+  return &unlisted;
+}
+
+}  // namespace fixes
+}  // namespace tarnwick
+
+RAPIDJSON_NAMESPACE_BEGIN
+namespace internal {
+
+///////////////////////////////////////////////////////////////////////////////
+// Schema compilation: Schema<SchemaDocument>::Schema().
+//
+// Faults of the library's constructor, mended here:
+//  - "not" holding a value that is not an object: the library still counts a
+//    validator for it but never creates one, so the validator array holds an
+//    uninitialised pointer that is called and freed. Now "not" is ignored
+//    unless it holds an object.
+//  - sub-schema positions holding a value that is not an object ("allOf": [1],
+//    "items": [1], "patternProperties": {"a": 3}, a dependency schema): the
+//    library leaves a null or uninitialised schema pointer there. Now
+//    SchemaDocument::CreateSchema() puts the empty schema into every position
+//    first, so such a position places no constraint.
+//  - "patternProperties" that is not an object: the library calls
+//    MemberCount() on it regardless (an assertion; with NDEBUG a read of
+//    whatever lies there). Now ignored, like "properties" that is not an object.
+//  - "dependencies" in array form holding values that are not strings: the
+//    library looks them up as property names (an assertion; with NDEBUG a
+//    read through a wrong union member). Now they name no property and are
+//    ignored.
+//  - duplicate member names under "properties", "patternProperties" and
+//    "dependencies": the library compiles every one of them, so the last
+//    "properties" entry wins where every lookup elsewhere takes the first,
+//    and each duplicate dependency array is allocated over the previous one,
+//    which leaks. Now the first of a name wins and the others are skipped.
+//  - a "pattern" value or "patternProperties" name that does not compile: the
+//    library's regular-expression parser asserts on some of them ("(", "a()")
+//    and crashes or loops on others while matching. Now every pattern is
+//    screened first (pattern_compiles_safely) and one that fails the screen,
+//    or makes the parser fail, is ignored: it never fails validation.
+//  - "enum": compiled to canonical forms for exact comparison (see the hasher).
+//  - names listed only by "required" or "dependencies" get the schema
+//    tarnwick::fixes::unlisted_property() (see there).
+// Everything else is the library's constructor as it stands.
+template <>
+inline Schema<tarnwick::SchemaDocument>::Schema(tarnwick::SchemaDocument* schemaDocument, const PointerType& p,
+                                                const ValueType& value, const ValueType& document,
+                                                AllocatorType* allocator)
+    : allocator_(allocator),
+      enum_(),
+      enumCount_(),
+      not_(),
+      type_((1 << kTotalSchemaType) - 1),  // typeless
+      validatorCount_(),
+      properties_(),
+      additionalPropertiesSchema_(),
+      patternProperties_(),
+      patternPropertyCount_(),
+      propertyCount_(),
+      minProperties_(),
+      maxProperties_(SizeType(~0)),
+      additionalProperties_(true),
+      hasDependencies_(),
+      hasRequired_(),
+      hasSchemaDependencies_(),
+      additionalItemsSchema_(),
+      itemsList_(),
+      itemsTuple_(),
+      itemsTupleCount_(),
+      minItems_(),
+      maxItems_(SizeType(~0)),
+      additionalItems_(true),
+      uniqueItems_(false),
+      pattern_(),
+      minLength_(0),
+      maxLength_(~SizeType(0)),
+      exclusiveMinimum_(false),
+      exclusiveMaximum_(false) {
+  typedef ValueType::ConstValueIterator ConstValueIterator;
+  typedef ValueType::ConstMemberIterator ConstMemberIterator;
+
+  if (!value.IsObject()) return;
+
+  // A pattern that is screened out, or that the library's parser refuses or
+  // asserts on, yields no regular expression: the pattern is ignored.
+  struct Patterns {
+    static RegexType* Create(AllocatorType* allocator, const ValueType& v) {
+      if (!v.IsString()) return 0;
+      // The library's parser stops at the first NUL, so that is what it compiles.
+      const char* source = v.GetString();
+      const size_t length = std::strlen(source);
+      if (!tarnwick::pattern_compiles_safely(source, length)) return 0;
+      void* memory = allocator->Malloc(sizeof(RegexType));
+      RegexType* r = 0;
+      try {
+        r = new (memory) RegexType(source);
+      } catch (const tarnwick::library_fault&) {
+        AllocatorType::Free(memory);
+        return 0;
+      }
+      if (!r->IsValid()) {
+        r->~RegexType();
+        AllocatorType::Free(r);
+        return 0;
+      }
+      return r;
+    }
+  };
+
+  if (const ValueType* v = GetMember(value, GetTypeString())) {
+    type_ = 0;
+    if (v->IsString())
+      AddType(*v);
+    else if (v->IsArray())
+      for (ConstValueIterator itr = v->Begin(); itr != v->End(); ++itr) AddType(*itr);
+  }
+
+  if (const ValueType* v = GetMember(value, GetEnumString()))
+    if (v->IsArray() && v->Size() > 0) enum_ = tarnwick::fixes::compile_enum(*v, *allocator_, &enumCount_);
+
+  if (schemaDocument) {
+    AssignIfExist(allOf_, *schemaDocument, p, value, GetAllOfString(), document);
+    AssignIfExist(anyOf_, *schemaDocument, p, value, GetAnyOfString(), document);
+    AssignIfExist(oneOf_, *schemaDocument, p, value, GetOneOfString(), document);
+  }
+
+  if (const ValueType* v = GetMember(value, GetNotString())) {
+    if (v->IsObject()) {
+      schemaDocument->CreateSchema(&not_, p.Append(GetNotString(), allocator_), *v, document);
+      notValidatorIndex_ = validatorCount_;
+      validatorCount_++;
+    }
+  }
+
+  // Object
+
+  const ValueType* properties = GetMember(value, GetPropertiesString());
+  const ValueType* required = GetMember(value, GetRequiredString());
+  const ValueType* dependencies = GetMember(value, GetDependenciesString());
+  std::vector<char> firstProperty, firstDependency;
+  if (properties && properties->IsObject()) firstProperty = tarnwick::fixes::first_occurrences(*properties);
+  if (dependencies && dependencies->IsObject()) firstDependency = tarnwick::fixes::first_occurrences(*dependencies);
+  {
+    // Gather properties from properties/required/dependencies
+    SValue allProperties(kArrayType);
+
+    if (properties && properties->IsObject())
+      for (ConstMemberIterator itr = properties->MemberBegin(); itr != properties->MemberEnd(); ++itr)
+        AddUniqueElement(allProperties, itr->name);
+
+    if (required && required->IsArray())
+      for (ConstValueIterator itr = required->Begin(); itr != required->End(); ++itr)
+        if (itr->IsString()) AddUniqueElement(allProperties, *itr);
+
+    if (dependencies && dependencies->IsObject())
+      for (ConstMemberIterator itr = dependencies->MemberBegin(); itr != dependencies->MemberEnd(); ++itr) {
+        AddUniqueElement(allProperties, itr->name);
+        if (itr->value.IsArray())
+          for (ConstValueIterator i = itr->value.Begin(); i != itr->value.End(); ++i)
+            if (i->IsString()) AddUniqueElement(allProperties, *i);
+      }
+
+    if (allProperties.Size() > 0) {
+      propertyCount_ = allProperties.Size();
+      properties_ = static_cast<Property*>(allocator_->Malloc(sizeof(Property) * propertyCount_));
+      for (SizeType i = 0; i < propertyCount_; i++) {
+        new (&properties_[i]) Property();
+        properties_[i].name = allProperties[i];
+        properties_[i].schema = tarnwick::fixes::unlisted_property();  // until "properties" names it
+      }
+    }
+  }
+
+  if (properties && properties->IsObject()) {
+    PointerType q = p.Append(GetPropertiesString(), allocator_);
+    size_t member = 0;
+    for (ConstMemberIterator itr = properties->MemberBegin(); itr != properties->MemberEnd(); ++itr, ++member) {
+      SizeType index;
+      if (firstProperty[member] && FindPropertyIndex(itr->name, &index))
+        schemaDocument->CreateSchema(&properties_[index].schema, q.Append(itr->name, allocator_), itr->value,
+                                     document);
+    }
+  }
+
+  if (const ValueType* v = GetMember(value, GetPatternPropertiesString())) {
+    if (v->IsObject()) {
+      PointerType q = p.Append(GetPatternPropertiesString(), allocator_);
+      patternProperties_ = static_cast<PatternProperty*>(allocator_->Malloc(sizeof(PatternProperty) * v->MemberCount()));
+      patternPropertyCount_ = 0;
+
+      std::vector<char> first = tarnwick::fixes::first_occurrences(*v);
+      size_t member = 0;
+      for (ConstMemberIterator itr = v->MemberBegin(); itr != v->MemberEnd(); ++itr, ++member) {
+        if (!first[member]) continue;
+        new (&patternProperties_[patternPropertyCount_]) PatternProperty();
+        patternProperties_[patternPropertyCount_].pattern = Patterns::Create(allocator_, itr->name);
+        schemaDocument->CreateSchema(&patternProperties_[patternPropertyCount_].schema,
+                                     q.Append(itr->name, allocator_), itr->value, document);
+        patternPropertyCount_++;
+      }
+    }
+  }
+
+  if (required && required->IsArray())
+    for (ConstValueIterator itr = required->Begin(); itr != required->End(); ++itr)
+      if (itr->IsString()) {
+        SizeType index;
+        if (FindPropertyIndex(*itr, &index)) {
+          properties_[index].required = true;
+          hasRequired_ = true;
+        }
+      }
+
+  if (dependencies && dependencies->IsObject()) {
+    PointerType q = p.Append(GetDependenciesString(), allocator_);
+    hasDependencies_ = true;
+    size_t member = 0;
+    for (ConstMemberIterator itr = dependencies->MemberBegin(); itr != dependencies->MemberEnd(); ++itr, ++member) {
+      SizeType sourceIndex;
+      if (firstDependency[member] && FindPropertyIndex(itr->name, &sourceIndex)) {
+        if (itr->value.IsArray()) {
+          properties_[sourceIndex].dependencies = static_cast<bool*>(allocator_->Malloc(sizeof(bool) * propertyCount_));
+          std::memset(properties_[sourceIndex].dependencies, 0, sizeof(bool) * propertyCount_);
+          for (ConstValueIterator targetItr = itr->value.Begin(); targetItr != itr->value.End(); ++targetItr) {
+            SizeType targetIndex;
+            if (targetItr->IsString() && FindPropertyIndex(*targetItr, &targetIndex))
+              properties_[sourceIndex].dependencies[targetIndex] = true;
+          }
+        } else if (itr->value.IsObject()) {
+          hasSchemaDependencies_ = true;
+          schemaDocument->CreateSchema(&properties_[sourceIndex].dependenciesSchema, q.Append(itr->name, allocator_),
+                                       itr->value, document);
+          properties_[sourceIndex].dependenciesValidatorIndex = validatorCount_;
+          validatorCount_++;
+        }
+      }
+    }
+  }
+
+  if (const ValueType* v = GetMember(value, GetAdditionalPropertiesString())) {
+    if (v->IsBool())
+      additionalProperties_ = v->GetBool();
+    else if (v->IsObject())
+      schemaDocument->CreateSchema(&additionalPropertiesSchema_, p.Append(GetAdditionalPropertiesString(), allocator_),
+                                   *v, document);
+  }
+
+  AssignIfExist(minProperties_, value, GetMinPropertiesString());
+  AssignIfExist(maxProperties_, value, GetMaxPropertiesString());
+
+  // Array
+  if (const ValueType* v = GetMember(value, GetItemsString())) {
+    PointerType q = p.Append(GetItemsString(), allocator_);
+    if (v->IsObject())  // List validation
+      schemaDocument->CreateSchema(&itemsList_, q, *v, document);
+    else if (v->IsArray()) {  // Tuple validation
+      itemsTuple_ = static_cast<const Schema**>(allocator_->Malloc(sizeof(const Schema*) * v->Size()));
+      SizeType index = 0;
+      for (ConstValueIterator itr = v->Begin(); itr != v->End(); ++itr, index++)
+        schemaDocument->CreateSchema(&itemsTuple_[itemsTupleCount_++], q.Append(index, allocator_), *itr, document);
+    }
+  }
+
+  AssignIfExist(minItems_, value, GetMinItemsString());
+  AssignIfExist(maxItems_, value, GetMaxItemsString());
+
+  if (const ValueType* v = GetMember(value, GetAdditionalItemsString())) {
+    if (v->IsBool())
+      additionalItems_ = v->GetBool();
+    else if (v->IsObject())
+      schemaDocument->CreateSchema(&additionalItemsSchema_, p.Append(GetAdditionalItemsString(), allocator_), *v,
+                                   document);
+  }
+
+  AssignIfExist(uniqueItems_, value, GetUniqueItemsString());
+
+  // String
+  AssignIfExist(minLength_, value, GetMinLengthString());
+  AssignIfExist(maxLength_, value, GetMaxLengthString());
+
+  if (const ValueType* v = GetMember(value, GetPatternString())) pattern_ = Patterns::Create(allocator_, *v);
+
+  // Number
+  if (const ValueType* v = GetMember(value, GetMinimumString()))
+    if (v->IsNumber()) minimum_.CopyFrom(*v, *allocator_);
+
+  if (const ValueType* v = GetMember(value, GetMaximumString()))
+    if (v->IsNumber()) maximum_.CopyFrom(*v, *allocator_);
+
+  AssignIfExist(exclusiveMinimum_, value, GetExclusiveMinimumString());
+  AssignIfExist(exclusiveMaximum_, value, GetExclusiveMaximumString());
+
+  if (const ValueType* v = GetMember(value, GetMultipleOfString()))
+    if (v->IsNumber() && v->GetDouble() > 0.0) multipleOf_.CopyFrom(*v, *allocator_);
+}
+
+///////////////////////////////////////////////////////////////////////////////
+// Schema<SchemaDocument>::Key(): "patternProperties" with "additionalProperties".
+//
+// The library's Key() mishandles a member whose name matches a pattern but is
+// not listed under "properties":
+//  - with "additionalProperties": false it returns without choosing a schema
+//    for the value, so the value is judged against whichever schema the
+//    previous member left behind (a wrong verdict naming that member's
+//    schema), or against none, which corrupts the validator's stack;
+//  - with an "additionalProperties" schema it adds that schema to the pattern
+//    schemas and accepts the value when either side accepts it, so a value
+//    failing its pattern schema passed;
+//  - the kind of pattern check chosen for one member is never reset, so it
+//    carries over to the members after it.
+// Now a member matched by "properties" or "patternProperties" is judged by
+// those schemas only, all of which must accept it, exactly as the library
+// does when "additionalProperties" is absent (with its messages), and
+// "additionalProperties" judges only the members that neither matches. A name
+// that only "required" or "dependencies" lists is not matched by "properties"
+// (see tarnwick::fixes::unlisted_property()); it is still marked present.
+template <>
+inline bool Schema<tarnwick::SchemaDocument>::Key(Context& context, const Ch* str, SizeType len, bool) const {
+  context.patternPropertiesSchemaCount = 0;
+  context.valuePatternValidatorType = Context::kPatternValidatorOnly;
+  if (patternProperties_) {
+    for (SizeType i = 0; i < patternPropertyCount_; i++)
+      if (patternProperties_[i].pattern && IsPatternMatch(patternProperties_[i].pattern, str, len))
+        context.patternPropertiesSchemas[context.patternPropertiesSchemaCount++] = patternProperties_[i].schema;
+  }
+
+  SizeType index;
+  bool listed = false;
+  if (FindPropertyIndex(ValueType(str, len).Move(), &index)) {
+    if (context.propertyExist) context.propertyExist[index] = true;
+    listed = properties_[index].schema != tarnwick::fixes::unlisted_property();
+  }
+  if (listed) {
+    if (context.patternPropertiesSchemaCount > 0) {
+      context.patternPropertiesSchemas[context.patternPropertiesSchemaCount++] = properties_[index].schema;
+      context.valueSchema = GetTypeless();
+      context.valuePatternValidatorType = Context::kPatternValidatorWithProperty;
+    } else
+      context.valueSchema = properties_[index].schema;
+
+    return true;
+  }
+
+  if (context.patternPropertiesSchemaCount > 0) {  // patternProperties are not additional properties
+    context.valueSchema = GetTypeless();
+    return true;
+  }
+
+  if (additionalPropertiesSchema_) {
+    context.valueSchema = additionalPropertiesSchema_;
+    return true;
+  } else if (additionalProperties_) {
+    context.valueSchema = GetTypeless();
+    return true;
+  }
+
+  RAPIDJSON_INVALID_KEYWORD_RETURN(GetAdditionalPropertiesString());
+}
+
+///////////////////////////////////////////////////////////////////////////////
+// Schema<SchemaDocument>::EndValue(): "enum" decided by exact comparison of
+// canonical forms (see the hasher) instead of by 64-bit hashes alone. The
+// rest is the library's member unchanged.
+template <>
+inline bool Schema<tarnwick::SchemaDocument>::EndValue(Context& context) const {
+  if (context.patternPropertiesValidatorCount > 0) {
+    bool otherValid = false;
+    SizeType count = context.patternPropertiesValidatorCount;
+    if (context.objectPatternValidatorType != Context::kPatternValidatorOnly)
+      otherValid = context.patternPropertiesValidators[--count]->IsValid();
+
+    bool patternValid = true;
+    for (SizeType i = 0; i < count; i++)
+      if (!context.patternPropertiesValidators[i]->IsValid()) {
+        patternValid = false;
+        break;
+      }
+
+    if (context.objectPatternValidatorType == Context::kPatternValidatorOnly) {
+      if (!patternValid) RAPIDJSON_INVALID_KEYWORD_RETURN(GetPatternPropertiesString());
+    } else if (context.objectPatternValidatorType == Context::kPatternValidatorWithProperty) {
+      if (!patternValid || !otherValid) RAPIDJSON_INVALID_KEYWORD_RETURN(GetPatternPropertiesString());
+    } else if (!patternValid && !otherValid)  // kPatternValidatorWithAdditionalProperty)
+      RAPIDJSON_INVALID_KEYWORD_RETURN(GetPatternPropertiesString());
+  }
+
+  if (enum_) {
+    const tarnwick::fixes::ValueForm* value = static_cast<const tarnwick::fixes::ValueForm*>(context.hasher);
+    if (!tarnwick::fixes::enum_contains(enum_, enumCount_, *value)) RAPIDJSON_INVALID_KEYWORD_RETURN(GetEnumString());
+  }
+
+  if (allOf_.schemas)
+    for (SizeType i = allOf_.begin; i < allOf_.begin + allOf_.count; i++)
+      if (!context.validators[i]->IsValid()) RAPIDJSON_INVALID_KEYWORD_RETURN(GetAllOfString());
+
+  if (anyOf_.schemas) {
+    for (SizeType i = anyOf_.begin; i < anyOf_.begin + anyOf_.count; i++)
+      if (context.validators[i]->IsValid()) goto foundAny;
+    RAPIDJSON_INVALID_KEYWORD_RETURN(GetAnyOfString());
+  foundAny:;
+  }
+
+  if (oneOf_.schemas) {
+    bool oneValid = false;
+    for (SizeType i = oneOf_.begin; i < oneOf_.begin + oneOf_.count; i++)
+      if (context.validators[i]->IsValid()) {
+        if (oneValid)
+          RAPIDJSON_INVALID_KEYWORD_RETURN(GetOneOfString());
+        else
+          oneValid = true;
+      }
+    if (!oneValid) RAPIDJSON_INVALID_KEYWORD_RETURN(GetOneOfString());
+  }
+
+  if (not_ && context.validators[notValidatorIndex_]->IsValid()) RAPIDJSON_INVALID_KEYWORD_RETURN(GetNotString());
+
+  return true;
+}
+
+}  // namespace internal
+
+///////////////////////////////////////////////////////////////////////////////
+// SchemaDocument: compiling the tree and resolving "$ref".
+
+// GetSchema(): the library compares pointers token by token including the
+// array index it parsed, so "#/definitions/0" (parsed with index 0) never
+// equals the pointer of a member named "0" (built by name, without index),
+// and such a reference was left unresolved. A position in the tree is named
+// by its tokens alone, so only those are compared now.
+template <>
+inline const tarnwick::SchemaDocument::SchemaType* tarnwick::SchemaDocument::GetSchema(
+    const PointerType& pointer) const {
+  const size_t n = pointer.GetTokenCount();
+  const PointerType::Token* tokens = pointer.GetTokens();
+  for (const SchemaEntry* target = schemaMap_.template Bottom<SchemaEntry>();
+       target != schemaMap_.template End<SchemaEntry>(); ++target) {
+    if (target->pointer.GetTokenCount() != n) continue;
+    const PointerType::Token* other = target->pointer.GetTokens();
+    size_t i = 0;
+    while (i < n && tokens[i].length == other[i].length &&
+           (tokens[i].length == 0 || std::memcmp(tokens[i].name, other[i].name, tokens[i].length) == 0))
+      ++i;
+    if (i == n) return target->schema;
+  }
+  return 0;
+}
+
+// CreateSchemaRecursive(): the library compiles every object in the tree, so
+// that "$ref" may point anywhere, and walks every member, duplicates
+// included. A later member of a duplicated name shares its pointer with the
+// first, so its objects are compiled under the first one's pointers (never
+// reached by any lookup, but compiled all the same: "not": true followed by
+// "not": {...} ran into the crash of "not": true). Now later members of a
+// duplicated name are skipped. Objects that are data, not schemas (members
+// of "enum", values of unknown keywords), are still compiled, since a "$ref"
+// may name them; the mended constructor above makes that harmless.
+template <>
+inline void tarnwick::SchemaDocument::CreateSchemaRecursive(const SchemaType** schema, const PointerType& pointer,
+                                                            const ValueType& v, const ValueType& document) {
+  if (schema) *schema = SchemaType::GetTypeless();
+
+  if (v.GetType() == kObjectType) {
+    const SchemaType* s = GetSchema(pointer);
+    if (!s) CreateSchema(schema, pointer, v, document);
+
+    std::vector<char> first = tarnwick::fixes::first_occurrences(v);
+    size_t member = 0;
+    for (ValueType::ConstMemberIterator itr = v.MemberBegin(); itr != v.MemberEnd(); ++itr, ++member)
+      if (first[member]) CreateSchemaRecursive(0, pointer.Append(itr->name, allocator_), itr->value, document);
+  } else if (v.GetType() == kArrayType)
+    for (SizeType i = 0; i < v.Size(); i++) CreateSchemaRecursive(0, pointer.Append(i, allocator_), v[i], document);
+}
+
+// CreateSchema(): the library writes a schema into the position only when
+// the value is an object that is not a reference, so a position holding
+// anything else, or a reference that is never resolved, kept a null or
+// uninitialised pointer, which validation then followed. Now every position
+// starts as the empty schema, which accepts every value.
+template <>
+inline void tarnwick::SchemaDocument::CreateSchema(const SchemaType** schema, const PointerType& pointer,
+                                                   const ValueType& v, const ValueType& document) {
+  RAPIDJSON_ASSERT(pointer.IsValid());
+  if (schema) *schema = SchemaType::GetTypeless();
+  if (v.IsObject()) {
+    if (!HandleRefSchema(pointer, schema, v, document)) {
+      SchemaType* s = new (allocator_->Malloc(sizeof(SchemaType))) SchemaType(this, pointer, v, document, allocator_);
+      new (schemaMap_.template Push<SchemaEntry>()) SchemaEntry(pointer, s, true, allocator_);
+      if (schema) *schema = s;
+    }
+  }
+}
+
+// HandleRefSchema(): a local "$ref" whose target is itself a "$ref" object is
+// followed to the end of the chain, which the library does by recursion with
+// no check for a chain that comes back on itself: {"$ref": "#"}, or two
+// definitions naming each other, recursed until the stack ran out. Now the
+// chain is followed in a loop that remembers the objects it passed; the
+// reference that closes a loop counts as the empty schema (the position keeps
+// the empty schema and no resolution is queued). Otherwise as the library:
+// a chain ending at a missing value or at an object that is not a usable
+// reference queues the last pointer for resolution after compilation; a
+// "$ref" that is not a string, is empty, is not a valid URI fragment, or is
+// remote (no provider is ever given) makes the object an ordinary schema.
+template <>
+inline bool tarnwick::SchemaDocument::HandleRefSchema(const PointerType& source, const SchemaType** schema,
+                                                      const ValueType& v, const ValueType& document) {
+  static const Ch kRefString[] = {'$', 'r', 'e', 'f', '\0'};
+  static const ValueType kRefValue(kRefString, 4);
+
+  std::set<const ValueType*> passed;
+  const ValueType* current = &v;
+  PointerType target;
+  bool followed = false;
+  for (;;) {
+    if (!current->IsObject()) break;
+    ValueType::ConstMemberIterator itr = current->FindMember(kRefValue);
+    if (itr == current->MemberEnd() || !itr->value.IsString()) break;
+    const SizeType len = itr->value.GetStringLength();
+    const Ch* s = itr->value.GetString();
+    if (len == 0 || s[0] != '#') break;  // not a local reference
+    PointerType pointer(s, len, allocator_);
+    if (!pointer.IsValid()) break;
+    if (!passed.insert(current).second) return true;  // a loop: the empty schema
+    target = pointer;
+    followed = true;
+    current = pointer.Get(document);
+    if (!current) break;
+  }
+  if (!followed) return false;
+  new (schemaRef_.template Push<SchemaRefEntry>()) SchemaRefEntry(source, target, schema, allocator_);
+  return true;
+}
+
+// The constructor: the library's, plus one step after the references are
+// resolved. A reference can lead back to its own schema without going down
+// into the document: {"allOf": [{"$ref": "#"}]}, or a "not" or a dependency
+// schema naming an enclosing schema. The library's validator creates the
+// sub-validators of "allOf", "anyOf", "oneOf", "not" and schema dependencies
+// for every value it sees, each of which does the same, without end. Such
+// loops are found by a depth-first walk over those edges, started at the root
+// and then at every schema reached by going down through "properties",
+// "patternProperties", "additionalProperties", "items" or "additionalItems"
+// (recursion through those is bounded by the document and keeps working), in
+// the order the validator would meet them. The reference that closes a loop,
+// the last reference on it as the walk meets it, is set to the empty schema.
+template <>
+inline tarnwick::SchemaDocument::GenericSchemaDocument(const ValueType& document,
+                                                       IRemoteSchemaDocumentProviderType* remoteProvider,
+                                                       tarnwick::SchemaAllocator* allocator)
+    : remoteProvider_(remoteProvider),
+      allocator_(allocator),
+      ownAllocator_(),
+      root_(),
+      schemaMap_(allocator, kInitialSchemaMapSize),
+      schemaRef_(allocator, kInitialSchemaRefSize) {
+  if (!allocator_) ownAllocator_ = allocator_ = RAPIDJSON_NEW(tarnwick::SchemaAllocator());
+
+  // Generate root schema, it will call CreateSchema() to create sub-schemas,
+  // And call AddRefSchema() if there are $ref.
+  CreateSchemaRecursive(&root_, PointerType(), document, document);
+
+  // Resolve $ref, remembering the positions that a reference filled.
+  std::set<const SchemaType**> referenceSlots;
+  while (!schemaRef_.Empty()) {
+    SchemaRefEntry* refEntry = schemaRef_.template Pop<SchemaRefEntry>(1);
+    if (const SchemaType* s = GetSchema(refEntry->target)) {
+      if (refEntry->schema) {
+        *refEntry->schema = s;
+        referenceSlots.insert(refEntry->schema);
+      }
+
+      // Create entry in map if not exist
+      if (!GetSchema(refEntry->source)) {
+        new (schemaMap_.template Push<SchemaEntry>())
+            SchemaEntry(refEntry->source, const_cast<SchemaType*>(s), false, allocator_);
+      }
+    }
+    refEntry->~SchemaRefEntry();
+  }
+
+  RAPIDJSON_ASSERT(root_ != 0);
+
+  schemaRef_.ShrinkToFit();  // Deallocate all memory for ref
+
+  // Break the loops of references that do not go down into the document.
+  const SchemaType* const typeless = SchemaType::GetTypeless();
+  struct Frame {
+    const SchemaType* schema;
+    const SchemaType** via;             // the position that led here
+    std::vector<const SchemaType**> next;  // "allOf", "anyOf", "oneOf", "not", dependencies
+    size_t taken;
+  };
+  bool again = true;
+  while (again) {
+    again = false;
+    std::map<const SchemaType*, char> state;  // absent: not met; 1: on the walk; 2: done
+    std::vector<const SchemaType*> starts(1, root_);
+    for (size_t start = 0; start < starts.size() && !again; ++start) {
+      if (starts[start] == typeless || starts[start] == tarnwick::fixes::unlisted_property() ||
+          state.count(starts[start]))
+        continue;
+      std::vector<Frame> walk;
+      const SchemaType* enter = starts[start];
+      const SchemaType** via = 0;
+      for (;;) {
+        if (enter) {
+          SchemaType* s = const_cast<SchemaType*>(enter);
+          state[enter] = 1;
+          walk.push_back(Frame());
+          Frame& f = walk.back();
+          f.schema = enter;
+          f.via = via;
+          f.taken = 0;
+          const SchemaType::SchemaArray* arrays[] = {&s->allOf_, &s->anyOf_, &s->oneOf_};
+          for (int a = 0; a < 3; ++a)
+            if (arrays[a]->schemas)
+              for (SizeType i = 0; i < arrays[a]->count; ++i) f.next.push_back(&arrays[a]->schemas[i]);
+          if (s->not_) f.next.push_back(&s->not_);
+          for (SizeType i = 0; i < s->propertyCount_; ++i)
+            if (s->properties_[i].dependenciesSchema) f.next.push_back(&s->properties_[i].dependenciesSchema);
+          // Schemas met by going down: started later, in this order.
+          for (SizeType i = 0; i < s->propertyCount_; ++i) starts.push_back(s->properties_[i].schema);
+          for (SizeType i = 0; i < s->patternPropertyCount_; ++i) starts.push_back(s->patternProperties_[i].schema);
+          if (s->additionalPropertiesSchema_) starts.push_back(s->additionalPropertiesSchema_);
+          if (s->itemsList_) starts.push_back(s->itemsList_);
+          for (SizeType i = 0; i < s->itemsTupleCount_; ++i) starts.push_back(s->itemsTuple_[i]);
+          if (s->additionalItemsSchema_) starts.push_back(s->additionalItemsSchema_);
+          enter = 0;
+        }
+        if (walk.empty()) break;
+        Frame& top = walk.back();
+        if (top.taken == top.next.size()) {
+          state[top.schema] = 2;
+          walk.pop_back();
+          continue;
+        }
+        const SchemaType** slot = top.next[top.taken++];
+        const SchemaType* t = *slot;
+        if (!t || t == typeless || t == tarnwick::fixes::unlisted_property()) continue;
+        std::map<const SchemaType*, char>::const_iterator seen = state.find(t);
+        if (seen == state.end()) {
+          enter = t;
+          via = slot;
+          continue;
+        }
+        if (seen->second == 2) continue;
+        // A loop: t is on the walk.
+        if (referenceSlots.count(slot)) {
+          *slot = typeless;
+          continue;
+        }
+        // The loop closes through a position that is not a reference, so a
+        // reference earlier on the loop led into it: cut the last one and
+        // walk again from the start, since the walk so far is stale.
+        for (size_t k = walk.size(); k-- > 0 && walk[k].schema != t;)
+          if (walk[k].via && referenceSlots.count(walk[k].via)) {
+            *walk[k].via = typeless;
+            again = true;
+            break;
+          }
+        if (!again) *slot = typeless;  // not reached: the tree itself has no loops
+        break;
+      }
+    }
+  }
+}
+
+///////////////////////////////////////////////////////////////////////////////
+// The validator: exact "uniqueItems" (see the hasher).
+//
+// EndValue() is the library's, except that the elements of an array under
+// "uniqueItems" are remembered by canonical form in a set instead of by hash
+// in an array; PopSchema() releases that set instead of the hash array.
+
+template <>
+inline void tarnwick::SchemaValidator::PopSchema() {
+  Context* c = schemaStack_.template Pop<Context>(1);
+  delete static_cast<tarnwick::fixes::SeenElements*>(c->arrayElementHashCodes);
+  c->~Context();
+}
+
+template <>
+inline bool tarnwick::SchemaValidator::EndValue() {
+  if (!CurrentSchema().EndValue(CurrentContext())) return false;
+
+  std::string element;
+  if (CurrentContext().arrayUniqueness) element.swap(static_cast<HasherType*>(CurrentContext().hasher)->Form());
+
+  PopSchema();
+
+  if (!schemaStack_.Empty()) {
+    Context& context = CurrentContext();
+    if (context.valueUniqueness) {
+      tarnwick::fixes::SeenElements* seen = static_cast<tarnwick::fixes::SeenElements*>(context.arrayElementHashCodes);
+      if (!seen) context.arrayElementHashCodes = seen = new tarnwick::fixes::SeenElements;
+      if (!seen->insert(element).second) RAPIDJSON_INVALID_KEYWORD_RETURN(SchemaType::GetUniqueItemsString());
+    }
+  }
+
+  // Remove the last token of document pointer
+  while (!documentStack_.Empty() && *documentStack_.template Pop<Ch>(1) != '/')
+    ;
+
+  return true;
+}
+
+RAPIDJSON_NAMESPACE_END
+
+#endif  // TARNWICK_RAPIDJSON_FIXES_H
