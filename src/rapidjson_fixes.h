@@ -18,6 +18,7 @@
 #include <cstring>
 #include <map>
 #include <set>
+#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
@@ -28,7 +29,31 @@ namespace tarnwick {
 // the library's CrtAllocator under a type of the package's own, which makes
 // the schema document, the validator and the hasher types below distinct
 // from the library's defaults, so the specializations apply to them alone.
-struct SchemaAllocator : rapidjson::CrtAllocator {};
+//
+// It also counts the live sub-validators of one validation: every validator
+// of a validation shares its top validator's state allocator.
+struct SchemaAllocator : rapidjson::CrtAllocator {
+  SchemaAllocator() : live_validators(0) {}
+  size_t live_validators;
+};
+
+// The most sub-validators one validation may have alive at once. The
+// validator gives each value one sub-validator per "allOf", "anyOf", "oneOf",
+// "not" and schema dependency, and each of those does the same for the values
+// below it, so a schema such as {"anyOf": [{"items": {"$ref": "#"}},
+// {"items": {"$ref": "#"}}]} needs 2^n of them at once for n nested arrays and
+// would exhaust memory. Past this budget validation stops with
+// validation_too_wide, an ordinary error in R. Sound schemas stay far below
+// it: it takes a fan-out that multiplies at every level to come near.
+const size_t kMaxLiveValidators = 100000;
+
+class validation_too_wide : public std::runtime_error {
+ public:
+  validation_too_wide()
+      : std::runtime_error(
+            "The schema makes validation fan out into more than 100000 sub-schema checks at once; "
+            "validation was stopped") {}
+};
 
 typedef rapidjson::GenericSchemaDocument<rapidjson::Value, SchemaAllocator> SchemaDocument;
 typedef rapidjson::GenericSchemaValidator<SchemaDocument, rapidjson::BaseReaderHandler<rapidjson::UTF8<> >,
@@ -262,6 +287,8 @@ template <>
 inline bool Schema<tarnwick::SchemaDocument>::Key(Context& context, const Ch* str, SizeType len, bool) const;
 template <>
 inline bool Schema<tarnwick::SchemaDocument>::EndValue(Context& context) const;
+template <>
+inline bool Schema<tarnwick::SchemaDocument>::CreateParallelValidator(Context& context) const;
 }  // namespace internal
 template <>
 inline const tarnwick::SchemaDocument::SchemaType* tarnwick::SchemaDocument::GetSchema(
@@ -283,6 +310,10 @@ template <>
 inline void tarnwick::SchemaValidator::PopSchema();
 template <>
 inline bool tarnwick::SchemaValidator::EndValue();
+template <>
+inline internal::ISchemaValidator* tarnwick::SchemaValidator::CreateSchemaValidator(const SchemaType& root);
+template <>
+inline void tarnwick::SchemaValidator::DestroySchemaValidator(internal::ISchemaValidator* validator);
 
 RAPIDJSON_NAMESPACE_END
 
@@ -342,6 +373,10 @@ namespace internal {
 //    screened first (pattern_compiles_safely) and one that fails the screen,
 //    or makes the parser fail, is ignored: it never fails validation.
 //  - "enum": compiled to canonical forms for exact comparison (see the hasher).
+//  - an empty "dependencies" object: the library still sets up the table of
+//    present properties for every object, with no property to count, and
+//    calls memset() on the null pointer that an allocation of 0 bytes gives.
+//    Now an empty "dependencies" is not recorded (it constrains nothing).
 //  - names listed only by "required" or "dependencies" get the schema
 //    tarnwick::fixes::unlisted_property() (see there).
 // Everything else is the library's constructor as it stands.
@@ -516,7 +551,7 @@ inline Schema<tarnwick::SchemaDocument>::Schema(tarnwick::SchemaDocument* schema
 
   if (dependencies && dependencies->IsObject()) {
     PointerType q = p.Append(GetDependenciesString(), allocator_);
-    hasDependencies_ = true;
+    hasDependencies_ = dependencies->MemberCount() > 0;
     size_t member = 0;
     for (ConstMemberIterator itr = dependencies->MemberBegin(); itr != dependencies->MemberEnd(); ++itr, ++member) {
       SizeType sourceIndex;
@@ -716,6 +751,40 @@ inline bool Schema<tarnwick::SchemaDocument>::EndValue(Context& context) const {
   }
 
   if (not_ && context.validators[notValidatorIndex_]->IsValid()) RAPIDJSON_INVALID_KEYWORD_RETURN(GetNotString());
+
+  return true;
+}
+
+// Schema<SchemaDocument>::CreateParallelValidator(): the library's, except
+// that the array of sub-validators is zeroed before they are created, so that
+// a creation refused by the budget (validation_too_wide) leaves an array the
+// context can release.
+template <>
+inline bool Schema<tarnwick::SchemaDocument>::CreateParallelValidator(Context& context) const {
+  if (enum_ || context.arrayUniqueness) context.hasher = context.factory.CreateHasher();
+
+  if (validatorCount_) {
+    RAPIDJSON_ASSERT(context.validators == 0);
+    context.validators =
+        static_cast<ISchemaValidator**>(context.factory.MallocState(sizeof(ISchemaValidator*) * validatorCount_));
+    std::memset(context.validators, 0, sizeof(ISchemaValidator*) * validatorCount_);
+    context.validatorCount = validatorCount_;
+
+    if (allOf_.schemas) CreateSchemaValidators(context, allOf_);
+
+    if (anyOf_.schemas) CreateSchemaValidators(context, anyOf_);
+
+    if (oneOf_.schemas) CreateSchemaValidators(context, oneOf_);
+
+    if (not_) context.validators[notValidatorIndex_] = context.factory.CreateSchemaValidator(*not_);
+
+    if (hasSchemaDependencies_) {
+      for (SizeType i = 0; i < propertyCount_; i++)
+        if (properties_[i].dependenciesSchema)
+          context.validators[properties_[i].dependenciesValidatorIndex] =
+              context.factory.CreateSchemaValidator(*properties_[i].dependenciesSchema);
+    }
+  }
 
   return true;
 }
@@ -1005,6 +1074,29 @@ inline bool tarnwick::SchemaValidator::EndValue() {
     ;
 
   return true;
+}
+
+// CreateSchemaValidator() and DestroySchemaValidator(): the library's, with
+// the count of live sub-validators kept in the shared state allocator and the
+// budget kMaxLiveValidators enforced (see there). Destroying accepts the null
+// entries a refused creation leaves behind.
+template <>
+inline internal::ISchemaValidator* tarnwick::SchemaValidator::CreateSchemaValidator(const SchemaType& root) {
+  tarnwick::SchemaAllocator& allocator = GetStateAllocator();
+  if (allocator.live_validators >= tarnwick::kMaxLiveValidators) throw tarnwick::validation_too_wide();
+  GenericSchemaValidator* v =
+      new (allocator.Malloc(sizeof(GenericSchemaValidator))) GenericSchemaValidator(*schemaDocument_, root, &allocator);
+  ++allocator.live_validators;
+  return v;
+}
+
+template <>
+inline void tarnwick::SchemaValidator::DestroySchemaValidator(internal::ISchemaValidator* validator) {
+  if (!validator) return;
+  GenericSchemaValidator* v = static_cast<GenericSchemaValidator*>(validator);
+  v->~GenericSchemaValidator();
+  tarnwick::SchemaAllocator::Free(v);
+  --GetStateAllocator().live_validators;
 }
 
 RAPIDJSON_NAMESPACE_END
