@@ -2,7 +2,6 @@
 #include "engine.h"
 
 #include <rapidjson/error/en.h>
-#include <rapidjson/pointer.h>
 #include <rapidjson/stringbuffer.h>
 
 namespace tarnwick {
@@ -15,10 +14,45 @@ namespace {
 // not produce a negative offset.
 std::string offset_text(size_t offset) { return std::to_string(offset); }
 
+bool is_unreserved(unsigned char c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
+         c == '.' || c == '_';
+}
+
+// Writes `pointer` in URI fragment form. The library's own StringifyUriFragment
+// decodes a UTF-8 sequence at every byte it must escape and reads past the end
+// of a token whose last sequence is cut short (member names are not checked
+// for valid UTF-8); escaping byte by byte gives the same text for valid UTF-8
+// and never leaves the token.
+void write_uri_fragment(rapidjson::StringBuffer& buffer, const SchemaValidator::PointerType& pointer) {
+  static const char hex[] = "0123456789ABCDEF";
+  buffer.Put('#');
+  const SchemaValidator::PointerType::Token* tokens = pointer.GetTokens();
+  for (size_t i = 0; i < pointer.GetTokenCount(); ++i) {
+    buffer.Put('/');
+    for (size_t j = 0; j < tokens[i].length; ++j) {
+      unsigned char c = static_cast<unsigned char>(tokens[i].name[j]);
+      if (c == '~') {
+        buffer.Put('~');
+        buffer.Put('0');
+      } else if (c == '/') {
+        buffer.Put('~');
+        buffer.Put('1');
+      } else if (is_unreserved(c)) {
+        buffer.Put(static_cast<char>(c));
+      } else {
+        buffer.Put('%');
+        buffer.Put(hex[c >> 4]);
+        buffer.Put(hex[c & 15]);
+      }
+    }
+  }
+}
+
 void append_pointer(std::string& message, rapidjson::StringBuffer& buffer,
                     const SchemaValidator::PointerType& pointer) {
   buffer.Clear();
-  pointer.StringifyUriFragment(buffer);
+  write_uri_fragment(buffer, pointer);
   message.append(buffer.GetString(), buffer.GetSize());
 }
 

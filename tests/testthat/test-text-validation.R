@@ -48,6 +48,12 @@ test_that("pointer tokens are written as URI fragments", {
   }
 })
 
+test_that("a member name that is not valid UTF-8 is escaped byte by byte", {
+  name <- rawToChar(as.raw(c(0x61, 0xe9)))
+  res <- validate_json_with_schema(paste0('{"', name, '": 1}'), '{"additionalProperties": {"type": "string"}}')
+  expect_identical(res$message, invalid_msg("#/additionalProperties", "type", "#/a%E9"))
+})
+
 test_that("a deeply nested document or schema gets code 100, never a crash", {
   deep <- function(n) paste0(strrep("[", n), strrep("]", n))
   nesting <- "Nesting of arrays and objects deeper than 1000 levels."
