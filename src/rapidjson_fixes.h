@@ -268,6 +268,45 @@ inline bool enum_contains(const uint64_t* block, rapidjson::SizeType n, const Va
   return false;
 }
 
+// The length of a string in code points for "minLength" and "maxLength":
+// a well-formed UTF-8 sequence counts as one, and so does every byte that is
+// not part of one. For well-formed UTF-8 this is the library's count; the
+// library gives up on anything else (and skipped both checks, so any string
+// with one stray byte passed every length limit), and its decoder may read
+// past the end of the string while it looks for continuation bytes. This
+// count never looks beyond `length` bytes.
+inline rapidjson::SizeType count_code_points(const char* s, rapidjson::SizeType length) {
+  rapidjson::SizeType count = 0;
+  rapidjson::SizeType i = 0;
+  while (i < length) {
+    const unsigned char c = static_cast<unsigned char>(s[i]);
+    rapidjson::SizeType n = 1;
+    unsigned char low = 0x80, high = 0xBF;  // range of the second byte
+    if (c >= 0xC2 && c <= 0xDF) {
+      n = 2;
+    } else if (c >= 0xE0 && c <= 0xEF) {
+      n = 3;
+      if (c == 0xE0) low = 0xA0;
+      if (c == 0xED) high = 0x9F;
+    } else if (c >= 0xF0 && c <= 0xF4) {
+      n = 4;
+      if (c == 0xF0) low = 0x90;
+      if (c == 0xF4) high = 0x8F;
+    }
+    if (n > 1) {
+      bool whole = length - i >= n;
+      for (rapidjson::SizeType k = 1; whole && k < n; ++k) {
+        const unsigned char b = static_cast<unsigned char>(s[i + k]);
+        whole = k == 1 ? (b >= low && b <= high) : (b >= 0x80 && b <= 0xBF);
+      }
+      if (!whole) n = 1;
+    }
+    i += n;
+    ++count;
+  }
+  return count;
+}
+
 // The elements of an array under "uniqueItems" seen so far, by canonical form.
 typedef std::set<std::string> SeenElements;
 
@@ -289,6 +328,8 @@ template <>
 inline bool Schema<tarnwick::SchemaDocument>::EndValue(Context& context) const;
 template <>
 inline bool Schema<tarnwick::SchemaDocument>::CreateParallelValidator(Context& context) const;
+template <>
+inline bool Schema<tarnwick::SchemaDocument>::String(Context& context, const Ch* str, SizeType length, bool) const;
 }  // namespace internal
 template <>
 inline const tarnwick::SchemaDocument::SchemaType* tarnwick::SchemaDocument::GetSchema(
@@ -753,6 +794,24 @@ inline bool Schema<tarnwick::SchemaDocument>::EndValue(Context& context) const {
   if (not_ && context.validators[notValidatorIndex_]->IsValid()) RAPIDJSON_INVALID_KEYWORD_RETURN(GetNotString());
 
   return true;
+}
+
+// Schema<SchemaDocument>::String(): the library's, with the length counted
+// by tarnwick::fixes::count_code_points() (see there), so that "minLength"
+// and "maxLength" hold for strings that are not well-formed UTF-8 too.
+template <>
+inline bool Schema<tarnwick::SchemaDocument>::String(Context& context, const Ch* str, SizeType length, bool) const {
+  if (!(type_ & (1 << kStringSchemaType))) RAPIDJSON_INVALID_KEYWORD_RETURN(GetTypeString());
+
+  if (minLength_ != 0 || maxLength_ != SizeType(~0)) {
+    const SizeType count = tarnwick::fixes::count_code_points(str, length);
+    if (count < minLength_) RAPIDJSON_INVALID_KEYWORD_RETURN(GetMinLengthString());
+    if (count > maxLength_) RAPIDJSON_INVALID_KEYWORD_RETURN(GetMaxLengthString());
+  }
+
+  if (pattern_ && !IsPatternMatch(pattern_, str, length)) RAPIDJSON_INVALID_KEYWORD_RETURN(GetPatternString());
+
+  return CreateParallelValidator(context);
 }
 
 // Schema<SchemaDocument>::CreateParallelValidator(): the library's, except

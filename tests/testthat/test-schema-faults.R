@@ -274,3 +274,14 @@ test_that("a schema that fans out without bound ends in an R error, not in exhau
   schema <- '{"anyOf": [{"items": {"$ref": "#"}}, {"items": {"type": "integer"}}]}'
   expect_identical(validate_json_with_schema("[[1]]", schema)$value, 0)
 })
+
+test_that("length limits hold for strings that are not well-formed UTF-8", {
+  expect_outcomes(list(
+    case("lone lead byte over maxLength", '{"maxLength": 1}', '"aaaa\xe9"', 200,
+         invalid_msg("#", "maxLength", "#")),
+    case("lone lead byte under minLength", '{"minLength": 2}', '"\xe9"', 200,
+         invalid_msg("#", "minLength", "#")),
+    case("well-formed multi-byte characters", '{"minLength": 2, "maxLength": 2}', '"\xc3\xa9\xe2\x82\xac"', 0,
+         valid)
+  ))
+})
