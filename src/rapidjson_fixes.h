@@ -20,6 +20,7 @@
 #include <set>
 #include <stdexcept>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -334,9 +335,6 @@ inline bool Schema<tarnwick::SchemaDocument>::String(Context& context, const Ch*
 template <>
 inline const tarnwick::SchemaDocument::SchemaType* tarnwick::SchemaDocument::GetSchema(
     const PointerType& pointer) const;
-template <>
-inline void tarnwick::SchemaDocument::CreateSchemaRecursive(const SchemaType** schema, const PointerType& pointer,
-                                                            const ValueType& v, const ValueType& document);
 template <>
 inline void tarnwick::SchemaDocument::CreateSchema(const SchemaType** schema, const PointerType& pointer,
                                                    const ValueType& v, const ValueType& document);
@@ -876,32 +874,6 @@ inline const tarnwick::SchemaDocument::SchemaType* tarnwick::SchemaDocument::Get
   return 0;
 }
 
-// CreateSchemaRecursive(): the library compiles every object in the tree, so
-// that "$ref" may point anywhere, and walks every member, duplicates
-// included. A later member of a duplicated name shares its pointer with the
-// first, so its objects are compiled under the first one's pointers (never
-// reached by any lookup, but compiled all the same: "not": true followed by
-// "not": {...} ran into the crash of "not": true). Now later members of a
-// duplicated name are skipped. Objects that are data, not schemas (members
-// of "enum", values of unknown keywords), are still compiled, since a "$ref"
-// may name them; the mended constructor above makes that harmless.
-template <>
-inline void tarnwick::SchemaDocument::CreateSchemaRecursive(const SchemaType** schema, const PointerType& pointer,
-                                                            const ValueType& v, const ValueType& document) {
-  if (schema) *schema = SchemaType::GetTypeless();
-
-  if (v.GetType() == kObjectType) {
-    const SchemaType* s = GetSchema(pointer);
-    if (!s) CreateSchema(schema, pointer, v, document);
-
-    std::vector<char> first = tarnwick::fixes::first_occurrences(v);
-    size_t member = 0;
-    for (ValueType::ConstMemberIterator itr = v.MemberBegin(); itr != v.MemberEnd(); ++itr, ++member)
-      if (first[member]) CreateSchemaRecursive(0, pointer.Append(itr->name, allocator_), itr->value, document);
-  } else if (v.GetType() == kArrayType)
-    for (SizeType i = 0; i < v.Size(); i++) CreateSchemaRecursive(0, pointer.Append(i, allocator_), v[i], document);
-}
-
 // CreateSchema(): the library writes a schema into the position only when
 // the value is an object that is not a reference, so a position holding
 // anything else, or a reference that is never resolved, kept a null or
@@ -986,24 +958,86 @@ inline tarnwick::SchemaDocument::GenericSchemaDocument(const ValueType& document
       schemaRef_(allocator, kInitialSchemaRefSize) {
   if (!allocator_) ownAllocator_ = allocator_ = RAPIDJSON_NEW(tarnwick::SchemaAllocator());
 
+  // The compiled schemas by pointer, the first one of a pointer winning, as
+  // GetSchema() finds it. The library searches its list of schemas from the
+  // start for every object and every reference, which makes compiling a
+  // schema of n objects take time in n squared (seconds for ten thousand).
+  struct Index {
+    GenericSchemaDocument* doc;
+    std::unordered_map<std::string, const SchemaType*> schemas;
+    size_t indexed;  // entries of schemaMap_ taken in so far
+
+    static std::string Key(const PointerType& pointer) {
+      std::string key;
+      for (size_t i = 0; i < pointer.GetTokenCount(); ++i) {
+        const PointerType::Token& token = pointer.GetTokens()[i];
+        key.append(reinterpret_cast<const char*>(&token.length), sizeof token.length);
+        key.append(token.name, token.length);
+      }
+      return key;
+    }
+    void Update() {
+      const SchemaEntry* begin = doc->schemaMap_.template Bottom<SchemaEntry>();
+      const SchemaEntry* end = doc->schemaMap_.template End<SchemaEntry>();
+      for (const SchemaEntry* e = begin + indexed; e != end; ++e)
+        schemas.insert(std::make_pair(Key(e->pointer), static_cast<const SchemaType*>(e->schema)));
+      indexed = static_cast<size_t>(end - begin);
+    }
+    const SchemaType* Find(const PointerType& pointer) const {
+      std::unordered_map<std::string, const SchemaType*>::const_iterator i = schemas.find(Key(pointer));
+      return i == schemas.end() ? 0 : i->second;
+    }
+
+    // The library's CreateSchemaRecursive(): compiles every object of the
+    // tree that is not compiled yet, so that "$ref" may point anywhere. The
+    // library walks every member, duplicates included; a later member of a
+    // duplicated name shares its pointer with the first, so its objects were
+    // compiled under the first one's pointers (never reached by any lookup,
+    // but compiled all the same: "not": true followed by "not": {...} ran
+    // into the crash of "not": true). Now later members of a duplicated name
+    // are skipped. Objects that are data, not schemas (members of "enum",
+    // values of unknown keywords), are still compiled, since a "$ref" may
+    // name them; the mended Schema constructor makes that harmless.
+    void Compile(const SchemaType** schema, const PointerType& pointer, const ValueType& v, const ValueType& document) {
+      if (schema) *schema = SchemaType::GetTypeless();
+
+      if (v.GetType() == kObjectType) {
+        if (!Find(pointer)) {
+          doc->CreateSchema(schema, pointer, v, document);
+          Update();
+        }
+
+        std::vector<char> first = tarnwick::fixes::first_occurrences(v);
+        size_t member = 0;
+        for (ValueType::ConstMemberIterator itr = v.MemberBegin(); itr != v.MemberEnd(); ++itr, ++member)
+          if (first[member]) Compile(0, pointer.Append(itr->name, doc->allocator_), itr->value, document);
+      } else if (v.GetType() == kArrayType)
+        for (SizeType i = 0; i < v.Size(); i++) Compile(0, pointer.Append(i, doc->allocator_), v[i], document);
+    }
+  };
+  Index index;
+  index.doc = this;
+  index.indexed = 0;
+
   // Generate root schema, it will call CreateSchema() to create sub-schemas,
   // And call AddRefSchema() if there are $ref.
-  CreateSchemaRecursive(&root_, PointerType(), document, document);
+  index.Compile(&root_, PointerType(), document, document);
 
   // Resolve $ref, remembering the positions that a reference filled.
   std::set<const SchemaType**> referenceSlots;
   while (!schemaRef_.Empty()) {
     SchemaRefEntry* refEntry = schemaRef_.template Pop<SchemaRefEntry>(1);
-    if (const SchemaType* s = GetSchema(refEntry->target)) {
+    if (const SchemaType* s = index.Find(refEntry->target)) {
       if (refEntry->schema) {
         *refEntry->schema = s;
         referenceSlots.insert(refEntry->schema);
       }
 
       // Create entry in map if not exist
-      if (!GetSchema(refEntry->source)) {
+      if (!index.Find(refEntry->source)) {
         new (schemaMap_.template Push<SchemaEntry>())
             SchemaEntry(refEntry->source, const_cast<SchemaType*>(s), false, allocator_);
+        index.Update();
       }
     }
     refEntry->~SchemaRefEntry();
