@@ -27,6 +27,19 @@ class library_fault : public std::logic_error {
 #include <rapidjson/reader.h>
 #include <rapidjson/schema.h>
 
+// The regular-expression matcher used for "pattern" and "patternProperties",
+// replaced by one that visits each automaton state once per character and
+// never recurses (defined in pattern_screen.cpp). Declared here, before
+// anything can use the library's own.
+RAPIDJSON_NAMESPACE_BEGIN
+namespace internal {
+template <>
+template <>
+bool GenericRegex<UTF8<>, CrtAllocator>::SearchWithAnchoring<GenericStringStream<UTF8<> > >(
+    GenericStringStream<UTF8<> >& is, bool anchorBegin, bool anchorEnd) const;
+}  // namespace internal
+RAPIDJSON_NAMESPACE_END
+
 #include "rapidjson_fixes.h"
 
 namespace tarnwick {
@@ -43,9 +56,9 @@ extern const char* const kNestingErrorText;
 const unsigned kMaxPatternStates = 10000;
 
 // Whether rapidjson's regular-expression engine compiles `pattern` (its
-// `length` bytes) to a valid expression that it can also match safely: false
-// for a pattern the engine rejects, one over kMaxPatternStates, and one that
-// would make the engine crash, loop or blow up (see pattern_screen.cpp).
+// `length` bytes) to a valid expression, safely: false for a pattern the
+// engine rejects, for one over kMaxPatternStates, and for one that its parser
+// would mis-read into a broken automaton (see pattern_screen.cpp).
 bool pattern_compiles_safely(const char* pattern, size_t length);
 
 enum StatusCode {
