@@ -67,6 +67,12 @@ test_that("a local reference whose target is missing or is not an object counts 
     case("not of a ref to a number",
          '{"not": {"$ref": "#/definitions/a"}, "definitions": {"a": 5}}',
          '"x"', 200, invalid_msg("#", "not", "#")),
+    case("oneOf of a missing ref and a ref to a number",
+         '{"oneOf": [{"$ref": "#/nope"}, {"$ref": "#/definitions/x"}], "definitions": {"x": 3}}',
+         '1', 200, invalid_msg("#", "oneOf", "#")),
+    case("missing ref in additionalItems",
+         '{"items": [{}], "additionalItems": {"$ref": "#/nope"}}',
+         '[1, 2]', 0, valid),
     case("missing ref in items array",
          '{"items": [{"$ref": "#/nope"}, {"type": "string"}]}',
          '[1, 2]', 200, invalid_msg("#/items/1", "type", "#/1"))
