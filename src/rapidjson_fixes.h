@@ -350,6 +350,8 @@ inline void tarnwick::SchemaValidator::PopSchema();
 template <>
 inline bool tarnwick::SchemaValidator::EndValue();
 template <>
+inline bool tarnwick::SchemaValidator::BeginValue();
+template <>
 inline internal::ISchemaValidator* tarnwick::SchemaValidator::CreateSchemaValidator(const SchemaType& root);
 template <>
 inline void tarnwick::SchemaValidator::DestroySchemaValidator(internal::ISchemaValidator* validator);
@@ -1158,7 +1160,7 @@ inline bool tarnwick::SchemaValidator::EndValue() {
     if (context.valueUniqueness) {
       tarnwick::fixes::SeenElements* seen = static_cast<tarnwick::fixes::SeenElements*>(context.arrayElementHashCodes);
       if (!seen) context.arrayElementHashCodes = seen = new tarnwick::fixes::SeenElements;
-      if (!seen->insert(element).second) RAPIDJSON_INVALID_KEYWORD_RETURN(SchemaType::GetUniqueItemsString());
+      if (!seen->insert(std::move(element)).second) RAPIDJSON_INVALID_KEYWORD_RETURN(SchemaType::GetUniqueItemsString());
     }
   }
 
@@ -1166,6 +1168,43 @@ inline bool tarnwick::SchemaValidator::EndValue() {
   while (!documentStack_.Empty() && *documentStack_.template Pop<Ch>(1) != '/')
     ;
 
+  return true;
+}
+
+// BeginValue(): the library's, except that the array of pattern validators
+// is zeroed and counted only once each is made, so that a creation refused by
+// the budget (validation_too_wide) leaves an array the context can release.
+template <>
+inline bool tarnwick::SchemaValidator::BeginValue() {
+  if (schemaStack_.Empty())
+    PushSchema(root_);
+  else {
+    if (CurrentContext().inArray)
+      internal::TokenHelper<internal::Stack<tarnwick::SchemaAllocator>, Ch>::AppendIndexToken(
+          documentStack_, CurrentContext().arrayElementIndex);
+
+    if (!CurrentSchema().BeginValue(CurrentContext())) return false;
+
+    SizeType count = CurrentContext().patternPropertiesSchemaCount;
+    const SchemaType** sa = CurrentContext().patternPropertiesSchemas;
+    typename Context::PatternValidatorType patternValidatorType = CurrentContext().valuePatternValidatorType;
+    bool valueUniqueness = CurrentContext().valueUniqueness;
+    if (CurrentContext().valueSchema) PushSchema(*CurrentContext().valueSchema);
+
+    if (count > 0) {
+      CurrentContext().objectPatternValidatorType = patternValidatorType;
+      internal::ISchemaValidator**& va = CurrentContext().patternPropertiesValidators;
+      SizeType& validatorCount = CurrentContext().patternPropertiesValidatorCount;
+      va = static_cast<internal::ISchemaValidator**>(MallocState(sizeof(internal::ISchemaValidator*) * count));
+      std::memset(va, 0, sizeof(internal::ISchemaValidator*) * count);
+      for (SizeType i = 0; i < count; i++) {
+        internal::ISchemaValidator* v = CreateSchemaValidator(*sa[i]);
+        va[validatorCount++] = v;
+      }
+    }
+
+    CurrentContext().arrayUniqueness = valueUniqueness;
+  }
   return true;
 }
 

@@ -285,6 +285,9 @@ test_that("a schema that fans out without bound ends in an R error, not in exhau
     expect_error(validate_json_with_schema(nested, schema),
                  "fan out into more than 100000 sub-schema checks", info = combinator)
   }
+  nested <- paste0(strrep('{"ab": ', 25), "1", strrep("}", 25))
+  schema <- '{"patternProperties": {"a": {"$ref": "#"}, "b": {"$ref": "#"}}}'
+  expect_error(validate_json_with_schema(nested, schema), "fan out into more than 100000 sub-schema checks")
   # The same schema on shallow data is judged as usual.
   schema <- '{"anyOf": [{"items": {"$ref": "#"}}, {"items": {"type": "integer"}}]}'
   expect_identical(validate_json_with_schema("[[1]]", schema)$value, 0)
