@@ -857,7 +857,9 @@ inline bool Schema<tarnwick::SchemaDocument>::CreateParallelValidator(Context& c
 // array index it parsed, so "#/definitions/0" (parsed with index 0) never
 // equals the pointer of a member named "0" (built by name, without index),
 // and such a reference was left unresolved. A position in the tree is named
-// by its tokens alone, so only those are compared now.
+// by its tokens alone, so only those are compared now. (The constructor below
+// looks schemas up through an index keyed the same way; this member stays
+// for any other caller.)
 template <>
 inline const tarnwick::SchemaDocument::SchemaType* tarnwick::SchemaDocument::GetSchema(
     const PointerType& pointer) const {
