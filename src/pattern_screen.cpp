@@ -391,12 +391,24 @@ namespace internal {
 // matching state is among the first kind, which is what the library's
 // AddState() return values added up to; the root's contribution is added
 // after it is taken, as the library ignores it.
+//
+// The subject is decoded as the library decodes it, except that a multi-byte
+// sequence cut short by the terminating NUL is not read beyond it (the
+// library's decoder takes every continuation byte a lead byte announces, past
+// the end of the string); such a sequence is invalid either way and ends the
+// subject there.
 template <>
 template <>
 bool GenericRegex<UTF8<>, CrtAllocator>::SearchWithAnchoring<GenericStringStream<UTF8<> > >(
     GenericStringStream<UTF8<> >& is, bool anchorBegin, bool anchorEnd) const {
   RAPIDJSON_ASSERT(IsValid());
-  DecodedStream<GenericStringStream<UTF8<> > > ds(is);
+  struct UpToNul {
+    typedef char Ch;
+    GenericStringStream<UTF8<> >& is;
+    Ch Peek() const { return is.Peek(); }
+    Ch Take() { return is.Peek() ? is.Take() : '\0'; }
+  } subject = {is};
+  DecodedStream<UpToNul> ds(subject);
 
   const SizeType matching = stateCount_ - 1;  // the last state Parse() builds
   const size_t stateSetSize = GetStateSetSize();
