@@ -69,6 +69,26 @@ SEEDS = {
                         '{"type": "object", "properties": {"type": {"enum": ["object"]}}}'),
 }
 
+# Inputs that once crashed, leaked, hung or misjudged (fuzz/FINDINGS.md); the
+# fuzzer runs every seed first, so a fault that comes back stops it at once.
+REGRESSIONS = {
+    "regress-not-string": (b'{"not":""}', b'1'),
+    "regress-not-duplicate": (b'{"not":true,"not":{"type":"string"}}', b'1'),
+    "regress-map-not-object": (b'{"patternProperties":9,"dependencies":["a"]}', b'{"a":1}'),
+    "regress-enum-data": (b'{"enum":[{"patternProperties":1}],"x-note":{"pattern":"a()"}}', b'1'),
+    "regress-dependencies-empty": (b'{"dependencies":{}}', b'{"a":1}'),
+    "regress-dependencies-not-string": (b'{"dependencies":{"a":[5]}}', b'{"a":1}'),
+    "regress-ref-missing": (b'{"items":[{"$ref":"#/definitions/a~0b"}],"dependencies":{"a":{"$ref":"#/x"}}}', b'[{"a":1}]'),
+    "regress-ref-root": (b'{"$ref":"#"}', b'1'),
+    "regress-pointer-cut-utf8": (b'{"additionalProperties":{"type":"string"}}', b'{"a\xe9":1}'),
+    "regress-length-cut-utf8": (b'{"maxLength":1}', b'"aaaa\xe9"'),
+    "regress-hash-double": (b'{"enum":[1e20],"uniqueItems":true}', b'[1e300,-1e300]'),
+    "regress-regex-empty-group": (b'{"patternProperties":{"a()":{}}}', b'{"a":1}'),
+    "regress-regex-empty-loop": (b'{"pattern":"(a*)*"}', b'""'),
+    "regress-regex-count": (b'{"pattern":"e{050522580"}', b'"e"'),
+    "regress-fan-out": (b'{"anyOf":[{"items":{"$ref":"#"}},{"items":{"$ref":"#"}}]}', b'[' * 25 + b']' * 25),
+}
+
 
 def main():
     out = os.path.join(HERE, "corpus")
@@ -76,6 +96,9 @@ def main():
     for name, (schema, document) in sorted(SEEDS.items()):
         with open(os.path.join(out, name), "wb") as f:
             f.write(schema.encode("utf-8") + b"\0" + document.encode("utf-8"))
+    for name, (schema, document) in sorted(REGRESSIONS.items()):
+        with open(os.path.join(out, name), "wb") as f:
+            f.write(schema + b"\0" + document)
 
 
 if __name__ == "__main__":
