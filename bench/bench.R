@@ -35,6 +35,9 @@ time_bin <- if (file.exists("/usr/bin/time")) "/usr/bin/time" else ""
 # The scripts run from a copy that run.sh made, so editing bench/ while a run
 # goes on does not change it half-way.
 scripts <- env("BENCH_SCRIPTS", file.path(root, "bench"))
+# As root, every measured child runs at a raised priority (the same for all
+# contenders), so that background work on the machine disturbs them less.
+nice <- if (Sys.info()[["effective_user"]] == "root") c("nice", "-n", "-5") else character()
 rscript <- file.path(R.home("bin"), "Rscript")
 driver <- file.path(bin, "driver")
 r_driver <- file.path(scripts, "driver.R")
@@ -58,10 +61,18 @@ labels <- c(
   "ajv" = "ajv (Node.js)",
   "jsonvalidate-compiled" = "jsonvalidate, schema compiled once",
   "python-compiled" = "Python jsonschema, schema compiled once",
-  "ajv-compiled" = "ajv, schema compiled once"
+  "ajv-compiled" = "ajv, schema compiled once",
+  "proto-echo" = "prototype: text op echoing the argument's CHARSXP",
+  "proto-view" = "prototype: the same, validating R's bytes without a copy",
+  "proto-index" = "prototype: C++ engine, schema compiler without quadratic scans"
 )
 alternatives <- c("jsonvalidate", "python", "ajv")
-available <- c(jsonvalidate = have("jsonvalidate"), python = have("python"), ajv = have("ajv"))
+proto <- env("BENCH_PROTO", file.path(build, "bench-proto"))
+proto_lib <- function(variant) file.path(proto, paste0("lib-", variant))
+available <- c(jsonvalidate = have("jsonvalidate"), python = have("python"), ajv = have("ajv"),
+               "proto-echo" = file.exists(file.path(proto_lib("echo"), "tarnwick")),
+               "proto-view" = file.exists(file.path(proto_lib("view"), "tarnwick")),
+               "proto-index" = file.exists(file.path(bin, "driver-index")))
 label_of <- function(id) {
   base <- sub("@.*$", "", id)
   lab <- if (base %in% names(labels)) labels[[base]] else id
@@ -70,7 +81,7 @@ label_of <- function(id) {
 format_bytes <- function(b) if (b >= 1048576) paste0(b / 1048576, " MiB") else paste0(b / 1024, " KiB")
 usable <- function(ids) {
   base <- sub("-compiled$", "", sub("@.*$", "", ids))
-  ids[!(base %in% alternatives) | available[base] %in% TRUE]
+  ids[!(base %in% names(available)) | available[base] %in% TRUE]
 }
 
 command <- function(id, item, count) {
@@ -92,6 +103,11 @@ command <- function(id, item, count) {
     "jsonvalidate" = c(rscript, r_driver, "jsonvalidate", alt_mode, s, d, n),
     "python" = c("/usr/bin/python3", py_driver, alt_mode, s, d, n),
     "ajv" = c("node", js_driver, alt_mode, s, d, n),
+    "proto-index" = c(file.path(bin, "driver-index"), if (loop) "engine-loop" else "engine-text", s, d, n),
+    "proto-echo" = ,
+    "proto-view" = structure(c(rscript, r_driver, "tarnwick", if (loop) "loop" else "text", s, d, n),
+                             env = paste0("BENCH_R_LIBS=", proto_lib(sub("^proto-", "", id)), ":",
+                                          env("BENCH_R_LIBS"))),
     stop("no command for ", id))
 }
 
@@ -107,8 +123,9 @@ parse_fields <- function(lines) {
 run_child <- function(cmd, timeout = 1800) {
   rss_file <- tempfile()
   err_file <- tempfile()
-  full <- c(if (nzchar(time_bin)) c(time_bin, "-f", "%M", "-o", rss_file), cmd)
-  out <- suppressWarnings(system2("timeout", c(timeout, shQuote(full)), stdout = TRUE, stderr = err_file))
+  full <- c(nice, if (nzchar(time_bin)) c(time_bin, "-f", "%M", "-o", rss_file), cmd)
+  out <- suppressWarnings(system2("timeout", c(timeout, shQuote(full)), stdout = TRUE, stderr = err_file,
+                                  env = if (is.null(attr(cmd, "env"))) character() else attr(cmd, "env")))
   status <- attr(out, "status")
   fields <- parse_fields(out)
   rss <- if (file.exists(rss_file)) suppressWarnings(as.numeric(tail(read_lines(rss_file), 1))) else NA
@@ -150,7 +167,19 @@ add_item(workload = "w3", name = "small calls", mb = NA, mode = "loop",
 for (n in c(10, 100, 1000)) {
   add_item(workload = "w4", name = paste(n, "properties"), mb = NA, mode = "loop", props = n,
            schema = data_file(paste0("props-", n, ".schema.json")), doc = data_file("props.json"),
-           expect = 0, ids = usable(c("tarnwick-text", "engine-text", alternatives)))
+           expect = 0, ids = usable(c("tarnwick-text", "engine-text", alternatives, "proto-index")))
+}
+proto_ids <- usable(c("tarnwick-text", "proto-echo", "proto-view"))
+if (length(proto_ids) > 1) {
+  add_item(workload = "proto", name = paste0("valid, ", largest, " MB"), mb = largest, mode = "one",
+           schema = records_schema, doc = data_file(paste0("valid-", mb_name(largest), ".json")),
+           expect = 0, ids = proto_ids)
+  add_item(workload = "proto", name = paste0("early violation, ", largest, " MB"), mb = largest, mode = "one",
+           schema = records_schema, doc = data_file(paste0("early-", mb_name(largest), ".json")),
+           expect = 200, ids = proto_ids)
+  add_item(workload = "proto", name = "small calls", mb = NA, mode = "loop",
+           schema = file.path(schemas, "small.schema.json"), doc = file.path(schemas, "small.json"),
+           expect = 0, ids = proto_ids)
 }
 buffers <- c(4096, 16384, 65536, 262144, 1048576)
 add_item(workload = "buf", name = paste0(largest, " MB"), mb = largest, mode = "one",
@@ -167,12 +196,21 @@ expected_code <- function(item, id) if (grepl("^floor", id)) 0 else item$expect
 # workload 3; every other loop runs as many calls as fill about
 # loop_target_seconds, measured with a short calibration run.
 loop_count <- function(item, id) {
-  if (item$workload == "w3" && id %in% c("tarnwick-text", "engine-text")) return(small_calls)
-  probe <- if (id %in% c("tarnwick-text", "engine-text")) 200L else 20L
-  r <- run_child(command(id, item, probe))
-  if (!r$ok || r$seconds <= 0) return(probe)
-  per_call <- r$seconds / probe
-  as.integer(max(10, min(small_calls, round(loop_target_seconds / per_call))))
+  if (item$workload %in% c("w3", "proto") && id %in% c("tarnwick-text", "engine-text", "proto-echo", "proto-view", "proto-index"))
+    return(small_calls)
+  # A single call first: a contender that needs a tenth of a second or more
+  # per call is sized from it alone.
+  r <- run_child(command(id, item, 1L))
+  if (!r$ok) return(1L)
+  if (r$seconds < 0.1) {
+    probe <- as.integer(min(2000, max(10, round(0.2 / max(r$seconds, 1e-5)))))
+    r <- run_child(command(id, item, probe))
+    if (!r$ok || r$seconds <= 0) return(probe)
+    per_call <- r$seconds / probe
+  } else {
+    per_call <- r$seconds
+  }
+  as.integer(max(3, min(small_calls, round(loop_target_seconds / per_call))))
 }
 
 big_file <- data_file(paste0("valid-", mb_name(big), ".json"))
@@ -210,7 +248,7 @@ for (rep in seq_len(reps)) {
       if (rep == 1) {
         # Slow contenders run fewer times: a single run of a minute says
         # enough, and the whole bench stays within its time.
-        allowed[[key]] <- if (is.na(r$seconds)) reps else if (r$seconds > 60) 1 else if (r$seconds > 20) 3 else reps
+        allowed[[key]] <- if (is.na(r$seconds)) reps else if (r$seconds > 30) 1 else if (r$seconds > 8) 3 else reps
       }
       rows[[length(rows) + 1]] <- list(key = key, workload = item$workload, item = item$name, id = id,
                                        rep = rep, count = count, seconds = r$seconds, code = r$code,
@@ -229,7 +267,7 @@ memory_rows <- list()
 memory_reps <- if (quick) 1 else 3
 run_memory <- function(mode, doc) {
   rss_file <- tempfile()
-  cmd <- c(if (nzchar(time_bin)) c(time_bin, "-f", "%M", "-o", rss_file),
+  cmd <- c(nice, if (nzchar(time_bin)) c(time_bin, "-f", "%M", "-o", rss_file),
            rscript, file.path(scripts, "memory.R"), mode, doc, records_schema)
   out <- suppressWarnings(system2("timeout", c(3600, shQuote(cmd)), stdout = TRUE, stderr = FALSE))
   f <- parse_fields(sub("^", "seconds=0 ", out))
@@ -506,7 +544,8 @@ machine <- c(
          ", kernel ", sh("uname -r")),
   paste0("- load average at the start: ", env("BENCH_LOAD_START", "n/a"), "; at the end: ", sh("cut -d' ' -f1-3 /proc/loadavg"),
          " (other work was running on the machine; contenders alternate and tables show medians)"),
-  paste0("- files are read from the page cache (the data was written just before)")
+  paste0("- files are read from the page cache (the data was written just before)",
+         if (length(nice)) "; measured children run at nice -5" else "")
 )
 r_pkg_version <- function(pkg, libs) {
   v <- tryCatch(as.character(utils::packageVersion(pkg, lib.loc = libs)), error = function(e) NA)
@@ -516,8 +555,7 @@ bench_libs <- strsplit(env("BENCH_R_LIBS"), ":", fixed = TRUE)[[1]]
 all_libs <- c(bench_libs, .libPaths())
 source_info <- read_lines(file.path(build, "bench-source.txt"))
 versions <- c(
-  paste0("- tarnwick ", r_pkg_version("tarnwick", all_libs), ", commit ", if (length(source_info)) source_info[1] else "n/a",
-         if (length(source_info) > 1) " plus uncommitted changes in src/ or R/" else ""),
+  paste0("- tarnwick ", r_pkg_version("tarnwick", all_libs), ", built from its ", if (length(source_info)) source_info[1] else "sources"),
   paste0("- ", R.version.string, "; Rcpp ", r_pkg_version("Rcpp", all_libs)),
   paste0("- rapidjson ", sh("dpkg-query -W -f='${Version}' rapidjson-dev")),
   paste0("- C++ drivers built as R builds the package: ", paste(read_lines(file.path(build, "bench-cxx.txt")), collapse = " ")),
@@ -533,7 +571,7 @@ versions <- c(
 
 elapsed <- as.numeric(difftime(finished, started, units = "mins"))
 add("# tarnwick benchmarks", "",
-    sprintf("Written by `make bench`%s on %s UTC, in %.1f minutes. Every figure is the median of %d repetitions unless the runs column says fewer (a contender whose first run took over 20 s runs 3 times, over 60 s once).",
+    sprintf("Written by `make bench`%s on %s UTC, in %.1f minutes. Every figure is the median of %d repetitions unless the runs column says fewer (a contender whose first run took over 8 s runs 3 times, over 30 s once).",
             if (quick) " (QUICK=1)" else "", format(finished, "%Y-%m-%d %H:%M", tz = "UTC"), elapsed, reps), "")
 add("## Machine and versions", "", machine, "", versions, "")
 if (length(notes)) add("## Contenders or steps that could not run", "", paste0("- ", notes), "")
@@ -572,6 +610,22 @@ add("## Read buffer size", "",
     sprintf("The package reads files in 4096-byte chunks. The C++ engine and the floor over the %s MB file with larger buffers:", largest), "")
 add(md_table(buffer_table()))
 
+proto_items <- Filter(function(i) i$workload == "proto", items)
+if (length(proto_items)) {
+  add("## Prototypes of changes to the R boundary", "",
+      "Measured beside the package as it is, from copies of its sources changed by `bench/proto/prototype.py` (the package is not changed). Times per call, median.", "")
+  df <- data.frame(contender = vapply(proto_ids, label_of, ""), stringsAsFactors = FALSE, check.names = FALSE)
+  for (item in proto_items) {
+    ref <- get("proto", item$name, "tarnwick-text")$per_call
+    unit <- if (item$mode == "loop") 1e6 else 1e3
+    df[[paste0(item$name, if (unit == 1e6) " (us)" else " (ms)")]] <- vapply(proto_ids, function(id) {
+      s <- get("proto", item$name, id)
+      paste0(fmt(unit * s$per_call), wrong(s))
+    }, "")
+    df[[paste0("x now, ", item$name)]] <- vapply(proto_ids, function(id) fmt_ratio(get("proto", item$name, id)$per_call / ref), "")
+  }
+  add(md_table(df))
+}
 analysis <- file.path(root, "bench/analysis.md")
 if (file.exists(analysis)) add(readLines(analysis, warn = FALSE), "")
 

@@ -17,7 +17,7 @@
 // file modes. Reading the input files into memory is never timed. Prints one
 // line: "seconds=S code=C" (code 0 valid, 100 not well-formed, 200 invalid),
 // and for engine-phases "compile=S read=S" too.
-#include "../src/engine.h"
+#include "engine.h"  // from the sources given with -I
 
 #include <rapidjson/filereadstream.h>
 

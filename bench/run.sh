@@ -6,7 +6,8 @@
 #
 # QUICK=1 runs smaller sizes and fewer repetitions and writes its results to
 # .build/bench-out/ instead, so a quick run never replaces the full results.
-# REPS=N overrides the number of repetitions.
+# REPS=N overrides the number of repetitions. PROFILE=1 also runs
+# bench/profile.sh (callgrind instruction counts) at the end.
 set -uo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -88,10 +89,20 @@ else rm -f "$build/bench-have-jsonvalidate"; note "jsonvalidate: could not be in
 # --- the package and the C++ drivers, from one snapshot of the sources -----
 
 echo "== building tarnwick and the C++ drivers from one snapshot"
+# The snapshot is the last commit (other work in the checkout may be half
+# done); BENCH_SOURCE=worktree measures the files as they are instead.
 snap=$build/bench-src/tarnwick
 rm -rf "$build/bench-src"
 mkdir -p "$snap"
-cp -r DESCRIPTION NAMESPACE LICENSE configure cleanup R src man inst "$snap"/ 2>/dev/null
+package_files="DESCRIPTION NAMESPACE LICENSE configure cleanup R src man inst"
+if [ "${BENCH_SOURCE:-head}" != worktree ] && git rev-parse --verify -q HEAD >/dev/null 2>&1; then
+  git archive --format=tar HEAD $package_files | tar -x -C "$snap"
+  source_desc="commit $(git rev-parse --short HEAD)"
+else
+  cp -r $package_files "$snap"/ 2>/dev/null
+  source_desc="working tree at commit $(git rev-parse --short HEAD 2>/dev/null || echo none)"
+  [ -n "$(git status --porcelain -- src R 2>/dev/null)" ] && source_desc="$source_desc, with uncommitted changes in src/ or R/"
+fi
 rm -f "$snap"/src/*.o "$snap"/src/*.so "$snap"/src/Makevars
 pkglib=$build/bench-rlib
 stamp_now=$( (cd "$snap" && find . -type f | LC_ALL=C sort | xargs cat) | cksum)
@@ -102,7 +113,29 @@ if [ ! -f "$pkglib/tarnwick/.bench-stamp" ] || [ "$(cat "$pkglib/tarnwick/.bench
   fi
   echo "$stamp_now" > "$pkglib/tarnwick/.bench-stamp"
 fi
-(cd "$root" && git rev-parse --short HEAD 2>/dev/null && git status --porcelain -- src R 2>/dev/null | head -20) > "$build/bench-source.txt"
+# Prototypes of changes to the R boundary, measured beside the package as it is
+# (bench/proto/prototype.py); skipped with a note when they no longer apply.
+proto=$build/bench-proto
+mkdir -p "$proto"
+py=/usr/bin/python3; [ -x "$py" ] || py=python3
+for variant in echo view; do
+  pstamp="$stamp_now $(cksum < bench/proto/prototype.py)"
+  if [ -f "$proto/lib-$variant/tarnwick/.bench-stamp" ] && [ "$(cat "$proto/lib-$variant/tarnwick/.bench-stamp")" = "$pstamp" ]; then
+    continue
+  fi
+  rm -rf "$proto/src-$variant" "$proto/lib-$variant"
+  cp -r "$snap" "$proto/src-$variant"
+  if "$py" bench/proto/prototype.py "$variant" "$proto/src-$variant" 2>>"$build/bench-proto.log" &&
+     mkdir -p "$proto/lib-$variant" &&
+     R CMD INSTALL --no-multiarch --no-test-load -l "$proto/lib-$variant" "$proto/src-$variant" >>"$build/bench-proto.log" 2>&1; then
+    echo "$pstamp" > "$proto/lib-$variant/tarnwick/.bench-stamp"
+  else
+    rm -rf "$proto/lib-$variant"
+    note "prototype '$variant': does not apply to or build with the current sources (see .build/bench-proto.log)"
+  fi
+done
+
+echo "$source_desc" > "$build/bench-source.txt"
 
 # The engine is built the way R builds the package: R's compiler and flags,
 # -DNDEBUG. Every source of the package except the three that need R.
@@ -111,6 +144,16 @@ cxxflags="$(R CMD config CXX11FLAGS 2>/dev/null) $(R CMD config CPPFLAGS 2>/dev/
 engine_src=$(ls "$snap"/src/*.cpp | grep -v -E '/(operations|result|entry_points)\.cpp$')
 echo "$cxx $cxxflags" > "$build/bench-cxx.txt"
 $cxx $cxxflags -I"$snap/src" -o "$bin/driver" bench/driver.cpp $engine_src || { echo "driver does not build" >&2; exit 1; }
+# The C++ engine with the schema-compiler prototype (bench/proto/prototype.py index).
+rm -rf "$proto/src-index" "$bin/driver-index"
+cp -r "$snap" "$proto/src-index"
+if "$py" bench/proto/prototype.py index "$proto/src-index" 2>>"$build/bench-proto.log"; then
+  index_src=$(ls "$proto/src-index"/src/*.cpp | grep -v -E '/(operations|result|entry_points)\.cpp$')
+  $cxx $cxxflags -I"$proto/src-index/src" -o "$bin/driver-index" bench/driver.cpp $index_src 2>>"$build/bench-proto.log" ||
+    note "prototype 'index': does not build with the current sources (see .build/bench-proto.log)"
+else
+  note "prototype 'index': does not apply to the current sources (see .build/bench-proto.log)"
+fi
 $cxx $cxxflags -o "$bin/generate" bench/generate.cpp || { echo "generator does not build" >&2; exit 1; }
 
 # --- data ------------------------------------------------------------------
@@ -152,8 +195,12 @@ fi
 
 echo "== running the workloads"
 export BENCH_ROOT=$root BENCH_BIN=$bin BENCH_DATA=$data BENCH_QUICK=$quick BENCH_SIZES="$sizes" BENCH_BIG=$big
-export BENCH_R_LIBS="$pkglib:$rlib" BENCH_NODE_MODULES=$node_dir/node_modules BENCH_NOTES=$notes
+export BENCH_R_LIBS="$pkglib:$rlib" BENCH_PROTO=$proto BENCH_NODE_MODULES=$node_dir/node_modules BENCH_NOTES=$notes
 scripts=$build/bench-scripts
 rm -rf "$scripts"; cp -r bench "$scripts"
 export BENCH_SCRIPTS=$scripts
-exec Rscript "$scripts/bench.R"
+Rscript "$scripts/bench.R" || exit 1
+if [ "${PROFILE:-0}" = 1 ]; then
+  echo "== instruction counts (callgrind)"
+  bash bench/profile.sh
+fi
