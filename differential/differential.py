@@ -1,0 +1,675 @@
+"""Differential test: random draft-04 schemas and documents, judged by the
+package's engine (.build/differential/driver) and by python3-jsonschema's
+Draft4Validator, run with /usr/bin/python3.
+
+The generator keeps to what both sides define alike. It stays away from the
+dialect the package inherits from rapidjson 1.1.0 and documents:
+  - regular expressions: '^' and '$' anchor the whole pattern wherever they
+    stand, '.' matches a line feed, a match that consumes nothing is not found
+    (so patterns are generated without '.', with anchors only around the whole
+    pattern, and either anchored at both ends or unable to match the empty
+    string), and the library knows no \\d, \\w, \\s and the like;
+  - strings and member names are cut at U+0000 (none generated);
+  - integers beyond 64 bits are judged as doubles, size limits above
+    4294967295 are ignored, -0.0 differs from 0 in "enum" (all numbers are
+    small, no -0.0);
+  - a "$ref" that is not a valid URI fragment is ignored, there are no remote
+    references and no "format" (every "$ref" is a local JSON pointer to an
+    existing schema, nothing else is generated);
+and from what the package repairs but the judge cannot express (values that
+are not schemas in schema positions, references to missing targets,
+references that loop without descending into the document): those have
+their own tests in the package's suite.
+
+Every other disagreement is a fault. It is shrunk to a small schema and
+document that still disagree the same way and reported; the exit status is 1
+when any remain.
+"""
+
+import argparse
+import copy
+import json
+import random
+import re
+import subprocess
+import sys
+import time
+import warnings
+
+import jsonschema
+
+warnings.simplefilter("ignore", FutureWarning)
+
+# ---------------------------------------------------------------------------
+# Generation
+
+NAMES = ["a", "b", "c", "aa", "ab", "x-1", "\u00e9", "a/b", "m~n", "q\"", "\U0001F600"]
+CHARS = ["a", "b", "c", "-", "1", "\u00e9"]  # in patterns, and in strings
+STRING_CHARS = CHARS + ["\"", "\\", "\t", "/", "\U0001F600"]
+TYPES = ["null", "boolean", "object", "array", "number", "string", "integer"]
+NUMBERS = [0, 1, 2, 3, -1, 5, 10, 0.5, 1.5, 2.0, -2.5, 0.25, 100, 1e300, -1e-300,
+           2 ** 31, -2 ** 31 - 1, 2 ** 32, 2 ** 53, 2 ** 53 + 1, 9007199254740992.0, 2 ** 63 - 1, -2 ** 63,
+           2 ** 63, 2 ** 64 - 1, 18446744073709551616.0]
+
+
+class Gen:
+    def __init__(self, rng):
+        self.r = rng
+        self.defs = []
+
+    # -- regular expressions in the common dialect --------------------------
+    def regex(self):
+        """A pattern and whether it can match the empty string."""
+        body, nullable = self.rx_alt(0)
+        anchored_begin = self.r.random() < 0.4
+        anchored_end = self.r.random() < 0.4
+        if anchored_begin or anchored_end:
+            if "|" in body:
+                body = "(" + body + ")"
+            if nullable and not (anchored_begin and anchored_end):
+                anchored_begin = anchored_end = True
+        elif nullable:
+            body = "(" + body + ")" + "a"
+        return ("^" if anchored_begin else "") + body + ("$" if anchored_end else "")
+
+    def rx_alt(self, depth):
+        n = 1 if depth > 1 or self.r.random() < 0.7 else 2
+        parts = [self.rx_seq(depth) for _ in range(n)]
+        return "|".join(p for p, _ in parts), any(nl for _, nl in parts)
+
+    def rx_seq(self, depth):
+        items = [self.rx_quant(depth) for _ in range(self.r.randint(1, 3))]
+        return "".join(p for p, _ in items), all(nl for _, nl in items)
+
+    def rx_quant(self, depth):
+        atom, nullable = self.rx_atom(depth)
+        q = self.r.random()
+        if q < 0.55:
+            return atom, nullable
+        if q < 0.65:
+            return atom + "?", True
+        if q < 0.75:
+            return atom + "*", True
+        if q < 0.85:
+            return atom + "+", nullable
+        lo = self.r.randint(0, 2)
+        hi = lo + self.r.randint(0 if lo else 1, 2)
+        form = self.r.random()
+        if form < 0.4:
+            return atom + "{%d}" % max(lo, 1), nullable
+        if form < 0.6:
+            return atom + "{%d,}" % lo, nullable or lo == 0
+        return atom + "{%d,%d}" % (lo, hi), nullable or lo == 0
+
+    def rx_atom(self, depth):
+        k = self.r.random()
+        if k < 0.55 or depth > 1:
+            c = self.r.choice(CHARS + ["\\.", "\\+"])
+            return c, False
+        if k < 0.75:
+            cls = self.r.choice(["[abc]", "[a-c]", "[^a]", "[0-9]", "[ab-]", "[^\u00e9b]"])
+            return cls, False
+        inner, nullable = self.rx_alt(depth + 1)
+        return "(" + inner + ")", nullable
+
+    # -- schemas -------------------------------------------------------------
+    def schema(self, depth, descended, allow_ref=True):
+        """A schema object. `descended`: reached through a keyword that goes
+        down into the document, so that a "$ref": "#" here cannot loop."""
+        r = self.r
+        if allow_ref and r.random() < 0.08:
+            if descended and r.random() < 0.4:
+                return {"$ref": "#"}
+            if self.defs:
+                return {"$ref": "#/definitions/" + r.choice(self.defs)}
+        s = {}
+        budget = r.randint(0, 4 if depth < 3 else 1)
+        for _ in range(budget):
+            kw = r.choice(KEYWORDS)
+            kw(self, s, depth, descended)
+        return s
+
+    def sub(self, depth, descended):
+        return self.schema(depth + 1, descended)
+
+
+def k_type(g, s, d, desc):
+    if g.r.random() < 0.6:
+        s["type"] = g.r.choice(TYPES)
+    else:
+        s["type"] = g.r.sample(TYPES, g.r.randint(1, 3))
+
+
+def k_enum(g, s, d, desc):
+    values = []
+    for _ in range(g.r.randint(1, 3)):
+        v = g.value(2)
+        if not any(jsonschema._utils.equal(v, w) for w in values):
+            values.append(v)
+    s["enum"] = values
+
+
+def k_combinator(g, s, d, desc):
+    kw = g.r.choice(["allOf", "anyOf", "oneOf"])
+    s[kw] = [g.sub(d, desc) for _ in range(g.r.randint(1, 3))]
+
+
+def k_not(g, s, d, desc):
+    s["not"] = g.sub(d, desc)
+
+
+def k_properties(g, s, d, desc):
+    names = g.r.sample(NAMES, g.r.randint(1, 3))
+    s["properties"] = {n: g.sub(d, True) for n in names}
+
+
+def k_pattern_properties(g, s, d, desc):
+    s["patternProperties"] = {g.regex(): g.sub(d, True) for _ in range(g.r.randint(1, 2))}
+
+
+def k_additional_properties(g, s, d, desc):
+    s["additionalProperties"] = g.r.random() < 0.5 if g.r.random() < 0.5 else g.sub(d, True)
+
+
+def k_required(g, s, d, desc):
+    s["required"] = g.r.sample(NAMES, g.r.randint(1, 2))
+
+
+def k_dependencies(g, s, d, desc):
+    deps = {}
+    for n in g.r.sample(NAMES, g.r.randint(1, 2)):
+        deps[n] = g.r.sample(NAMES, g.r.randint(1, 2)) if g.r.random() < 0.5 else g.sub(d, desc)
+    s["dependencies"] = deps
+
+
+def k_object_size(g, s, d, desc):
+    s[g.r.choice(["minProperties", "maxProperties"])] = g.r.randint(0, 3)
+
+
+def k_items(g, s, d, desc):
+    if g.r.random() < 0.5:
+        s["items"] = g.sub(d, True)
+    else:
+        s["items"] = [g.sub(d, True) for _ in range(g.r.randint(1, 3))]
+
+
+def k_additional_items(g, s, d, desc):
+    s["additionalItems"] = g.r.random() < 0.5 if g.r.random() < 0.5 else g.sub(d, True)
+    if "items" not in s and g.r.random() < 0.7:
+        s["items"] = [g.sub(d, True) for _ in range(g.r.randint(1, 2))]
+
+
+def k_array_size(g, s, d, desc):
+    s[g.r.choice(["minItems", "maxItems"])] = g.r.randint(0, 3)
+
+
+def k_unique(g, s, d, desc):
+    s["uniqueItems"] = g.r.random() < 0.8
+
+
+def k_string_size(g, s, d, desc):
+    s[g.r.choice(["minLength", "maxLength"])] = g.r.randint(0, 4)
+
+
+def k_pattern(g, s, d, desc):
+    s["pattern"] = g.regex()
+
+
+def k_numeric(g, s, d, desc):
+    kw = g.r.choice(["minimum", "maximum"])
+    s[kw] = g.r.choice(NUMBERS)
+    if g.r.random() < 0.4:
+        s["exclusiveMinimum" if kw == "minimum" else "exclusiveMaximum"] = g.r.random() < 0.5
+
+
+def k_multiple_of(g, s, d, desc):
+    s["multipleOf"] = g.r.choice([1, 2, 3, 5, 0.5, 0.25])
+
+
+KEYWORDS = [k_type, k_type, k_enum, k_combinator, k_not, k_properties, k_properties, k_pattern_properties,
+            k_additional_properties, k_required, k_dependencies, k_object_size, k_items, k_additional_items,
+            k_array_size, k_unique, k_string_size, k_pattern, k_pattern, k_numeric, k_multiple_of]
+
+
+def gen_value(g, depth):
+    r = g.r
+    k = r.random()
+    if depth <= 0 or k < 0.55:
+        c = r.random()
+        if c < 0.1:
+            return None
+        if c < 0.2:
+            return r.random() < 0.5
+        if c < 0.55:
+            return r.choice(NUMBERS)
+        return "".join(r.choice(STRING_CHARS) for _ in range(r.randint(0, 4)))
+    if k < 0.8:
+        return {n: gen_value(g, depth - 1) for n in r.sample(NAMES, r.randint(0, 3))}
+    return [gen_value(g, depth - 1) for _ in range(r.randint(0, 4))]
+
+
+Gen.value = gen_value
+
+
+def gen_schema(g):
+    g.defs = []
+    root = {}
+    if g.r.random() < 0.3:
+        defs = {}
+        for i in range(g.r.randint(1, 2)):
+            name = "d%d" % i
+            defs[name] = g.schema(1, False, allow_ref=False)
+        g.defs = list(defs)
+        root = g.schema(0, False)
+        if "$ref" in root:
+            root = {"allOf": [root]}
+        root["definitions"] = defs
+    else:
+        root = g.schema(0, False)
+        while "$ref" in root:
+            root = g.schema(0, False)
+    return root
+
+
+def gen_instance(g, schema, root, depth=3):
+    """A document shaped by the schema, so that valid and invalid both come up."""
+    r = g.r
+    if not isinstance(schema, dict) or depth <= 0 or r.random() < 0.15:
+        return gen_value(g, 2)
+    if "$ref" in schema:
+        target = resolve(root, schema["$ref"])
+        return gen_instance(g, target, root, depth - 1)
+    for kw in ("allOf", "anyOf", "oneOf"):
+        if kw in schema and r.random() < 0.5:
+            return gen_instance(g, r.choice(schema[kw]), root, depth - 1)
+    if schema.get("enum") and r.random() < 0.6:
+        return r.choice(schema["enum"])
+    t = schema.get("type")
+    if isinstance(t, list):
+        t = r.choice(t) if t else None
+    if t is None:
+        if any(k in schema for k in ("properties", "patternProperties", "required", "dependencies",
+                                     "additionalProperties", "minProperties", "maxProperties")):
+            t = "object"
+        elif any(k in schema for k in ("items", "additionalItems", "minItems", "maxItems", "uniqueItems")):
+            t = "array"
+        elif any(k in schema for k in ("pattern", "minLength", "maxLength")):
+            t = "string"
+        elif any(k in schema for k in ("minimum", "maximum", "multipleOf")):
+            t = "number"
+    if t == "object":
+        out = {}
+        props = schema.get("properties", {})
+        for n in list(props) + list(schema.get("required", [])) + r.sample(NAMES, r.randint(0, 2)):
+            if r.random() < 0.7:
+                out[n] = gen_instance(g, props.get(n, {}), root, depth - 1)
+        for p, sub in schema.get("patternProperties", {}).items():
+            if r.random() < 0.6:
+                name = sample_match(g, p)
+                if name is not None:
+                    out[name] = gen_instance(g, sub, root, depth - 1)
+        return out
+    if t == "array":
+        items = schema.get("items", {})
+        if isinstance(items, list):
+            n = r.randint(0, len(items) + 1)
+            return [gen_instance(g, items[i] if i < len(items) else schema.get("additionalItems", {}), root,
+                                 depth - 1) for i in range(n)]
+        return [gen_instance(g, items, root, depth - 1) for _ in range(r.randint(0, 3))]
+    if t == "string":
+        if "pattern" in schema and r.random() < 0.6:
+            m = sample_match(g, schema["pattern"])
+            if m is not None:
+                return m
+        return "".join(r.choice(STRING_CHARS) for _ in range(r.randint(0, 5)))
+    if t in ("number", "integer"):
+        v = r.choice(NUMBERS)
+        return int(v) if t == "integer" and abs(v) < 2 ** 63 and r.random() < 0.8 else v
+    if t == "boolean":
+        return r.random() < 0.5
+    if t == "null":
+        return None
+    return gen_value(g, 2)
+
+
+def sample_match(g, pattern):
+    """A short string over the generator's characters that the pattern finds."""
+    rx = re.compile(pattern)
+    for _ in range(40):
+        s = "".join(g.r.choice(CHARS) for _ in range(g.r.randint(0, 5)))
+        if rx.search(s):
+            return s
+    return None
+
+
+def resolve(root, ref):
+    node = root
+    for token in ref[2:].split("/") if ref != "#" else []:
+        node = node[token.replace("~1", "/").replace("~0", "~")]
+    return node
+
+
+# ---------------------------------------------------------------------------
+# The two judges
+
+class Engine:
+    def __init__(self, path):
+        self.path = path
+        self.proc = None
+
+    def start(self):
+        self.proc = subprocess.Popen([self.path], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                                     stderr=subprocess.DEVNULL)
+
+    def judge(self, schema_text, doc_text):
+        """('valid'|'invalid'|'malformed'|'error'|'crash', detail)."""
+        if self.proc is None or self.proc.poll() is not None:
+            self.start()
+        line = json.dumps([schema_text, doc_text]) + "\n"
+        try:
+            self.proc.stdin.write(line.encode("utf-8"))
+            self.proc.stdin.flush()
+            out = self.proc.stdout.readline().decode("utf-8", "replace")
+        except BrokenPipeError:
+            out = ""
+        if not out:
+            self.proc.wait()
+            code = self.proc.returncode
+            self.proc = None
+            return "crash", "engine ended with status %s" % code
+        code, _, message = out.rstrip("\n").partition("\t")
+        if code == "0":
+            return "valid", message
+        if code == "200":
+            return "invalid", message
+        if code == "100":
+            return "malformed", message
+        return "error", message
+
+    def close(self):
+        if self.proc is not None:
+            self.proc.stdin.close()
+            self.proc.wait()
+
+
+def _additional_items(validator, aI, instance, schema):
+    # jsonschema's own, except for the error text: its text sorts the extra
+    # items and raises TypeError when they are of different types.
+    if not validator.is_type(instance, "array") or validator.is_type(schema.get("items", {}), "object"):
+        return
+    len_items = len(schema.get("items", []))
+    if validator.is_type(aI, "object"):
+        for index, item in enumerate(instance[len_items:], start=len_items):
+            yield from validator.descend(item, aI, path=index)
+    elif not aI and len(instance) > len_items:
+        yield jsonschema.ValidationError("Additional items are not allowed")
+
+
+Judge = jsonschema.validators.extend(jsonschema.Draft4Validator, {"additionalItems": _additional_items})
+
+
+def _meta_schema():
+    # jsonschema's copy of the draft-04 meta-schema lets "enum" be empty; the
+    # published one (and the draft's text) wants one element at least, unique.
+    meta = copy.deepcopy(jsonschema.Draft4Validator.META_SCHEMA)
+    meta["properties"]["enum"] = {"type": "array", "minItems": 1, "uniqueItems": True}
+    return jsonschema.Draft4Validator(meta)
+
+
+META = _meta_schema()
+
+
+def judge_reference(schema, doc):
+    # Draft 4 defines no outcome for a schema that its meta-schema refuses
+    # ("enum": [], "required": [], "type": [], "exclusiveMinimum" without
+    # "minimum", ...): the judge has no say on those.
+    if not META.is_valid(schema):
+        return "judge-error", "not a draft-04 schema"
+    try:
+        return ("valid" if Judge(schema).is_valid(doc) else "invalid"), ""
+    except RecursionError:
+        return "judge-error", "RecursionError"
+    except Exception as e:  # an unresolvable reference, a schema it refuses
+        return "judge-error", type(e).__name__
+
+
+def texts(schema, doc):
+    return json.dumps(schema, ensure_ascii=False), json.dumps(doc, ensure_ascii=False)
+
+
+def disagreement(engine, schema, doc):
+    """(engine verdict, judge verdict, engine message) when they differ."""
+    ref, _ = judge_reference(schema, doc)
+    if ref == "judge-error":
+        return None
+    s_text, d_text = texts(schema, doc)
+    got, message = engine.judge(s_text, d_text)
+    if got == ref:
+        return None
+    return got, ref, message
+
+
+# ---------------------------------------------------------------------------
+# Shrinking: smaller schemas and documents that disagree the same way
+
+MAPS = ("properties", "patternProperties", "definitions", "dependencies")
+
+
+def shrink_string(text):
+    if text:
+        yield text[:-1]
+        yield text[1:]
+        for i in range(1, len(text) - 1):
+            yield text[:i] + text[i + 1:]
+
+
+def shrink_candidates(value, parent_key=None):
+    if isinstance(value, dict):
+        keys = list(value)
+        for k in keys:
+            yield {kk: vv for kk, vv in value.items() if kk != k}
+        for k in keys:
+            if k == "pattern" and parent_key != "properties":
+                continue  # a shorter pattern may leave the common dialect
+            for c in shrink_candidates(value[k], k):
+                out = dict(value)
+                out[k] = c
+                yield out
+    elif isinstance(value, list):
+        for i in range(len(value)):
+            if len(value) > 1:
+                yield value[:i] + value[i + 1:]
+        for i in range(len(value)):
+            for c in shrink_candidates(value[i]):
+                yield value[:i] + [c] + value[i + 1:]
+    elif isinstance(value, str):
+        for short in shrink_string(value):
+            yield short
+    elif isinstance(value, (int, float)) and not isinstance(value, bool) and value not in (0, 1):
+        yield 0
+        yield 1
+
+
+def refs_ok(schema):
+    """Every "$ref" still resolves to an object (shrinking may remove targets)."""
+    ok = True
+
+    def walk(node):
+        nonlocal ok
+        if isinstance(node, dict):
+            ref = node.get("$ref")
+            if isinstance(ref, str):
+                try:
+                    if not isinstance(resolve(schema, ref), dict):
+                        ok = False
+                except (KeyError, IndexError, TypeError):
+                    ok = False
+            for v in node.values():
+                walk(v)
+        elif isinstance(node, list):
+            for v in node:
+                walk(v)
+
+    walk(schema)
+    return ok
+
+
+def hoist_candidates(schema, doc):
+    """A sub-schema in place of the whole, with the part of the document it
+    judges: the schema of one member or item, or one of "allOf", "anyOf",
+    "oneOf" (same document)."""
+    for kw in ("allOf", "anyOf", "oneOf"):
+        for sub in schema.get(kw, []) if isinstance(schema.get(kw), list) else []:
+            if isinstance(sub, dict):
+                yield sub, doc
+    if isinstance(doc, dict):
+        props = schema.get("properties", {})
+        for name, value in doc.items():
+            if isinstance(props, dict) and isinstance(props.get(name), dict):
+                yield props[name], value
+            for pattern, sub in (schema.get("patternProperties") or {}).items():
+                if isinstance(sub, dict):
+                    yield sub, value
+            if isinstance(schema.get("additionalProperties"), dict):
+                yield schema["additionalProperties"], value
+    if isinstance(doc, list):
+        items = schema.get("items")
+        for i, value in enumerate(doc):
+            if isinstance(items, dict):
+                yield items, value
+            elif isinstance(items, list) and i < len(items) and isinstance(items[i], dict):
+                yield items[i], value
+            elif isinstance(schema.get("additionalItems"), dict):
+                yield schema["additionalItems"], value
+
+
+def with_definitions(sub, root):
+    """`sub` lifted out of `root`, keeping the definitions it may refer to."""
+    if "definitions" in root and "definitions" not in sub:
+        sub = dict(sub)
+        sub["definitions"] = root["definitions"]
+    return sub
+
+
+def shrink(engine, schema, doc, got, ref, budget=600):
+    def same(cand_schema, cand_doc):
+        if not isinstance(cand_schema, dict) or not refs_ok(cand_schema):
+            return False
+        if "$ref" in cand_schema:  # "#" would now mean this schema itself
+            return False
+        d = disagreement(engine, cand_schema, cand_doc)
+        return bool(d) and d[0] == got and d[1] == ref
+
+    changed = True
+    while changed and budget > 0:
+        changed = False
+        candidates = [(with_definitions(sub, schema), value) for sub, value in hoist_candidates(schema, doc)]
+        candidates += [(cand, doc) for cand in shrink_candidates(schema)]
+        candidates += [(schema, cand) for cand in shrink_candidates(doc)]
+        for cand_schema, cand_doc in candidates:
+            budget -= 1
+            if budget <= 0:
+                break
+            if same(cand_schema, cand_doc):
+                schema, doc, changed = cand_schema, cand_doc, True
+                break
+    return schema, doc
+
+
+# ---------------------------------------------------------------------------
+# Classification of what remains
+
+def keywords_of(schema):
+    """The keywords used anywhere in a schema (not the names under
+    "properties" and the like, nor anything inside "enum")."""
+    found = set()
+
+    def walk_schema(node):
+        if not isinstance(node, dict):
+            return
+        for k, v in node.items():
+            found.add(k)
+            if k in MAPS and isinstance(v, dict):
+                for sub in v.values():
+                    walk_schema(sub)
+            elif k in ("allOf", "anyOf", "oneOf", "items") and isinstance(v, list):
+                for sub in v:
+                    walk_schema(sub)
+            elif k in ("not", "items", "additionalProperties", "additionalItems"):
+                walk_schema(v)
+
+    walk_schema(schema)
+    return found
+
+
+def classify(schema, doc, got, ref):
+    """The root-cause key of a disagreement: direction plus the keywords
+    left in the shrunk schema."""
+    if got in ("crash", "error", "malformed"):
+        direction = got
+    else:
+        direction = "engine %s, judge %s" % (got, ref)
+    kws = sorted(k for k in keywords_of(schema) if k != "definitions")
+    return "%s [%s]" % (direction, ", ".join(kws) or "empty schema")
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    ap.add_argument("--driver", required=True)
+    ap.add_argument("--count", type=int, default=10000, help="schemas to generate")
+    ap.add_argument("--docs", type=int, default=5, help="documents per schema")
+    ap.add_argument("--seed", type=int, default=20261222)
+    ap.add_argument("--show", type=int, default=3, help="examples shown per class")
+    args = ap.parse_args()
+
+    rng = random.Random(args.seed)
+    g = Gen(rng)
+    engine = Engine(args.driver)
+    started = time.time()
+    cases = agree = 0
+    skipped = {}
+    verdicts = {"valid": 0, "invalid": 0}
+    classes = {}
+    for _ in range(args.count):
+        schema = gen_schema(g)
+        for _ in range(args.docs):
+            doc = gen_instance(g, schema, schema)
+            ref, why = judge_reference(schema, doc)
+            if ref == "judge-error":
+                skipped[why] = skipped.get(why, 0) + 1
+                continue
+            cases += 1
+            verdicts[ref] += 1
+            s_text, d_text = texts(schema, doc)
+            got, message = engine.judge(s_text, d_text)
+            if got == ref:
+                agree += 1
+                continue
+            small_schema, small_doc = shrink(engine, schema, doc, got, ref)
+            key = classify(small_schema, small_doc, got, ref)
+            entry = classes.setdefault(key, {"count": 0, "examples": []})
+            entry["count"] += 1
+            if len(entry["examples"]) < args.show:
+                s2, d2 = texts(small_schema, small_doc)
+                got2, msg2 = engine.judge(s2, d2)
+                entry["examples"].append((s2, d2, got2, msg2, ref))
+    engine.close()
+
+    elapsed = time.time() - started
+    print("differential: %d schemas, %d cases (%d valid, %d invalid by the judge), %.1f s, seed %d"
+          % (args.count, cases, verdicts["valid"], verdicts["invalid"], elapsed, args.seed))
+    if skipped:
+        print("skipped, the judge failed: %s" % ", ".join("%s %d" % kv for kv in sorted(skipped.items())))
+    print("agreements: %d   disagreements: %d in %d classes" % (agree, cases - agree, len(classes)))
+    for key, entry in sorted(classes.items(), key=lambda kv: -kv[1]["count"]):
+        print("\n== %s: %d case(s)" % (key, entry["count"]))
+        for s2, d2, got2, msg2, ref in entry["examples"]:
+            print("   schema:   %s" % s2)
+            print("   document: %s" % d2)
+            print("   engine:   %s  %s" % (got2, msg2))
+            print("   judge:    %s" % ref)
+    return 1 if classes else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
