@@ -33,9 +33,17 @@ namespace tarnwick {
 //
 // It also counts the live sub-validators of one validation: every validator
 // of a validation shares its top validator's state allocator.
+//
+// And while a schema document compiles, its allocator carries the document's
+// reference resolver (see fixes::References), which the library's members
+// reach through the document's allocator_ since they take no extra argument.
+namespace fixes {
+class References;
+}
 struct SchemaAllocator : rapidjson::CrtAllocator {
-  SchemaAllocator() : live_validators(0) {}
+  SchemaAllocator() : live_validators(0), references(0) {}
   size_t live_validators;
+  fixes::References* references;
 };
 
 // The most sub-validators one validation may have alive at once. The
@@ -331,6 +339,8 @@ template <>
 inline bool Schema<tarnwick::SchemaDocument>::CreateParallelValidator(Context& context) const;
 template <>
 inline bool Schema<tarnwick::SchemaDocument>::String(Context& context, const Ch* str, SizeType length, bool) const;
+template <>
+inline bool Schema<tarnwick::SchemaDocument>::CheckInt(Context& context, int64_t i) const;
 }  // namespace internal
 template <>
 inline const tarnwick::SchemaDocument::SchemaType* tarnwick::SchemaDocument::GetSchema(
@@ -376,6 +386,71 @@ inline const CompiledSchema* unlisted_property() {
                                        rapidjson::Value(rapidjson::kObjectType).Move(), 0);
   return &unlisted;
 }
+
+// Following local references while a schema compiles. The library follows a
+// chain of "$ref" objects anew from every object on it, and looks each name
+// up by a linear search of its object, so a chain of n references through
+// "definitions" took time in n cubed (seconds for a thousand). Here each
+// "$ref" object's outcome is remembered once it is known, and the members of
+// large objects are indexed on first use, which makes a chain cost time
+// linear in its length.
+class References {
+ public:
+  typedef rapidjson::Value Value;
+  typedef CompiledSchema::PointerType Pointer;
+
+  // What following a "$ref" object to the end of its chain gives: a loop, or
+  // the last "$ref" value of the chain (whose pointer names the target).
+  struct Outcome {
+    bool loop;
+    const Value* last;
+  };
+
+  explicit References(const Value& document) : document_(document) {}
+
+  // The value that `pointer` names in the document, as Pointer::Get() finds it.
+  const Value* Get(const Pointer& pointer) {
+    const Value* v = &document_;
+    for (size_t i = 0; i < pointer.GetTokenCount(); ++i) {
+      const Pointer::Token& t = pointer.GetTokens()[i];
+      if (v->IsObject()) {
+        v = Member(*v, t.name, t.length);
+      } else if (v->IsArray()) {
+        v = t.index == rapidjson::kPointerInvalidIndex || t.index >= v->Size() ? 0 : &(*v)[t.index];
+      } else {
+        v = 0;
+      }
+      if (!v) return 0;
+    }
+    return v;
+  }
+
+  const Outcome* Known(const Value* ref) const {
+    std::unordered_map<const Value*, Outcome>::const_iterator i = outcomes_.find(ref);
+    return i == outcomes_.end() ? 0 : &i->second;
+  }
+  void Remember(const Value* ref, const Outcome& outcome) { outcomes_.insert(std::make_pair(ref, outcome)); }
+
+ private:
+  // FindMember(), which takes the first member of a name.
+  const Value* Member(const Value& object, const char* name, rapidjson::SizeType length) {
+    const rapidjson::SizeType kLinear = 16;
+    if (object.MemberCount() <= kLinear) {
+      Value::ConstMemberIterator m = object.FindMember(rapidjson::StringRef(name, length));
+      return m == object.MemberEnd() ? 0 : &m->value;
+    }
+    std::unordered_map<std::string, const Value*>& index = members_[&object];
+    if (index.empty())
+      for (Value::ConstMemberIterator m = object.MemberBegin(); m != object.MemberEnd(); ++m)
+        index.insert(std::make_pair(std::string(m->name.GetString(), m->name.GetStringLength()), &m->value));
+    std::unordered_map<std::string, const Value*>::const_iterator i = index.find(std::string(name, length));
+    return i == index.end() ? 0 : i->second;
+  }
+
+  const Value& document_;
+  std::unordered_map<const Value*, Outcome> outcomes_;
+  std::unordered_map<const Value*, std::unordered_map<std::string, const Value*> > members_;
+};
 
 }  // namespace fixes
 }  // namespace tarnwick
@@ -814,6 +889,46 @@ inline bool Schema<tarnwick::SchemaDocument>::String(Context& context, const Ch*
   return CreateParallelValidator(context);
 }
 
+// Schema<SchemaDocument>::CheckInt(): the library's, except that for an
+// integer "multipleOf" the magnitude of a negative number is taken in
+// unsigned arithmetic: the library negates the int64_t, which overflows for
+// -9223372036854775808 (undefined behaviour).
+template <>
+inline bool Schema<tarnwick::SchemaDocument>::CheckInt(Context& context, int64_t i) const {
+  if (!(type_ & ((1 << kIntegerSchemaType) | (1 << kNumberSchemaType))))
+    RAPIDJSON_INVALID_KEYWORD_RETURN(GetTypeString());
+
+  if (!minimum_.IsNull()) {
+    if (minimum_.IsInt64()) {
+      if (exclusiveMinimum_ ? i <= minimum_.GetInt64() : i < minimum_.GetInt64())
+        RAPIDJSON_INVALID_KEYWORD_RETURN(GetMinimumString());
+    } else if (minimum_.IsUint64()) {
+      RAPIDJSON_INVALID_KEYWORD_RETURN(GetMinimumString());  // i <= max(int64_t) < minimum.GetUint64()
+    } else if (!CheckDoubleMinimum(context, static_cast<double>(i)))
+      return false;
+  }
+
+  if (!maximum_.IsNull()) {
+    if (maximum_.IsInt64()) {
+      if (exclusiveMaximum_ ? i >= maximum_.GetInt64() : i > maximum_.GetInt64())
+        RAPIDJSON_INVALID_KEYWORD_RETURN(GetMaximumString());
+    } else if (maximum_.IsUint64())
+      /* do nothing */;  // i <= max(int64_t) < maximum_.GetUint64()
+    else if (!CheckDoubleMaximum(context, static_cast<double>(i)))
+      return false;
+  }
+
+  if (!multipleOf_.IsNull()) {
+    if (multipleOf_.IsUint64()) {
+      const uint64_t magnitude = i >= 0 ? static_cast<uint64_t>(i) : 0 - static_cast<uint64_t>(i);
+      if (magnitude % multipleOf_.GetUint64() != 0) RAPIDJSON_INVALID_KEYWORD_RETURN(GetMultipleOfString());
+    } else if (!CheckDoubleMultipleOf(context, static_cast<double>(i)))
+      return false;
+  }
+
+  return true;
+}
+
 // Schema<SchemaDocument>::CreateParallelValidator(): the library's, except
 // that the array of sub-validators is zeroed before they are created, so that
 // a creation refused by the budget (validation_too_wide) leaves an array the
@@ -908,32 +1023,63 @@ inline void tarnwick::SchemaDocument::CreateSchema(const SchemaType** schema, co
 // reference queues the last pointer for resolution after compilation; a
 // "$ref" that is not a string, is empty, is not a valid URI fragment, or is
 // remote (no provider is ever given) makes the object an ordinary schema.
+// The outcome of every "$ref" object on a chain is remembered, and targets
+// are looked up through an index (tarnwick::fixes::References), so that each
+// chain is followed once.
 template <>
 inline bool tarnwick::SchemaDocument::HandleRefSchema(const PointerType& source, const SchemaType** schema,
                                                       const ValueType& v, const ValueType& document) {
   static const Ch kRefString[] = {'$', 'r', 'e', 'f', '\0'};
   static const ValueType kRefValue(kRefString, 4);
 
+  typedef tarnwick::fixes::References References;
+  References* references = allocator_->references;
+
+  // The local reference that `object` makes: its "$ref" value when that is a
+  // string starting with "#" that parses as a pointer, else null.
+  struct Local {
+    static const ValueType* Ref(const ValueType& object, PointerType* pointer, tarnwick::SchemaAllocator* allocator) {
+      if (!object.IsObject()) return 0;
+      ValueType::ConstMemberIterator itr = object.FindMember(kRefValue);
+      if (itr == object.MemberEnd() || !itr->value.IsString()) return 0;
+      const SizeType len = itr->value.GetStringLength();
+      const Ch* s = itr->value.GetString();
+      if (len == 0 || s[0] != '#') return 0;  // not a local reference
+      PointerType p(s, len, allocator);
+      if (!p.IsValid()) return 0;
+      *pointer = p;
+      return &itr->value;
+    }
+  };
+
+  PointerType pointer;
+  if (!Local::Ref(v, &pointer, allocator_)) return false;
+
   std::set<const ValueType*> passed;
+  std::vector<const ValueType*> path;  // the "$ref" objects followed
+  References::Outcome outcome = {false, 0};
   const ValueType* current = &v;
-  PointerType target;
-  bool followed = false;
   for (;;) {
-    if (!current->IsObject()) break;
-    ValueType::ConstMemberIterator itr = current->FindMember(kRefValue);
-    if (itr == current->MemberEnd() || !itr->value.IsString()) break;
-    const SizeType len = itr->value.GetStringLength();
-    const Ch* s = itr->value.GetString();
-    if (len == 0 || s[0] != '#') break;  // not a local reference
-    PointerType pointer(s, len, allocator_);
-    if (!pointer.IsValid()) break;
-    if (!passed.insert(current).second) return true;  // a loop: the empty schema
-    target = pointer;
-    followed = true;
-    current = pointer.Get(document);
-    if (!current) break;
+    PointerType next;
+    const ValueType* ref = Local::Ref(*current, &next, allocator_);
+    if (!ref) break;  // the chain ends at an object that is no usable reference
+    if (const References::Outcome* known = references ? references->Known(current) : 0) {
+      outcome = *known;
+      break;
+    }
+    if (!passed.insert(current).second) {  // a loop: the empty schema
+      outcome.loop = true;
+      break;
+    }
+    path.push_back(current);
+    outcome.last = ref;
+    current = references ? references->Get(next) : next.Get(document);
+    if (!current) break;  // a missing target: resolved, and found missing, later
   }
-  if (!followed) return false;
+  if (references)
+    for (size_t i = 0; i < path.size(); ++i) references->Remember(path[i], outcome);
+  if (outcome.loop) return true;
+  PointerType target(outcome.last->GetString(), outcome.last->GetStringLength(), allocator_);
   new (schemaRef_.template Push<SchemaRefEntry>()) SchemaRefEntry(source, target, schema, allocator_);
   return true;
 }
@@ -1022,6 +1168,8 @@ inline tarnwick::SchemaDocument::GenericSchemaDocument(const ValueType& document
   Index index;
   index.doc = this;
   index.indexed = 0;
+  tarnwick::fixes::References references(document);
+  allocator_->references = &references;
 
   // Generate root schema, it will call CreateSchema() to create sub-schemas,
   // And call AddRefSchema() if there are $ref.
@@ -1047,6 +1195,7 @@ inline tarnwick::SchemaDocument::GenericSchemaDocument(const ValueType& document
     refEntry->~SchemaRefEntry();
   }
 
+  allocator_->references = 0;
   RAPIDJSON_ASSERT(root_ != 0);
 
   schemaRef_.ShrinkToFit();  // Deallocate all memory for ref

@@ -303,3 +303,20 @@ test_that("length limits hold for strings that are not well-formed UTF-8", {
          valid)
   ))
 })
+
+test_that("a long chain of references resolves to its end", {
+  n <- 3000
+  links <- sprintf('"d%d": {"$ref": "#/definitions/d%d"}', seq_len(n) - 1, seq_len(n))
+  schema <- sprintf('{"definitions": {%s, "d%d": {"type": "string"}}, "$ref": "#/definitions/d0"}',
+                    paste(links, collapse = ", "), n)
+  expect_identical(validate_json_with_schema('"x"', schema)$value, 0)
+  expect_identical(validate_json_with_schema("1", schema)$message,
+                   invalid_msg(sprintf("#/definitions/d%d", n), "type", "#"))
+})
+
+test_that("multipleOf judges the smallest 64-bit integer", {
+  expect_outcomes(list(
+    case("divisor 2", '{"multipleOf": 2}', "-9223372036854775808", 0, valid),
+    case("divisor 3", '{"multipleOf": 3}', "-9223372036854775808", 200, invalid_msg("#", "multipleOf", "#"))
+  ))
+})
