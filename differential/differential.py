@@ -649,8 +649,8 @@ def main():
             key = classify(small_schema, small_doc, got, ref)
             entry = classes.setdefault(key, {"count": 0, "examples": []})
             entry["count"] += 1
-            if len(entry["examples"]) < args.show:
-                s2, d2 = texts(small_schema, small_doc)
+            s2, d2 = texts(small_schema, small_doc)
+            if len(entry["examples"]) < args.show and all((s2, d2) != e[:2] for e in entry["examples"]):
                 got2, msg2 = engine.judge(s2, d2)
                 entry["examples"].append((s2, d2, got2, msg2, ref))
     engine.close()
