@@ -24,12 +24,14 @@
 // The screen replays the library's parser on the pattern, byte for byte and
 // with the library's own decoder, counting the automaton states it would
 // build (in the library's order, so that a repetition copies exactly the
-// states the library copies) and checking each step first. A pattern that the library would
-// reject, or that would reach any of the cases above, is reported as not
-// compiling, and the caller ignores it as it ignores any pattern that does
-// not compile. The parse is iterative, and the automaton it builds is never
-// larger than kMaxPatternStates, so the screen is linear in the pattern and
-// never recurses.
+// states the library copies) and checking each step first. A pattern that
+// the library would reject, or that would reach any of the cases above, or
+// whose automaton would exceed kMaxPatternStates (10000 states, the matching
+// state included), is reported as not compiling, and the caller ignores it as
+// it ignores any pattern that does not compile. The screen's parse is
+// iterative and counts instead of building, so it is linear in the pattern
+// and never recurses; groups nested deeper than kMaxPatternGroupDepth are
+// refused as well.
 //
 // The library's matcher has two faults of its own, mended below by
 // specializing SearchWithAnchoring() for the one regex type the schema code
