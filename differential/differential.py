@@ -31,6 +31,7 @@ import copy
 import json
 import random
 import re
+import select
 import subprocess
 import sys
 import time
@@ -352,6 +353,9 @@ def resolve(root, ref):
 # ---------------------------------------------------------------------------
 # The two judges
 
+CASE_TIMEOUT = 20  # seconds for one verdict; every case here takes microseconds
+
+
 class Engine:
     def __init__(self, path):
         self.path = path
@@ -362,13 +366,19 @@ class Engine:
                                      stderr=subprocess.DEVNULL)
 
     def judge(self, schema_text, doc_text):
-        """('valid'|'invalid'|'malformed'|'error'|'crash', detail)."""
+        """('valid'|'invalid'|'malformed'|'error'|'crash'|'hang', detail)."""
         if self.proc is None or self.proc.poll() is not None:
             self.start()
         line = json.dumps([schema_text, doc_text]) + "\n"
         try:
             self.proc.stdin.write(line.encode("utf-8"))
             self.proc.stdin.flush()
+            ready, _, _ = select.select([self.proc.stdout], [], [], CASE_TIMEOUT)
+            if not ready:
+                self.proc.kill()
+                self.proc.wait()
+                self.proc = None
+                return "hang", "no verdict within %d s" % CASE_TIMEOUT
             out = self.proc.stdout.readline().decode("utf-8", "replace")
         except BrokenPipeError:
             out = ""
@@ -605,7 +615,7 @@ def keywords_of(schema):
 def classify(schema, doc, got, ref):
     """The root-cause key of a disagreement: direction plus the keywords
     left in the shrunk schema."""
-    if got in ("crash", "error", "malformed"):
+    if got in ("crash", "hang", "error", "malformed"):
         direction = got
     else:
         direction = "engine %s, judge %s" % (got, ref)
