@@ -22,6 +22,7 @@
 
 #include <rapidjson/filereadstream.h>
 
+#include <cctype>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -164,4 +165,208 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     finding("text and file streams disagree",
             "text: " + text_outcome.text + "\nfile: " + file_outcome.text);
   return 0;
+}
+
+// ---------------------------------------------------------------------------
+// Structure-aware mutation. Byte-level mutation mostly breaks the JSON, so
+// most inputs end at the parser. Half of the time this mutator parses the
+// schema and the document, changes one value in one of them as a tree (a new
+// keyword, a subtree copied from elsewhere, a "$ref" to an existing node, a
+// value wrapped in a keyword, a member removed, a scalar replaced) and writes
+// both back; the other half, and whenever a side does not parse, it leaves the
+// work to libFuzzer's own mutator.
+#include <rapidjson/stringbuffer.h>
+#include <rapidjson/writer.h>
+
+#include <random>
+#include <vector>
+
+extern "C" size_t LLVMFuzzerMutate(uint8_t* data, size_t size, size_t max_size);
+
+namespace {
+
+typedef rapidjson::Document Tree;
+typedef rapidjson::Value Node;
+
+const char* const kKeywords[] = {
+    "type", "enum", "allOf", "anyOf", "oneOf", "not", "properties", "required", "dependencies",
+    "patternProperties", "additionalProperties", "minProperties", "maxProperties", "items", "minItems",
+    "maxItems", "additionalItems", "uniqueItems", "minLength", "maxLength", "pattern", "minimum", "maximum",
+    "exclusiveMinimum", "exclusiveMaximum", "multipleOf", "$ref", "definitions", "id", "a", "b", ""};
+const char* const kStrings[] = {
+    "string", "integer", "number", "object", "array", "boolean", "null", "a", "b", "^a", "a*", "(a|b)+",
+    "[a-z]{2,3}", "a{0,}", "()", "(a*)*", "\\d+$", "#", "#/", "#/definitions/a", "#/properties/a", "#/items/0",
+    "#/nope", "a/b", "m~n", "\xc3\xa9", "\xe9", ""};
+const double kNumbers[] = {0, 1, -1, 2, 0.5, -0.0, 3, 1e20, -1e20, 1e308, 4294967295.0, 4294967296.0,
+                           9007199254740993.0, -9223372036854775808.0, 18446744073709551615.0, 1e-300};
+
+struct Mutation {
+  std::minstd_rand rng;
+  explicit Mutation(unsigned seed) : rng(seed) {}
+  size_t below(size_t n) { return n == 0 ? 0 : rng() % n; }
+  template <size_t N>
+  const char* pick(const char* const (&list)[N]) { return list[below(N)]; }
+};
+
+struct Place {
+  Node* node;
+  std::string pointer;  // URI fragment of the node
+};
+
+std::string fragment_token(const char* s, size_t n) {
+  static const char hex[] = "0123456789ABCDEF";
+  std::string out;
+  for (size_t i = 0; i < n; ++i) {
+    unsigned char c = static_cast<unsigned char>(s[i]);
+    if (c == '~') out += "~0";
+    else if (c == '/') out += "~1";
+    else if (std::isalnum(c) || c == '-' || c == '.' || c == '_') out += static_cast<char>(c);
+    else { out += '%'; out += hex[c >> 4]; out += hex[c & 15]; }
+  }
+  return out;
+}
+
+void collect(Node& node, const std::string& pointer, std::vector<Place>& places, unsigned depth) {
+  Place place = {&node, pointer};
+  places.push_back(place);
+  if (depth > 64) return;
+  if (node.IsObject()) {
+    for (Node::MemberIterator m = node.MemberBegin(); m != node.MemberEnd(); ++m)
+      collect(m->value, pointer + "/" + fragment_token(m->name.GetString(), m->name.GetStringLength()), places,
+              depth + 1);
+  } else if (node.IsArray()) {
+    for (rapidjson::SizeType i = 0; i < node.Size(); ++i)
+      collect(node[i], pointer + "/" + std::to_string(i), places, depth + 1);
+  }
+}
+
+void random_scalar(Mutation& m, Node& out, Tree::AllocatorType& a) {
+  switch (m.below(6)) {
+    case 0: out.SetNull(); break;
+    case 1: out.SetBool(m.below(2) == 0); break;
+    case 2: out.SetInt(static_cast<int>(m.below(7)) - 2); break;
+    case 3: out.SetDouble(kNumbers[m.below(sizeof kNumbers / sizeof kNumbers[0])]); break;
+    case 4: out.SetString(m.pick(kStrings), a); break;
+    default: if (m.below(2)) out.SetObject(); else out.SetArray(); break;
+  }
+}
+
+bool mutate_tree(Mutation& m, Tree& tree) {
+  std::vector<Place> places;
+  collect(tree, "#", places, 0);
+  Place target = places[m.below(places.size())];
+  Tree::AllocatorType& a = tree.GetAllocator();
+  Node& node = *target.node;
+  switch (m.below(7)) {
+    case 0: {  // a scalar or an empty container in place of the node
+      random_scalar(m, node, a);
+      return true;
+    }
+    case 1: {  // a keyword with a random value, or a copy of another node
+      if (!node.IsObject()) node.SetObject();
+      Node value;
+      if (m.below(2)) {
+        value.CopyFrom(*places[m.below(places.size())].node, a);
+      } else {
+        random_scalar(m, value, a);
+      }
+      node.AddMember(Node(m.pick(kKeywords), a), value, a);
+      return true;
+    }
+    case 2: {  // a reference to an existing node
+      if (!node.IsObject()) node.SetObject();
+      const std::string& to = places[m.below(places.size())].pointer;
+      node.AddMember(Node("$ref", a), Node(to.c_str(), static_cast<rapidjson::SizeType>(to.size()), a), a);
+      return true;
+    }
+    case 3: {  // the node wrapped in a keyword (or an array)
+      Node inner;
+      inner.CopyFrom(node, a);
+      Node outer(rapidjson::kObjectType);
+      const char* key = m.pick(kKeywords);
+      if (m.below(3) == 0) {
+        Node list(rapidjson::kArrayType);
+        list.PushBack(inner, a);
+        outer.AddMember(Node(key, a), list, a);
+      } else if (m.below(2) == 0) {
+        Node map(rapidjson::kObjectType);
+        map.AddMember(Node(m.pick(kStrings), a), inner, a);
+        outer.AddMember(Node(key, a), map, a);
+      } else {
+        outer.AddMember(Node(key, a), inner, a);
+      }
+      node.Swap(outer);
+      return true;
+    }
+    case 4: {  // a member or element removed
+      if (node.IsObject() && node.MemberCount() > 0) {
+        node.EraseMember(node.MemberBegin() + m.below(node.MemberCount()));
+        return true;
+      }
+      if (node.IsArray() && node.Size() > 0) {
+        node.Erase(node.Begin() + m.below(node.Size()));
+        return true;
+      }
+      return false;
+    }
+    case 5: {  // a member renamed (duplicates and keyword names included)
+      if (!node.IsObject() || node.MemberCount() == 0) return false;
+      Node::MemberIterator member = node.MemberBegin() + m.below(node.MemberCount());
+      member->name.SetString(m.below(2) ? m.pick(kKeywords) : m.pick(kStrings), a);
+      return true;
+    }
+    default: {  // the node replaced by a copy of another one
+      Node copy;
+      copy.CopyFrom(*places[m.below(places.size())].node, a);
+      node.Swap(copy);
+      return true;
+    }
+  }
+}
+
+bool parse_side(const std::string& text, Tree& tree) {
+  tarnwick::SchemaTree parsed;
+  rapidjson::StringStream stream(text.c_str());
+  tarnwick::parse_schema_tree(stream, parsed);  // the same depth limit as the engine
+  if (parsed.HasParseError()) return false;
+  tree.Swap(parsed.document);
+  return true;
+}
+
+std::string write_side(const Tree& tree) {
+  rapidjson::StringBuffer buffer;
+  rapidjson::Writer<rapidjson::StringBuffer> writer(buffer);
+  tree.Accept(writer);
+  return std::string(buffer.GetString(), buffer.GetSize());
+}
+
+}  // namespace
+
+extern "C" size_t LLVMFuzzerCustomMutator(uint8_t* data, size_t size, size_t max_size, unsigned int seed) {
+  Mutation m(seed);
+  if (m.below(2) == 0) return LLVMFuzzerMutate(data, size, max_size);
+  const char* bytes = reinterpret_cast<const char*>(data);
+  const void* nul = std::memchr(bytes, '\0', size);
+  std::string sides[2];
+  if (nul) {
+    size_t split = static_cast<const char*>(nul) - bytes;
+    sides[0].assign(bytes, split);
+    sides[1].assign(bytes + split + 1, size - split - 1);
+  } else {
+    sides[0].assign(bytes, size);
+    sides[1] = sides[0];
+  }
+  int which = m.below(4) == 0 ? 1 : 0;  // mostly the schema
+  Tree tree;
+  if (sides[which].find('\0') != std::string::npos || !parse_side(sides[which], tree) || !mutate_tree(m, tree))
+    return LLVMFuzzerMutate(data, size, max_size);
+  try {
+    sides[which] = write_side(tree);
+  } catch (const std::exception&) {
+    return LLVMFuzzerMutate(data, size, max_size);
+  }
+  std::string out = sides[0] + '\0' + sides[1];
+  if (out.size() > max_size) return LLVMFuzzerMutate(data, size, max_size);
+  std::memcpy(data, out.data(), out.size());
+  return out.size();
 }
