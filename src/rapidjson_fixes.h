@@ -316,6 +316,28 @@ inline rapidjson::SizeType count_code_points(const char* s, rapidjson::SizeType 
   return count;
 }
 
+// A hash table of property names, kept in the same block as a schema's
+// property array, right after it, so that the library's ~Schema() releases it
+// with the array: slots of name index + 1 (0 for an empty slot), open
+// addressing. The library looks a member name up by a linear search of all
+// names, which makes validating an object of m members against n names take
+// time m * n; small schemas keep the linear search.
+inline rapidjson::SizeType name_table_slots(rapidjson::SizeType names) {
+  if (names <= 16) return 0;
+  rapidjson::SizeType slots = 1;
+  while (slots < 2 * names) slots <<= 1;
+  return slots;
+}
+
+inline rapidjson::SizeType name_hash(const char* s, rapidjson::SizeType length) {
+  uint32_t h = 2166136261u;  // FNV-1a
+  for (rapidjson::SizeType i = 0; i < length; ++i) {
+    h ^= static_cast<unsigned char>(s[i]);
+    h *= 16777619u;
+  }
+  return h;
+}
+
 // The elements of an array under "uniqueItems" seen so far, by canonical form.
 typedef std::set<std::string> SeenElements;
 
@@ -341,6 +363,8 @@ template <>
 inline bool Schema<tarnwick::SchemaDocument>::String(Context& context, const Ch* str, SizeType length, bool) const;
 template <>
 inline bool Schema<tarnwick::SchemaDocument>::CheckInt(Context& context, int64_t i) const;
+template <>
+inline bool Schema<tarnwick::SchemaDocument>::EndObject(Context& context, SizeType memberCount) const;
 }  // namespace internal
 template <>
 inline const tarnwick::SchemaDocument::SchemaType* tarnwick::SchemaDocument::GetSchema(
@@ -493,6 +517,8 @@ namespace internal {
 //    present properties for every object, with no property to count, and
 //    calls memset() on the null pointer that an allocation of 0 bytes gives.
 //    Now an empty "dependencies" is not recorded (it constrains nothing).
+//  - names are gathered and looked up through a hash map, and property
+//    dependencies are stored as lists of indices (see EndObject()).
 //  - names listed only by "required" or "dependencies" get the schema
 //    tarnwick::fixes::unlisted_property() (see there).
 // Everything else is the library's constructor as it stands.
@@ -594,33 +620,66 @@ inline Schema<tarnwick::SchemaDocument>::Schema(tarnwick::SchemaDocument* schema
   std::vector<char> firstProperty, firstDependency;
   if (properties && properties->IsObject()) firstProperty = tarnwick::fixes::first_occurrences(*properties);
   if (dependencies && dependencies->IsObject()) firstDependency = tarnwick::fixes::first_occurrences(*dependencies);
+  // Names are found through a hash map: the library searches its list of
+  // names linearly for every name it adds and looks up, which takes time in
+  // the square of their number.
+  std::unordered_map<std::string, SizeType> nameIndex;
+  struct Names {
+    static bool Find(const std::unordered_map<std::string, SizeType>& names, const ValueType& name, SizeType* index) {
+      std::unordered_map<std::string, SizeType>::const_iterator i =
+          names.find(std::string(name.GetString(), name.GetStringLength()));
+      if (i == names.end()) return false;
+      *index = i->second;
+      return true;
+    }
+  };
   {
     // Gather properties from properties/required/dependencies
     SValue allProperties(kArrayType);
+    struct Gather {
+      static void Add(SValue& all, std::unordered_map<std::string, SizeType>& names, const ValueType& name,
+                      AllocatorType& allocator) {
+        if (names.insert(std::make_pair(std::string(name.GetString(), name.GetStringLength()), all.Size())).second) {
+          SValue c(name, allocator);
+          all.PushBack(c, allocator);
+        }
+      }
+    };
 
     if (properties && properties->IsObject())
       for (ConstMemberIterator itr = properties->MemberBegin(); itr != properties->MemberEnd(); ++itr)
-        AddUniqueElement(allProperties, itr->name);
+        Gather::Add(allProperties, nameIndex, itr->name, *allocator_);
 
     if (required && required->IsArray())
       for (ConstValueIterator itr = required->Begin(); itr != required->End(); ++itr)
-        if (itr->IsString()) AddUniqueElement(allProperties, *itr);
+        if (itr->IsString()) Gather::Add(allProperties, nameIndex, *itr, *allocator_);
 
     if (dependencies && dependencies->IsObject())
       for (ConstMemberIterator itr = dependencies->MemberBegin(); itr != dependencies->MemberEnd(); ++itr) {
-        AddUniqueElement(allProperties, itr->name);
+        Gather::Add(allProperties, nameIndex, itr->name, *allocator_);
         if (itr->value.IsArray())
           for (ConstValueIterator i = itr->value.Begin(); i != itr->value.End(); ++i)
-            if (i->IsString()) AddUniqueElement(allProperties, *i);
+            if (i->IsString()) Gather::Add(allProperties, nameIndex, *i, *allocator_);
       }
 
     if (allProperties.Size() > 0) {
       propertyCount_ = allProperties.Size();
-      properties_ = static_cast<Property*>(allocator_->Malloc(sizeof(Property) * propertyCount_));
+      const SizeType slots = tarnwick::fixes::name_table_slots(propertyCount_);
+      properties_ = static_cast<Property*>(
+          allocator_->Malloc(sizeof(Property) * propertyCount_ + sizeof(SizeType) * slots));
       for (SizeType i = 0; i < propertyCount_; i++) {
         new (&properties_[i]) Property();
         properties_[i].name = allProperties[i];
         properties_[i].schema = tarnwick::fixes::unlisted_property();  // until "properties" names it
+      }
+      if (slots) {  // see tarnwick::fixes::name_table_slots()
+        SizeType* table = reinterpret_cast<SizeType*>(properties_ + propertyCount_);
+        std::memset(table, 0, sizeof(SizeType) * slots);
+        for (SizeType i = 0; i < propertyCount_; i++) {
+          SizeType h = tarnwick::fixes::name_hash(properties_[i].name.GetString(), properties_[i].name.GetStringLength());
+          while (table[h & (slots - 1)]) ++h;
+          table[h & (slots - 1)] = i + 1;
+        }
       }
     }
   }
@@ -630,7 +689,7 @@ inline Schema<tarnwick::SchemaDocument>::Schema(tarnwick::SchemaDocument* schema
     size_t member = 0;
     for (ConstMemberIterator itr = properties->MemberBegin(); itr != properties->MemberEnd(); ++itr, ++member) {
       SizeType index;
-      if (firstProperty[member] && FindPropertyIndex(itr->name, &index))
+      if (firstProperty[member] && Names::Find(nameIndex, itr->name, &index))
         schemaDocument->CreateSchema(&properties_[index].schema, q.Append(itr->name, allocator_), itr->value,
                                      document);
     }
@@ -659,7 +718,7 @@ inline Schema<tarnwick::SchemaDocument>::Schema(tarnwick::SchemaDocument* schema
     for (ConstValueIterator itr = required->Begin(); itr != required->End(); ++itr)
       if (itr->IsString()) {
         SizeType index;
-        if (FindPropertyIndex(*itr, &index)) {
+        if (Names::Find(nameIndex, *itr, &index)) {
           properties_[index].required = true;
           hasRequired_ = true;
         }
@@ -671,15 +730,21 @@ inline Schema<tarnwick::SchemaDocument>::Schema(tarnwick::SchemaDocument* schema
     size_t member = 0;
     for (ConstMemberIterator itr = dependencies->MemberBegin(); itr != dependencies->MemberEnd(); ++itr, ++member) {
       SizeType sourceIndex;
-      if (firstDependency[member] && FindPropertyIndex(itr->name, &sourceIndex)) {
+      if (firstDependency[member] && Names::Find(nameIndex, itr->name, &sourceIndex)) {
         if (itr->value.IsArray()) {
-          properties_[sourceIndex].dependencies = static_cast<bool*>(allocator_->Malloc(sizeof(bool) * propertyCount_));
-          std::memset(properties_[sourceIndex].dependencies, 0, sizeof(bool) * propertyCount_);
+          // A list of the indices required, not the library's table of one
+          // flag per property name: one such table per dependency takes
+          // memory in the square of the number of names (see EndObject()).
+          std::vector<SizeType> targets;
           for (ConstValueIterator targetItr = itr->value.Begin(); targetItr != itr->value.End(); ++targetItr) {
             SizeType targetIndex;
-            if (targetItr->IsString() && FindPropertyIndex(*targetItr, &targetIndex))
-              properties_[sourceIndex].dependencies[targetIndex] = true;
+            if (targetItr->IsString() && Names::Find(nameIndex, *targetItr, &targetIndex))
+              targets.push_back(targetIndex);
           }
+          SizeType* list = static_cast<SizeType*>(allocator_->Malloc(sizeof(SizeType) * (targets.size() + 1)));
+          list[0] = static_cast<SizeType>(targets.size());
+          if (!targets.empty()) std::memcpy(list + 1, &targets[0], sizeof(SizeType) * targets.size());
+          properties_[sourceIndex].dependencies = reinterpret_cast<bool*>(list);
         } else if (itr->value.IsObject()) {
           hasSchemaDependencies_ = true;
           schemaDocument->CreateSchema(&properties_[sourceIndex].dependenciesSchema, q.Append(itr->name, allocator_),
@@ -768,6 +833,7 @@ inline Schema<tarnwick::SchemaDocument>::Schema(tarnwick::SchemaDocument* schema
 // "additionalProperties" judges only the members that neither matches. A name
 // that only "required" or "dependencies" lists is not matched by "properties"
 // (see tarnwick::fixes::unlisted_property()); it is still marked present.
+// Names are found through the constructor's hash table when there are many.
 template <>
 inline bool Schema<tarnwick::SchemaDocument>::Key(Context& context, const Ch* str, SizeType len, bool) const {
   context.patternPropertiesSchemaCount = 0;
@@ -778,9 +844,24 @@ inline bool Schema<tarnwick::SchemaDocument>::Key(Context& context, const Ch* st
         context.patternPropertiesSchemas[context.patternPropertiesSchemaCount++] = patternProperties_[i].schema;
   }
 
-  SizeType index;
+  SizeType index = 0;
+  bool found = false;
+  if (const SizeType slots = tarnwick::fixes::name_table_slots(propertyCount_)) {
+    // The hash table after the property array (see the constructor).
+    const SizeType* table = reinterpret_cast<const SizeType*>(properties_ + propertyCount_);
+    for (SizeType h = tarnwick::fixes::name_hash(str, len); table[h & (slots - 1)]; ++h) {
+      const SizeType i = table[h & (slots - 1)] - 1;
+      if (properties_[i].name.GetStringLength() == len &&
+          (len == 0 || std::memcmp(properties_[i].name.GetString(), str, len) == 0)) {
+        index = i;
+        found = true;
+        break;
+      }
+    }
+  } else
+    found = FindPropertyIndex(ValueType(str, len).Move(), &index);
   bool listed = false;
-  if (FindPropertyIndex(ValueType(str, len).Move(), &index)) {
+  if (found) {
     if (context.propertyExist) context.propertyExist[index] = true;
     listed = properties_[index].schema != tarnwick::fixes::unlisted_property();
   }
@@ -887,6 +968,37 @@ inline bool Schema<tarnwick::SchemaDocument>::String(Context& context, const Ch*
   if (pattern_ && !IsPatternMatch(pattern_, str, length)) RAPIDJSON_INVALID_KEYWORD_RETURN(GetPatternString());
 
   return CreateParallelValidator(context);
+}
+
+// Schema<SchemaDocument>::EndObject(): the library's, except that the
+// property dependencies of a name are the list of indices the constructor
+// stores in Property::dependencies (its first element is their count)
+// instead of the library's table of one flag per property name.
+template <>
+inline bool Schema<tarnwick::SchemaDocument>::EndObject(Context& context, SizeType memberCount) const {
+  if (hasRequired_)
+    for (SizeType index = 0; index < propertyCount_; index++)
+      if (properties_[index].required)
+        if (!context.propertyExist[index]) RAPIDJSON_INVALID_KEYWORD_RETURN(GetRequiredString());
+
+  if (memberCount < minProperties_) RAPIDJSON_INVALID_KEYWORD_RETURN(GetMinPropertiesString());
+
+  if (memberCount > maxProperties_) RAPIDJSON_INVALID_KEYWORD_RETURN(GetMaxPropertiesString());
+
+  if (hasDependencies_) {
+    for (SizeType sourceIndex = 0; sourceIndex < propertyCount_; sourceIndex++)
+      if (context.propertyExist[sourceIndex]) {
+        if (properties_[sourceIndex].dependencies) {
+          const SizeType* list = reinterpret_cast<const SizeType*>(properties_[sourceIndex].dependencies);
+          for (SizeType k = 1; k <= list[0]; k++)
+            if (!context.propertyExist[list[k]]) RAPIDJSON_INVALID_KEYWORD_RETURN(GetDependenciesString());
+        } else if (properties_[sourceIndex].dependenciesSchema)
+          if (!context.validators[properties_[sourceIndex].dependenciesValidatorIndex]->IsValid())
+            RAPIDJSON_INVALID_KEYWORD_RETURN(GetDependenciesString());
+      }
+  }
+
+  return true;
 }
 
 // Schema<SchemaDocument>::CheckInt(): the library's, except that for an

@@ -320,3 +320,17 @@ test_that("multipleOf judges the smallest 64-bit integer", {
     case("divisor 3", '{"multipleOf": 3}', "-9223372036854775808", 200, invalid_msg("#", "multipleOf", "#"))
   ))
 })
+
+test_that("schemas with many property names find every name", {
+  names <- c(sprintf("p%d", 0:29), "")
+  types <- c(rep("integer", 30), "string")
+  schema <- sprintf('{"properties": {%s}, "additionalProperties": false, "required": ["p3"]}',
+                    paste(sprintf('"%s": {"type": "%s"}', names, types), collapse = ", "))
+  expect_outcomes(list(
+    case("listed name, wrong type", schema, '{"p3": 1, "p17": "x"}', 200, invalid_msg("#/properties/p17", "type", "#/p17")),
+    case("empty name, wrong type", schema, '{"p3": 1, "": 1}', 200, invalid_msg("#/properties/", "type", "#/")),
+    case("unlisted name", schema, '{"p3": 1, "zz": 1}', 200, invalid_msg("#", "additionalProperties", "#/zz")),
+    case("all listed", schema, '{"p3": 1, "p29": 2, "": "s"}', 0, valid),
+    case("required missing", schema, '{"p17": 1}', 200, invalid_msg("#", "required", "#"))
+  ))
+})
