@@ -269,7 +269,57 @@ def gen_schema(g):
         root = g.schema(0, False)
         while "$ref" in root:
             root = g.schema(0, False)
+    if g.r.random() < 0.3:
+        add_pointer_ref(g, root)
     return root
+
+
+POINTER_SAFE = re.compile(r"^[a-z0-9/~-]*$")  # names that need no percent-encoding
+
+
+def schema_positions(node, pointer=""):
+    """(pointer, schema, holds a $ref) for every sub-schema reachable through
+    the keywords, skipping "patternProperties" (its names are not URI-safe)."""
+    if not isinstance(node, dict):
+        return
+    yield pointer, node
+    for kw, value in node.items():
+        if kw in ("properties", "definitions", "dependencies") and isinstance(value, dict):
+            for name, sub in value.items():
+                if POINTER_SAFE.match(name):
+                    token = name.replace("~", "~0").replace("/", "~1")
+                    yield from schema_positions(sub, "%s/%s/%s" % (pointer, kw, token))
+        elif kw in ("allOf", "anyOf", "oneOf", "items") and isinstance(value, list):
+            for i, sub in enumerate(value):
+                yield from schema_positions(sub, "%s/%s/%d" % (pointer, kw, i))
+        elif kw in ("not", "items", "additionalProperties", "additionalItems"):
+            yield from schema_positions(value, "%s/%s" % (pointer, kw))
+
+
+def has_ref(node):
+    if isinstance(node, dict):
+        return "$ref" in node or any(has_ref(v) for v in node.values())
+    if isinstance(node, list):
+        return any(has_ref(v) for v in node)
+    return False
+
+
+def add_pointer_ref(g, root):
+    """Turns one sub-schema into a "$ref" to another one that holds no
+    reference itself, so the new reference can close no loop."""
+    positions = list(schema_positions(root))
+    targets = [(p, n) for p, n in positions if p and not has_ref(n)]
+    if not targets:
+        return
+    target, _ = g.r.choice(targets)
+    holders = [(p, n) for p, n in positions
+               if p and p != target and not target.startswith(p + "/") and not p.startswith(target + "/")
+               and "$ref" not in n]
+    if not holders:
+        return
+    _, holder = g.r.choice(holders)
+    holder.clear()
+    holder["$ref"] = "#" + target
 
 
 def gen_instance(g, schema, root, depth=3):
@@ -346,7 +396,10 @@ def sample_match(g, pattern):
 def resolve(root, ref):
     node = root
     for token in ref[2:].split("/") if ref != "#" else []:
-        node = node[token.replace("~1", "/").replace("~0", "~")]
+        if isinstance(node, list):
+            node = node[int(token)]
+        else:
+            node = node[token.replace("~1", "/").replace("~0", "~")]
     return node
 
 
@@ -512,7 +565,7 @@ def refs_ok(schema):
                 try:
                     if not isinstance(resolve(schema, ref), dict):
                         ok = False
-                except (KeyError, IndexError, TypeError):
+                except (KeyError, IndexError, TypeError, ValueError):
                     ok = False
             for v in node.values():
                 walk(v)
