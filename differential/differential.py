@@ -18,12 +18,20 @@ dialect the package inherits from rapidjson 1.1.0 and documents:
     existing schema, nothing else is generated);
 and from what the package repairs but the judge cannot express (values that
 are not schemas in schema positions, references to missing targets,
-references that loop without descending into the document): those have
-their own tests in the package's suite.
+references that loop without descending into the document, duplicate member
+names): those have their own tests in the package's suite. "$ref" goes to
+"#" only below a keyword that descends into the document, to a definition
+that holds no reference, or to a sub-schema that holds none.
 
-Every other disagreement is a fault. It is shrunk to a small schema and
-document that still disagree the same way and reported; the exit status is 1
-when any remain.
+The judge has no say on a schema that the draft-04 meta-schema refuses (such
+a case is counted as skipped; the generator rarely makes one), and its
+"additionalItems" is used with a plain error text, since jsonschema's own
+text raises TypeError on extra items of mixed types.
+
+Every other disagreement is a fault, either way round. It is shrunk to a
+small schema and document that still disagree the same way, grouped by the
+direction and the keywords left, and shown; the exit status is 1 when any
+remain. Everything is drawn from one seeded generator, so a run repeats.
 """
 
 import argparse
