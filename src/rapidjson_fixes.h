@@ -15,6 +15,7 @@
 #include <rapidjson/schema.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <map>
 #include <set>
@@ -338,6 +339,27 @@ inline rapidjson::SizeType name_hash(const char* s, rapidjson::SizeType length) 
   return h;
 }
 
+// Exact comparison of an integer with a double: -1, 0 or 1 as the integer is
+// below, equal to or above it. The library converts the integer to double,
+// which rounds above 2^53, so 2^53 + 1 passed a "maximum" of 2^53.
+inline int compare_integer(int64_t i, double d) {
+  if (d >= 9223372036854775808.0) return -1;
+  if (d < -9223372036854775808.0) return 1;
+  const double whole = std::floor(d);
+  const int64_t k = static_cast<int64_t>(whole);
+  if (i != k) return i < k ? -1 : 1;
+  return d > whole ? -1 : 0;
+}
+
+inline int compare_integer(uint64_t u, double d) {
+  if (d < 0) return 1;
+  if (d >= 18446744073709551616.0) return -1;
+  const double whole = std::floor(d);
+  const uint64_t k = static_cast<uint64_t>(whole);
+  if (u != k) return u < k ? -1 : 1;
+  return d > whole ? -1 : 0;
+}
+
 // The elements of an array under "uniqueItems" seen so far, by canonical form.
 typedef std::set<std::string> SeenElements;
 
@@ -365,6 +387,14 @@ template <>
 inline bool Schema<tarnwick::SchemaDocument>::CheckInt(Context& context, int64_t i) const;
 template <>
 inline bool Schema<tarnwick::SchemaDocument>::EndObject(Context& context, SizeType memberCount) const;
+template <>
+inline bool Schema<tarnwick::SchemaDocument>::CheckUint(Context& context, uint64_t i) const;
+template <>
+inline bool Schema<tarnwick::SchemaDocument>::CheckDoubleMinimum(Context& context, double d) const;
+template <>
+inline bool Schema<tarnwick::SchemaDocument>::CheckDoubleMaximum(Context& context, double d) const;
+template <>
+inline bool Schema<tarnwick::SchemaDocument>::CheckDoubleMultipleOf(Context& context, double d) const;
 }  // namespace internal
 template <>
 inline const tarnwick::SchemaDocument::SchemaType* tarnwick::SchemaDocument::GetSchema(
@@ -1001,10 +1031,12 @@ inline bool Schema<tarnwick::SchemaDocument>::EndObject(Context& context, SizeTy
   return true;
 }
 
-// Schema<SchemaDocument>::CheckInt(): the library's, except that for an
-// integer "multipleOf" the magnitude of a negative number is taken in
-// unsigned arithmetic: the library negates the int64_t, which overflows for
-// -9223372036854775808 (undefined behaviour).
+// Schema<SchemaDocument>::CheckInt(): the library's, except that
+//  - for an integer "multipleOf" the magnitude of a negative number is taken
+//    in unsigned arithmetic: the library negates the int64_t, which overflows
+//    for -9223372036854775808 (undefined behaviour);
+//  - a "minimum" or "maximum" that is a double is compared with the integer
+//    exactly (tarnwick::fixes::compare_integer), not through a double.
 template <>
 inline bool Schema<tarnwick::SchemaDocument>::CheckInt(Context& context, int64_t i) const {
   if (!(type_ & ((1 << kIntegerSchemaType) | (1 << kNumberSchemaType))))
@@ -1016,8 +1048,10 @@ inline bool Schema<tarnwick::SchemaDocument>::CheckInt(Context& context, int64_t
         RAPIDJSON_INVALID_KEYWORD_RETURN(GetMinimumString());
     } else if (minimum_.IsUint64()) {
       RAPIDJSON_INVALID_KEYWORD_RETURN(GetMinimumString());  // i <= max(int64_t) < minimum.GetUint64()
-    } else if (!CheckDoubleMinimum(context, static_cast<double>(i)))
-      return false;
+    } else {
+      const int c = tarnwick::fixes::compare_integer(i, minimum_.GetDouble());
+      if (exclusiveMinimum_ ? c <= 0 : c < 0) RAPIDJSON_INVALID_KEYWORD_RETURN(GetMinimumString());
+    }
   }
 
   if (!maximum_.IsNull()) {
@@ -1026,8 +1060,10 @@ inline bool Schema<tarnwick::SchemaDocument>::CheckInt(Context& context, int64_t
         RAPIDJSON_INVALID_KEYWORD_RETURN(GetMaximumString());
     } else if (maximum_.IsUint64())
       /* do nothing */;  // i <= max(int64_t) < maximum_.GetUint64()
-    else if (!CheckDoubleMaximum(context, static_cast<double>(i)))
-      return false;
+    else {
+      const int c = tarnwick::fixes::compare_integer(i, maximum_.GetDouble());
+      if (exclusiveMaximum_ ? c >= 0 : c > 0) RAPIDJSON_INVALID_KEYWORD_RETURN(GetMaximumString());
+    }
   }
 
   if (!multipleOf_.IsNull()) {
@@ -1038,6 +1074,98 @@ inline bool Schema<tarnwick::SchemaDocument>::CheckInt(Context& context, int64_t
       return false;
   }
 
+  return true;
+}
+
+// Schema<SchemaDocument>::CheckUint(): the library's, except that a
+// "minimum" or "maximum" that is a double is compared with the integer
+// exactly (tarnwick::fixes::compare_integer), not through a double.
+template <>
+inline bool Schema<tarnwick::SchemaDocument>::CheckUint(Context& context, uint64_t i) const {
+  if (!(type_ & ((1 << kIntegerSchemaType) | (1 << kNumberSchemaType))))
+    RAPIDJSON_INVALID_KEYWORD_RETURN(GetTypeString());
+
+  if (!minimum_.IsNull()) {
+    if (minimum_.IsUint64()) {
+      if (exclusiveMinimum_ ? i <= minimum_.GetUint64() : i < minimum_.GetUint64())
+        RAPIDJSON_INVALID_KEYWORD_RETURN(GetMinimumString());
+    } else if (minimum_.IsInt64())
+      /* do nothing */;  // i >= 0 > minimum.Getint64()
+    else {
+      const int c = tarnwick::fixes::compare_integer(i, minimum_.GetDouble());
+      if (exclusiveMinimum_ ? c <= 0 : c < 0) RAPIDJSON_INVALID_KEYWORD_RETURN(GetMinimumString());
+    }
+  }
+
+  if (!maximum_.IsNull()) {
+    if (maximum_.IsUint64()) {
+      if (exclusiveMaximum_ ? i >= maximum_.GetUint64() : i > maximum_.GetUint64())
+        RAPIDJSON_INVALID_KEYWORD_RETURN(GetMaximumString());
+    } else if (maximum_.IsInt64())
+      RAPIDJSON_INVALID_KEYWORD_RETURN(GetMaximumString());  // i >= 0 > maximum_
+    else {
+      const int c = tarnwick::fixes::compare_integer(i, maximum_.GetDouble());
+      if (exclusiveMaximum_ ? c >= 0 : c > 0) RAPIDJSON_INVALID_KEYWORD_RETURN(GetMaximumString());
+    }
+  }
+
+  if (!multipleOf_.IsNull()) {
+    if (multipleOf_.IsUint64()) {
+      if (i % multipleOf_.GetUint64() != 0) RAPIDJSON_INVALID_KEYWORD_RETURN(GetMultipleOfString());
+    } else if (!CheckDoubleMultipleOf(context, static_cast<double>(i)))
+      return false;
+  }
+
+  return true;
+}
+
+// CheckDoubleMinimum() and CheckDoubleMaximum(), which judge a double
+// document: the library's, except that an integer limit is compared with the
+// double exactly instead of being converted to a double, which rounds above
+// 2^53: the double 2^64 passed a "maximum" of 2^64 - 1.
+template <>
+inline bool Schema<tarnwick::SchemaDocument>::CheckDoubleMinimum(Context& context, double d) const {
+  int c;  // the sign of d - minimum
+  if (minimum_.IsInt64())
+    c = -tarnwick::fixes::compare_integer(minimum_.GetInt64(), d);
+  else if (minimum_.IsUint64())
+    c = -tarnwick::fixes::compare_integer(minimum_.GetUint64(), d);
+  else
+    c = d < minimum_.GetDouble() ? -1 : (d > minimum_.GetDouble() ? 1 : 0);
+  if (exclusiveMinimum_ ? c <= 0 : c < 0) RAPIDJSON_INVALID_KEYWORD_RETURN(GetMinimumString());
+  return true;
+}
+
+template <>
+inline bool Schema<tarnwick::SchemaDocument>::CheckDoubleMaximum(Context& context, double d) const {
+  int c;  // the sign of d - maximum
+  if (maximum_.IsInt64())
+    c = -tarnwick::fixes::compare_integer(maximum_.GetInt64(), d);
+  else if (maximum_.IsUint64())
+    c = -tarnwick::fixes::compare_integer(maximum_.GetUint64(), d);
+  else
+    c = d < maximum_.GetDouble() ? -1 : (d > maximum_.GetDouble() ? 1 : 0);
+  if (exclusiveMaximum_ ? c >= 0 : c > 0) RAPIDJSON_INVALID_KEYWORD_RETURN(GetMaximumString());
+  return true;
+}
+
+// CheckDoubleMultipleOf(): the library's, except for a whole-number divisor
+// written as an integer, where the remainder is taken with std::fmod, which
+// is exact. The library's a - floor(a / b) * b rounds the quotient, so above
+// 2^53 every double came out a multiple of 3. A divisor written as a double
+// (0.1, 3.0) keeps the library's arithmetic, by which 0.5 is a multiple of
+// 0.1; integer documents never come here with an integer divisor.
+template <>
+inline bool Schema<tarnwick::SchemaDocument>::CheckDoubleMultipleOf(Context& context, double d) const {
+  double a = std::abs(d), b = std::abs(multipleOf_.GetDouble());
+  double r;
+  if (multipleOf_.IsUint64())
+    r = std::fmod(a, b);
+  else {
+    double q = std::floor(a / b);
+    r = a - q * b;
+  }
+  if (r > 0.0) RAPIDJSON_INVALID_KEYWORD_RETURN(GetMultipleOfString());
   return true;
 }
 

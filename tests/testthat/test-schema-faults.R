@@ -334,3 +334,21 @@ test_that("schemas with many property names find every name", {
     case("required missing", schema, '{"p17": 1}', 200, invalid_msg("#", "required", "#"))
   ))
 })
+
+test_that("numeric limits compare integers and doubles exactly", {
+  expect_outcomes(list(
+    case("integer above a double maximum of 2^53", '{"maximum": 9007199254740992.0}', "9007199254740993", 200,
+         invalid_msg("#", "maximum", "#")),
+    case("double 2^64 above an integer maximum of 2^64 - 1", '{"maximum": 18446744073709551615}',
+         "1.8446744073709552e+19", 200, invalid_msg("#", "maximum", "#")),
+    case("double 2^64 above an exclusive integer minimum of 2^64 - 1",
+         '{"minimum": 18446744073709551615, "exclusiveMinimum": true}', "1.8446744073709552e+19", 0, valid),
+    case("double 2^53 below an exclusive integer maximum of 2^53 + 1",
+         '{"maximum": 9007199254740993, "exclusiveMaximum": true}', "9007199254740992.0", 0, valid),
+    case("integer against a fractional minimum", '{"minimum": 1.5}', "1", 200, invalid_msg("#", "minimum", "#")),
+    case("double 2^64 is not a multiple of 3", '{"multipleOf": 3}', "1.8446744073709552e+19", 200,
+         invalid_msg("#", "multipleOf", "#")),
+    case("double 2^64 is a multiple of 2", '{"multipleOf": 2}', "1.8446744073709552e+19", 0, valid),
+    case("fractional divisor keeps its arithmetic", '{"multipleOf": 0.1}', "0.5", 0, valid)
+  ))
+})
