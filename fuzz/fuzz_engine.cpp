@@ -28,6 +28,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -115,6 +116,103 @@ Outcome run(SchemaStream& schema, const std::string& schema_source, DocumentStre
   return outcome;
 }
 
+// The tokens of a pointer text as the violation message writes it ("#", then
+// "/token" for each level, with ~0, ~1 and %XX escapes); false if the text is
+// not of that form.
+bool decode_pointer(const std::string& text, std::vector<std::string>& tokens) {
+  if (text.empty() || text[0] != '#') return false;
+  tokens.clear();
+  size_t i = 1;
+  while (i < text.size()) {
+    if (text[i] != '/') return false;
+    ++i;
+    std::string token;
+    while (i < text.size() && text[i] != '/') {
+      char c = text[i];
+      if (c == '~') {
+        if (i + 1 >= text.size() || (text[i + 1] != '0' && text[i + 1] != '1')) return false;
+        token += text[i + 1] == '0' ? '~' : '/';
+        i += 2;
+      } else if (c == '%') {
+        if (i + 2 >= text.size() || !std::isxdigit(static_cast<unsigned char>(text[i + 1])) ||
+            !std::isxdigit(static_cast<unsigned char>(text[i + 2])))
+          return false;
+        token += static_cast<char>(std::stoi(text.substr(i + 1, 2), nullptr, 16));
+        i += 3;
+      } else {
+        token += c;
+        ++i;
+      }
+    }
+    tokens.push_back(token);
+  }
+  return true;
+}
+
+// The value a decoded pointer names in `root`, or null. Members are matched
+// by their full name, the first of equal names, as the library does.
+const rapidjson::Value* resolve(const rapidjson::Value& root, const std::vector<std::string>& tokens) {
+  const rapidjson::Value* at = &root;
+  for (size_t t = 0; t < tokens.size(); ++t) {
+    const std::string& token = tokens[t];
+    if (at->IsObject()) {
+      const rapidjson::Value* next = nullptr;
+      for (rapidjson::Value::ConstMemberIterator m = at->MemberBegin(); m != at->MemberEnd(); ++m) {
+        if (token.size() == m->name.GetStringLength() &&
+            std::memcmp(token.data(), m->name.GetString(), token.size()) == 0) {
+          next = &m->value;
+          break;
+        }
+      }
+      if (!next) return nullptr;
+      at = next;
+    } else if (at->IsArray()) {
+      if (token.empty() || token.size() > 9 || token.find_first_not_of("0123456789") != std::string::npos)
+        return nullptr;
+      size_t index = std::stoul(token);
+      if (index >= at->Size()) return nullptr;
+      at = &(*at)[static_cast<rapidjson::SizeType>(index)];
+    } else {
+      return nullptr;
+    }
+  }
+  return at;
+}
+
+bool parse_text(const std::string& text, tarnwick::SchemaTree& tree) {
+  rapidjson::StringStream stream(text.c_str());
+  tarnwick::parse_schema_tree(stream, tree);
+  return !tree.HasParseError();
+}
+
+// A violation names a schema of the user's own schema text (an object there)
+// and a value of the user's own document.
+void check_pointers(const tarnwick::Verdict& verdict, const std::string& schema_text,
+                    const std::string& document_text) {
+  if (verdict.code != tarnwick::kInvalid) return;
+  const std::string& m = verdict.message;
+  const std::string lead = "Invalid schema point: ", middle = "Invalid keyword: ",
+                    tail = " Invalid document point: ";
+  size_t keyword = m.find(middle, lead.size());
+  size_t document = m.rfind(tail);
+  std::string schema_pointer = m.substr(lead.size(), keyword - lead.size());
+  std::string document_pointer = m.substr(document + tail.size());
+  std::vector<std::string> tokens;
+
+  tarnwick::SchemaTree schema;
+  if (!parse_text(schema_text, schema)) finding("code 200 for a schema that does not parse", m);
+  if (!decode_pointer(schema_pointer, tokens)) finding("schema pointer text malformed", m);
+  const rapidjson::Value* at = resolve(schema.document, tokens);
+  if (!at || !at->IsObject()) finding("schema pointer names no schema object of the schema text", m);
+
+  // The document may be cut or malformed after the violation; only a whole
+  // document can be looked into.
+  tarnwick::SchemaTree whole;
+  if (!parse_text(document_text, whole)) return;
+  if (!decode_pointer(document_pointer, tokens)) finding("document pointer text malformed", m);
+  if (!resolve(whole.document, tokens)) finding("document pointer names no value of the document", m);
+}
+
 // An in-memory FILE over `bytes`, read back through FileReadStream.
 struct MemoryFile {
   std::FILE* file;
@@ -149,6 +247,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   rapidjson::StringStream schema_stream(schema_text.c_str());
   rapidjson::StringStream document_stream(document_text.c_str());
   Outcome text_outcome = run(schema_stream, schema_text, document_stream);
+  if (!text_outcome.threw) check_pointers(text_outcome.verdict, schema_text, document_text);
 
   // The file-backed streams read every byte, NULs included, so they only see
   // the same input when the document holds no further NUL.
