@@ -104,7 +104,14 @@ Regular expressions (\code{pattern}, \code{patternProperties}) follow
 rapidjson's own dialect: \code{^} and \code{$} anchor the whole pattern
 wherever they stand, \code{.} matches a line feed, a match that consumes
 nothing is not found, and strings and member names are cut at U+0000. A
-pattern that does not compile is ignored and never fails validation.
+pattern that does not compile is ignored and never fails validation. So is
+one that rapidjson does not accept, one that would expand to more than 10000
+automaton states (\code{a{100000000}}), one with an empty group or
+alternative (\code{a()}, \code{a|}) or a quantifier with nothing before it
+(\code{a|+b}), one that leaves a group open or closes one never opened, one
+whose groups nest deeper than 256, and one that ends in a cut-off UTF-8
+character. Loops over something that can match nothing, such as
+\code{(a*)*}, keep their meaning.
 
 Integers beyond 64 bits are judged as doubles; size limits above
 4294967295 are ignored; \code{-0.0} differs from \code{0} in \code{enum};
