@@ -225,6 +225,7 @@ if (env("BENCH_REPORT_ONLY", "0") == "1") {
   memory <- state$memory
   started <- state$started
   finished <- state$finished
+  if (!is.null(state$load_start)) Sys.setenv(BENCH_LOAD_START = state$load_start, BENCH_LOAD_END = state$load_end)
 } else {
 message(sprintf("tarnwick bench: %d repetitions, sizes %s MB%s", reps, paste(sizes, collapse = ", "),
                 if (quick) " (QUICK)" else ""))
@@ -290,7 +291,9 @@ null_to_na <- function(x) if (is.null(x) || !length(x)) NA else x
 memory <- do.call(rbind, lapply(memory_rows, function(r) as.data.frame(lapply(r, null_to_na), stringsAsFactors = FALSE)))
 
 finished <- Sys.time()
-saveRDS(list(raw = raw, memory = memory, started = started, finished = finished), state_file)
+Sys.setenv(BENCH_LOAD_END = paste(strsplit(readLines("/proc/loadavg"), " ")[[1]][1:3], collapse = " "))
+saveRDS(list(raw = raw, memory = memory, started = started, finished = finished,
+             load_start = env("BENCH_LOAD_START", "n/a"), load_end = env("BENCH_LOAD_END")), state_file)
 }
 
 # --- summaries ---------------------------------------------------------------
@@ -542,7 +545,7 @@ machine <- c(
   paste0("- CPU: ", sh("grep -m1 'model name' /proc/cpuinfo | sed 's/.*: //'"), ", ", sh("nproc"), " cores"),
   paste0("- memory: ", sh("free -g | awk '/Mem:/ {print $2}'"), " GiB; OS: ", sh(". /etc/os-release && echo $PRETTY_NAME"),
          ", kernel ", sh("uname -r")),
-  paste0("- load average at the start: ", env("BENCH_LOAD_START", "n/a"), "; at the end: ", sh("cut -d' ' -f1-3 /proc/loadavg"),
+  paste0("- load average at the start: ", env("BENCH_LOAD_START", "n/a"), "; at the end: ", env("BENCH_LOAD_END", sh("cut -d' ' -f1-3 /proc/loadavg")),
          " (other work was running on the machine; contenders alternate and tables show medians)"),
   paste0("- files are read from the page cache (the data was written just before)",
          if (length(nice)) "; measured children run at nice -5" else "")
@@ -645,23 +648,24 @@ utils::write.csv(memory, file.path(out_dir, "memory.csv"), row.names = FALSE)
 
 # --- the plot ------------------------------------------------------------------
 
-png(file.path(out_dir, "throughput.png"), width = 1000, height = 650, res = 110)
-par(mar = c(4.5, 4.5, 3, 1))
+png(file.path(out_dir, "throughput.png"), width = 1250, height = 650, res = 110)
+par(mar = c(4.5, 4.5, 3, 19), las = 1)
 ids <- w1_ids
 rates <- sapply(ids, function(id) vapply(sizes, function(mb) {
   s <- get("w1", paste0(mb, " MB"), id)
   s$bytes / 1e6 / s$seconds
 }, 0))
 rates <- matrix(rates, nrow = length(sizes))
-ylim <- range(rates[is.finite(rates) & rates > 0], na.rm = TRUE) * c(0.7, 1.5)
+ylim <- range(rates[is.finite(rates) & rates > 0], na.rm = TRUE) * c(0.7, 1.4)
 cols <- c("#1b5e20", "#43a047", "#0d47a1", "#64b5f6", "#616161", "#bdbdbd", "#e65100", "#6a1b9a", "#c62828")
 plot(NA, xlim = range(sizes) * c(0.8, 1.25), ylim = ylim, log = "xy", xlab = "document size (MB)",
      ylab = "throughput (MB/s, log scale)", main = "Validating valid documents (workload 1): MB/s against size", xaxt = "n")
 axis(1, at = sizes, labels = sizes)
 grid(equilogs = FALSE)
 for (j in seq_along(ids)) lines(sizes, rates[, j], type = "b", col = cols[(j - 1) %% length(cols) + 1], pch = j, lwd = 2)
-legend("bottomright", legend = vapply(ids, label_of, ""), col = cols[(seq_along(ids) - 1) %% length(cols) + 1],
-       pch = seq_along(ids), lwd = 2, cex = 0.75, bg = "white")
+legend("topleft", inset = c(1.02, 0), xpd = TRUE, legend = vapply(ids, label_of, ""),
+       col = cols[(seq_along(ids) - 1) %% length(cols) + 1], pch = seq_along(ids), lwd = 2, cex = 0.8,
+       bty = "n")
 invisible(dev.off())
 
 cat(lines[seq_len(which(lines == "## What is timed")[1] - 1)], sep = "\n")

@@ -32,15 +32,29 @@ schema=bench/schemas/records.schema.json
 cg engine-1mb "$bin/driver" engine-text "$schema" "$data/valid-1mb.json"
 cg floor-1mb "$bin/driver" floor-text "$schema" "$data/valid-1mb.json"
 e=$(total "$out/engine-1mb.cg"); f=$(total "$out/floor-1mb.cg")
-r=$(callgrind_annotate "$out/engine-1mb.cg" 2>/dev/null | grep -E 'Regex|regex' | awk '{gsub(",", "", $1); s += $1} END {print s + 0}')
-line "valid 1 MB: engine $e instructions, floor $f; regular expressions (self) $r"
+r=$(inclusive "$out/engine-1mb.cg" "SearchWithAnchoring")
+line "valid 1 MB: engine $e instructions, floor $f; regular-expression search (inclusive) $r"
+
+# 1b. The same engine from R: the file operation on 10 MB, counted inside the
+# entry point, against the C++ engine's whole process over the same file.
+cat > "$out/file.R" <<'EOF'
+.libPaths(c(strsplit(Sys.getenv("BENCH_R_LIBS"), ":")[[1]], .libPaths()))
+library(tarnwick)
+a <- commandArgs(TRUE)
+s <- readChar(a[1], file.size(a[1]), useBytes = TRUE)
+invisible(validate_json_with_schema("{}", "{}"))
+r <- validate_jsonfile_with_schema(a[2], s)
+EOF
+cg_r file-10mb tarnwick_validate_jsonfile_with_schema "$out/file.R" "$schema" "$data/valid-10mb.json"
+cg engine-file-10mb "$bin/driver" engine-file "$schema" "$data/valid-10mb.json"
+line "valid 10 MB, file op: $(total "$out/file-10mb.cg") instructions in the R entry point; C++ engine-file process: $(total "$out/engine-file-10mb.cg")"
 
 # 2. Schema size: 1,000 properties, three calls, with and without the compiler prototype.
 cg props-1000 "$bin/driver" engine-loop "$data/props-1000.schema.json" "$data/props.json" 3
 p=$(total "$out/props-1000.cg")
 line "1000 properties, 3 calls: engine $p instructions"
 for fn in AddUniqueElement FindPropertyIndex GetSchema FindMember; do
-  line "  inclusive in $fn: $(inclusive "$out/props-1000.cg" "::$fn(")"
+  line "  inclusive in $fn: $(inclusive "$out/props-1000.cg" "::$fn")"
 done
 if [ -x "$bin/driver-index" ]; then
   cg props-1000-index "$bin/driver-index" engine-loop "$data/props-1000.schema.json" "$data/props.json" 3

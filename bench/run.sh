@@ -139,7 +139,7 @@ echo "$source_desc" > "$build/bench-source.txt"
 
 # The engine is built the way R builds the package: R's compiler and flags,
 # -DNDEBUG. Every source of the package except the three that need R.
-cxx=$(R CMD config CXX11 2>/dev/null); [ -n "$cxx" ] || cxx="g++ -std=gnu++11"
+cxx="$(R CMD config CXX11 2>/dev/null) $(R CMD config CXX11STD 2>/dev/null)"; [ -n "${cxx// /}" ] || cxx="g++ -std=gnu++11"
 cxxflags="$(R CMD config CXX11FLAGS 2>/dev/null) $(R CMD config CPPFLAGS 2>/dev/null) -DNDEBUG -fpic"
 engine_src=$(ls "$snap"/src/*.cpp | grep -v -E '/(operations|result|entry_points)\.cpp$')
 echo "$cxx $cxxflags" > "$build/bench-cxx.txt"
