@@ -213,6 +213,30 @@ void check_pointers(const tarnwick::Verdict& verdict, const std::string& schema_
   if (!resolve(whole.document, tokens)) finding("document pointer names no value of the document", m);
 }
 
+// Wrapping a schema S as {"allOf": [S]}, or an object S as {"not": {"not": S}},
+// must not change whether a document is valid. References are left out: their
+// pointers would name other places in the wrapped text. Outcomes other than a
+// verdict of 0 or 200 (the wrapped schema may pass the nesting limit, or the
+// fan-out budget) are not compared.
+void check_wrapped(const Outcome& plain, const std::string& schema_text, const std::string& document_text) {
+  if (plain.threw || (plain.verdict.code != tarnwick::kValid && plain.verdict.code != tarnwick::kInvalid)) return;
+  if (schema_text.find("$ref") != std::string::npos) return;
+  size_t first = schema_text.find_first_not_of(" \t\r\n");
+  std::string wraps[2] = {"{\"allOf\":[" + schema_text + "]}", ""};
+  if (first != std::string::npos && schema_text[first] == '{') wraps[1] = "{\"not\":{\"not\":" + schema_text + "}}";
+  for (int w = 0; w < 2; ++w) {
+    if (wraps[w].empty()) continue;
+    rapidjson::StringStream schema(wraps[w].c_str());
+    rapidjson::StringStream document(document_text.c_str());
+    Outcome wrapped = run(schema, wraps[w], document);
+    if (wrapped.threw || (wrapped.verdict.code != tarnwick::kValid && wrapped.verdict.code != tarnwick::kInvalid))
+      continue;
+    if (wrapped.verdict.code != plain.verdict.code)
+      finding(w == 0 ? "wrapping the schema in allOf changed the verdict" : "wrapping the schema in not-not changed the verdict",
+              "plain: " + plain.text + "\nwrapped: " + wrapped.text);
+  }
+}
+
 // An in-memory FILE over `bytes`, read back through FileReadStream.
 struct MemoryFile {
   std::FILE* file;
@@ -248,6 +272,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   rapidjson::StringStream document_stream(document_text.c_str());
   Outcome text_outcome = run(schema_stream, schema_text, document_stream);
   if (!text_outcome.threw) check_pointers(text_outcome.verdict, schema_text, document_text);
+  check_wrapped(text_outcome, schema_text, document_text);
 
   // The file-backed streams read every byte, NULs included, so they only see
   // the same input when the document holds no further NUL.
