@@ -3,10 +3,13 @@
 
 namespace {
 
-// One string, its bytes copied up to the first NUL and marked native.
+// One string, its bytes copied up to the first NUL and marked native. A source
+// echoed unchanged is the argument's own CHARSXP, which is what Rf_mkChar
+// would find for it in R's string cache, at the cost of hashing it again.
 Rcpp::CharacterVector r_string(const std::string& s) {
   Rcpp::CharacterVector v(1);
-  SET_STRING_ELT(v, 0, Rf_mkChar(s.c_str()));
+  SEXP echoed = argument_charsxp(s);
+  SET_STRING_ELT(v, 0, echoed ? echoed : Rf_mkChar(s.c_str()));
   return v;
 }
 

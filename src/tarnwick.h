@@ -8,6 +8,12 @@
 
 #include <string>
 
+// The CHARSXP of one of the current call's two arguments whose bytes are
+// exactly `s`, when Rf_mkChar(s) would return that very CHARSXP; NULL when
+// there is none. Lets build_return hand a large source back to R without
+// hashing it again to find it in R's string cache.
+SEXP argument_charsxp(const std::string& s);
+
 Rcpp::List build_return(int code, std::string message, std::string schema, std::string jsonfile);
 
 Rcpp::List validate_json_with_schema(std::string json, std::string schema);

@@ -87,6 +87,17 @@ test_that("sources are echoed byte for byte, whatever their encoding", {
   }
 })
 
+test_that("echoed strings are marked native, and NA comes back as the text NA", {
+  utf8 <- enc2utf8("\"\u00e9t\u00e9\"")
+  expect_identical(Encoding(utf8), "UTF-8")
+  res <- validate_json_with_schema(utf8, "{}")
+  expect_identical(Encoding(res$jsonfile), "unknown")
+  expect_identical(charToRaw(res$jsonfile), charToRaw(utf8))
+  res <- validate_json_with_schema(NA_character_, "{}")
+  expect_identical(res$jsonfile, "NA")
+  expect_false(is.na(res$jsonfile))
+})
+
 test_that(".Random.seed exists after the first call, returning or raising", {
   rscript <- file.path(R.home("bin"), "Rscript")
   libs <- paste(deparse(.libPaths()), collapse = "")
