@@ -414,26 +414,36 @@ bool GenericRegex<UTF8<>, CrtAllocator>::SearchWithAnchoring<GenericStringStream
 
   const SizeType matching = stateCount_ - 1;  // the last state Parse() builds
   const size_t stateSetSize = GetStateSetSize();
-  std::vector<SizeType> pending;
+  // One walk pushes its start and two successors per split state it marks,
+  // so 2 * stateCount_ + 1 slots always suffice; small patterns, the common
+  // case, walk on the stack without allocating for every search.
+  const size_t kLocalSlots = 2 * 64 + 1;
+  SizeType local[kLocalSlots];
+  std::vector<SizeType> heap;
+  SizeType* pending = local;
+  if (2 * size_t(stateCount_) + 1 > kLocalSlots) {
+    heap.resize(2 * size_t(stateCount_) + 1);
+    pending = heap.data();
+  }
 
   // Adds `index` and every state reachable from it without consuming to `l`
   // (split states are walked and marked, the others are listed once).
   struct Closure {
     const GenericRegex& re;
-    std::vector<SizeType>& pending;
+    SizeType* pending;
     void operator()(Stack<CrtAllocator>& l, SizeType index) const {
-      pending.push_back(index);
-      while (!pending.empty()) {
-        const SizeType i = pending.back();
-        pending.pop_back();
+      size_t top = 0;
+      pending[top++] = index;
+      while (top > 0) {
+        const SizeType i = pending[--top];
         uint32_t& word = re.stateSet_[i >> 5];
         const uint32_t bit = uint32_t(1) << (i & 31);
         if (word & bit) continue;
         word |= bit;
         const State& s = re.GetState(i);
         if (s.out1 != kRegexInvalidState) {
-          pending.push_back(s.out1);
-          pending.push_back(s.out);
+          pending[top++] = s.out1;
+          pending[top++] = s.out;
         } else {
           *l.template PushUnsafe<SizeType>() = i;
         }
