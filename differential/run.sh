@@ -8,7 +8,7 @@
 #   DIFF_ARGS="..."  more options for differential/differential.py
 #                    (--docs N, --show N)
 #
-# Builds the R-free engine (src/engine.cpp, messages.cpp, schema_repair.cpp,
+# Builds the R-free engine (src/engine.cpp, messages.cpp,
 # pattern_screen.cpp) with a small driver into .build/differential, compiled as
 # R compiles the package (-O2 -DNDEBUG). The judge runs on /usr/bin/python3
 # (the first python3 on PATH may be another); python3-jsonschema is installed
@@ -50,7 +50,7 @@ build=.build/differential
 mkdir -p "$build"
 includes=(-Isrc)
 [ -n "${RAPIDJSON_INCLUDE_DIR:-}" ] && includes+=(-I"$RAPIDJSON_INCLUDE_DIR")
-sources=(differential/driver.cpp src/engine.cpp src/messages.cpp src/schema_repair.cpp src/pattern_screen.cpp)
+sources=(differential/driver.cpp src/engine.cpp src/messages.cpp src/pattern_screen.cpp)
 stamp=$(cat "${sources[@]}" src/*.h | cksum)
 if [ ! -x "$build/driver" ] || [ "$(cat "$build/stamp" 2>/dev/null)" != "$stamp" ]; then
   echo "building $build/driver"

@@ -1,5 +1,9 @@
-// The validation pipeline after the schema has been parsed: repair, compile,
-// stream the document through the validator, classify the outcome.
+// The validation pipeline after the schema has been parsed: compile, stream the
+// document through the validator, classify the outcome. The schema tree is
+// compiled exactly as the user wrote it; what rapidjson's schema code gets
+// wrong is mended in its members for the package's schema types
+// (rapidjson_fixes.h), so every pointer in a message names a position in the
+// user's own schema and "enum" values are compared as written.
 #include "engine.h"
 
 namespace tarnwick {
@@ -7,17 +11,8 @@ namespace tarnwick {
 const char* const kJsonStringValid = "JSON string is valid with respect to Schema";
 const char* const kJsonFileValid = "JSON file is valid with respect to Schema";
 
-namespace {
-
-rapidjson::Document& repaired(rapidjson::Document& tree) {
-  repair_schema(tree);
-  return tree;
-}
-
-}  // namespace
-
-Validation::Validation(rapidjson::Document& tree)
-    : schema_(repaired(tree)), validator_(schema_), guard_(validator_) {}
+Validation::Validation(const rapidjson::Document& tree)
+    : schema_(tree), validator_(schema_), guard_(validator_) {}
 
 Verdict Validation::verdict(const char* success_text) const {
   Verdict verdict;

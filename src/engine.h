@@ -140,14 +140,11 @@ void parse_schema_tree(Stream& stream, SchemaTree& tree) {
   tree.document.Populate(generator);
 }
 
-// Makes a well-formed schema tree safe for the library's schema compiler.
-void repair_schema(rapidjson::Document& tree);
-
 // The compiled schema, the validator and the reader of one call, built on a
 // schema tree that parsed without error. The tree must outlive this object.
 class Validation {
  public:
-  explicit Validation(rapidjson::Document& tree);
+  explicit Validation(const rapidjson::Document& tree);
 
   template <class Stream>
   void read(Stream& document) {
