@@ -12,7 +12,7 @@ const char* const kJsonStringValid = "JSON string is valid with respect to Schem
 const char* const kJsonFileValid = "JSON file is valid with respect to Schema";
 
 Validation::Validation(const rapidjson::Document& tree)
-    : schema_(tree), validator_(schema_), guard_(validator_) {}
+    : schema_(tree), validator_(schema_, &state_), guard_(validator_) {}
 
 Verdict Validation::verdict(const char* success_text) const {
   Verdict verdict;

@@ -148,6 +148,7 @@ class Validation {
 
   template <class Stream>
   void read(Stream& document) {
+    state_.stack_base = current_frame();
     reader_.Parse(document, guard_);
   }
 
@@ -155,6 +156,7 @@ class Validation {
 
  private:
   SchemaDocument schema_;
+  SchemaAllocator state_;  // shared by the validator and all its sub-validators
   SchemaValidator validator_;
   DepthGuard<SchemaValidator> guard_;
   rapidjson::Reader reader_;

@@ -14,6 +14,8 @@
 #include <rapidjson/document.h>
 #include <rapidjson/schema.h>
 
+#include <stdint.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -23,6 +25,7 @@
 #include <string>
 #include <unordered_map>
 #include <utility>
+#include <stdint.h>
 #include <vector>
 
 namespace tarnwick {
@@ -42,9 +45,12 @@ namespace fixes {
 class References;
 }
 struct SchemaAllocator : rapidjson::CrtAllocator {
-  SchemaAllocator() : live_validators(0), references(0) {}
+  SchemaAllocator() : live_validators(0), references(0), stack_base(0) {}
   size_t live_validators;
   fixes::References* references;
+  // The frame from which the document is read (set by Validation::read), for
+  // the stack budget below; 0 when not set.
+  uintptr_t stack_base;
 };
 
 // The most sub-validators one validation may have alive at once. The
@@ -64,6 +70,27 @@ class validation_too_wide : public std::runtime_error {
             "The schema makes validation fan out into more than 100000 sub-schema checks at once; "
             "validation was stopped") {}
 };
+
+// The most call stack that validation may take below the frame that reads the
+// document. Every value starts its sub-validators from inside its parent's
+// handling of the same event, so a chain of references through "allOf",
+// "anyOf", "oneOf", "not" or schema dependencies recurses once per link for
+// every event, however flat the schema tree is: {"not": {"$ref": ...}} chained
+// 50000 times overflows an 8 MB stack. Past this budget validation stops with
+// validation_too_deep, an ordinary error in R. A megabyte takes chains of
+// thousands of links; documents nested to the reader's limit of 1000 levels
+// under a recursive "allOf" stay well inside it.
+const size_t kMaxValidationStack = 1 << 20;
+
+class validation_too_deep : public std::runtime_error {
+ public:
+  validation_too_deep()
+      : std::runtime_error(
+            "The schema chains sub-schema checks too deeply (references through allOf, anyOf, oneOf, not "
+            "or dependencies); validation was stopped") {}
+};
+
+inline uintptr_t current_frame() { return reinterpret_cast<uintptr_t>(__builtin_frame_address(0)); }
 
 typedef rapidjson::GenericSchemaDocument<rapidjson::Value, SchemaAllocator> SchemaDocument;
 typedef rapidjson::GenericSchemaValidator<SchemaDocument, rapidjson::BaseReaderHandler<rapidjson::UTF8<> >,
@@ -1607,6 +1634,11 @@ template <>
 inline internal::ISchemaValidator* tarnwick::SchemaValidator::CreateSchemaValidator(const SchemaType& root) {
   tarnwick::SchemaAllocator& allocator = GetStateAllocator();
   if (allocator.live_validators >= tarnwick::kMaxLiveValidators) throw tarnwick::validation_too_wide();
+  if (allocator.stack_base) {
+    const uintptr_t here = tarnwick::current_frame();
+    const uintptr_t used = here < allocator.stack_base ? allocator.stack_base - here : here - allocator.stack_base;
+    if (used > tarnwick::kMaxValidationStack) throw tarnwick::validation_too_deep();
+  }
   GenericSchemaValidator* v =
       new (allocator.Malloc(sizeof(GenericSchemaValidator))) GenericSchemaValidator(*schemaDocument_, root, &allocator);
   ++allocator.live_validators;

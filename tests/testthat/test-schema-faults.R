@@ -293,6 +293,27 @@ test_that("a schema that fans out without bound ends in an R error, not in exhau
   expect_identical(validate_json_with_schema("[[1]]", schema)$value, 0)
 })
 
+test_that("a chain of checks deeper than the stack allows ends in an R error, not in a crash", {
+  chain <- function(n, link) {
+    links <- sprintf(paste0('"d%d": ', link), seq_len(n) - 1, seq_len(n))
+    sprintf('{"definitions": {%s, "d%d": {"type": "string"}}, "$ref": "#/definitions/d0"}',
+            paste(links, collapse = ", "), n)
+  }
+  links <- c(not = '{"not": {"$ref": "#/definitions/d%d"}}',
+             allOf = '{"allOf": [{"$ref": "#/definitions/d%d"}]}',
+             dependencies = '{"dependencies": {"a": {"$ref": "#/definitions/d%d"}}}')
+  for (name in names(links)) {
+    err <- raised(validate_json_with_schema('{"a": 1}', chain(100000, links[[name]])))
+    expect_s3_class(err, "tarnwick::validation_too_deep")
+    expect_identical(conditionMessage(err), paste(
+      "The schema chains sub-schema checks too deeply (references through allOf, anyOf, oneOf, not",
+      "or dependencies); validation was stopped"), info = name)
+  }
+  # A short chain of the same kind is judged as usual: 1000 "not"s cancel out.
+  expect_identical(validate_json_with_schema("1", chain(1000, links[["not"]]))$message,
+                   invalid_msg("#/definitions/d0", "not", "#"))
+})
+
 test_that("length limits hold for strings that are not well-formed UTF-8", {
   expect_outcomes(list(
     case("lone lead byte over maxLength", '{"maxLength": 1}', '"aaaa\xe9"', 200,
