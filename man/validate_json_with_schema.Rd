@@ -54,6 +54,18 @@ A schema file that exists but cannot be opened (for instance one the user
 may not read) is not raised: it gives status code 1 and writes the same
 message as one line to the error console.
 
+Two schema shapes are raised as errors instead of exhausting memory or the
+call stack: one that makes validation fan out into more than 100000 live
+sub-schema checks at once (class \code{"tarnwick::validation_too_wide"},
+message \code{"The schema makes validation fan out into more than 100000
+sub-schema checks at once; validation was stopped"}), and a chain of
+references through \code{allOf}, \code{anyOf}, \code{oneOf}, \code{not} or
+\code{dependencies} too long for 1 MB of call stack (class
+\code{"tarnwick::validation_too_deep"}, message \code{"The schema chains
+sub-schema checks too deeply (references through allOf, anyOf, oneOf, not or
+dependencies); validation was stopped"}). Both also have the classes
+\code{"C++Error"}, \code{"error"} and \code{"condition"}.
+
 Arrays and objects nested more than 1000 levels deep, in the document or in
 the schema, are refused with status code 100: the message is the usual
 parse message with the text \code{"Nesting of arrays and objects deeper than
@@ -112,6 +124,15 @@ alternative (\code{a()}, \code{a|}) or a quantifier with nothing before it
 whose groups nest deeper than 256, and one that ends in a cut-off UTF-8
 character. Loops over something that can match nothing, such as
 \code{(a*)*}, keep their meaning.
+
+\code{additionalProperties} judges exactly the members that neither
+\code{properties} nor \code{patternProperties} match (a member named only
+in \code{required} or \code{dependencies} counts as additional). Of
+duplicate member names in a schema object the first one counts.
+\code{enum} and \code{uniqueItems} compare values as JSON values;
+\code{minimum}, \code{maximum} and \code{multipleOf} compare integers and
+doubles exactly. \code{minLength} and \code{maxLength} count code points,
+each stray byte of a string that is not well-formed UTF-8 as one.
 
 Integers beyond 64 bits are judged as doubles; size limits above
 4294967295 are ignored; \code{-0.0} differs from \code{0} in \code{enum};
