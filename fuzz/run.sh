@@ -86,15 +86,15 @@ done
 binary=$build/fuzz_engine
 # The flags R uses that change behaviour (-O2 -DNDEBUG, C++11), plus the
 # sanitizers. float-divide-by-zero is not part of "undefined" in clang.
-# pointer-overflow stays recoverable so that fuzz/ubsan.supp can silence its
-# one known report inside rapidjson; halt_on_error still stops at any other.
+# fuzz/ubsan.ignorelist leaves out one known, harmless report inside
+# rapidjson, so the binary needs no run-time options to replay an input.
 flags=(-std=c++11 -O2 -g -DNDEBUG -fno-omit-frame-pointer
        -fsanitize=fuzzer,address,undefined,float-divide-by-zero
-       -fno-sanitize-recover=all -fsanitize-recover=pointer-overflow)
+       -fno-sanitize-recover=all -fsanitize-ignorelist="$root/fuzz/ubsan.ignorelist")
 [ "$rapidjson_dir" = /usr/include ] || flags+=(-I"$rapidjson_dir")
 
 flags+=(-I"$src")
-stamp_now=$( (echo "$CXX ${flags[*]}"; cat "${sources[@]}" "$src"/*.h fuzz/fuzz_engine.cpp) | cksum)
+stamp_now=$( (echo "$CXX ${flags[*]}"; cat "${sources[@]}" "$src"/*.h fuzz/fuzz_engine.cpp fuzz/ubsan.ignorelist) | cksum)
 if [ ! -x "$binary" ] || [ ! -f "$build/stamp" ] || [ "$(cat "$build/stamp")" != "$stamp_now" ]; then
   echo "building $binary from: ${sources[*]}"
   "$CXX" "${flags[@]}" fuzz/fuzz_engine.cpp "${sources[@]}" -o "$binary.tmp"
@@ -107,7 +107,7 @@ fi
 # --- run ---------------------------------------------------------------------
 # Leaks are findings; a well-behaved run never exceeds 2 GB or 10 s per input.
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:check_initialization_order=1:handle_abort=1}
-export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1:suppressions=$root/fuzz/ubsan.supp}
+export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 
 before=$(ls "$build/artifacts" | wc -l)
 log=$build/last-run.log
