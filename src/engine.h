@@ -27,19 +27,6 @@ class library_fault : public std::logic_error {
 #include <rapidjson/reader.h>
 #include <rapidjson/schema.h>
 
-// The regular-expression matcher used for "pattern" and "patternProperties",
-// replaced by one that visits each automaton state once per character and
-// never recurses (defined in pattern_screen.cpp). Declared here, before
-// anything can use the library's own.
-RAPIDJSON_NAMESPACE_BEGIN
-namespace internal {
-template <>
-template <>
-bool GenericRegex<UTF8<>, CrtAllocator>::SearchWithAnchoring<GenericStringStream<UTF8<> > >(
-    GenericStringStream<UTF8<> >& is, bool anchorBegin, bool anchorEnd) const;
-}  // namespace internal
-RAPIDJSON_NAMESPACE_END
-
 #include "rapidjson_fixes.h"
 
 namespace tarnwick {

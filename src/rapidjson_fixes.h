@@ -25,8 +25,20 @@
 #include <string>
 #include <unordered_map>
 #include <utility>
-#include <stdint.h>
 #include <vector>
+
+// The regular-expression matcher used for "pattern" and "patternProperties",
+// replaced by one that visits each automaton state once per character and
+// never recurses (defined in pattern_screen.cpp). Declared before
+// anything below can use the library's own.
+RAPIDJSON_NAMESPACE_BEGIN
+namespace internal {
+template <>
+template <>
+bool GenericRegex<UTF8<>, CrtAllocator>::SearchWithAnchoring<GenericStringStream<UTF8<> > >(
+    GenericStringStream<UTF8<> >& is, bool anchorBegin, bool anchorEnd) const;
+}  // namespace internal
+RAPIDJSON_NAMESPACE_END
 
 namespace tarnwick {
 
