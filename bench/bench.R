@@ -471,6 +471,18 @@ targets <- function() {
                    stringsAsFactors = FALSE)
   row <- function(target, measured, goal, ok) df[nrow(df) + 1, ] <<- list(target, measured, goal, verdict(ok))
   row(paste0("file op from R vs C++ engine, workload 1, ", name), fmt_ratio(r_file), "<= 1.05x", r_file <= 1.05)
+  # The same comparison in instructions, which the machine's load does not
+  # move (bench/profile.sh, when it has been run).
+  summary_file <- file.path(build, "bench-profile", "summary.txt")
+  fresh <- file.exists(summary_file) && file.mtime(summary_file) >= file.mtime(driver)
+  profile <- if (fresh) read_lines(summary_file) else character()
+  counted <- regmatches(profile, regexec("file op: ([0-9]+) instructions in the R entry point; C\\+\\+ engine-file process: ([0-9]+)", profile))
+  counted <- Filter(length, counted)
+  if (length(counted)) {
+    r_count <- as.numeric(counted[[1]][2]) / as.numeric(counted[[1]][3])
+    row("file op from R vs C++ engine, instructions (callgrind, valid 10 MB, bench/profile.sh)", sprintf("%.3fx", r_count),
+        "<= 1.05x", r_count <= 1.05)
+  }
   row(paste0("text op from R vs C++ engine, workload 1, ", name), fmt_ratio(r_text), "<= 1.15x", r_text <= 1.15)
   row(sprintf("%s small calls from R vs the same loop in C++", fmt(small_calls)), fmt_ratio(r_small), "<= 2x", r_small <= 2)
   for (alt in alternatives) {

@@ -5,8 +5,8 @@
 # run.sh built); PROFILE=1 bash bench/run.sh runs it at the end. Writes
 # .build/bench-profile/summary.txt and one callgrind file per case.
 set -uo pipefail
-cd "$(dirname "$0")/.."
-root=$PWD
+root=${BENCH_ROOT:-$(cd "$(dirname "$0")/.." && pwd)}
+cd "$root"
 bin=$root/.build/bench-bin
 data=$root/.build/bench-data
 out=$root/.build/bench-profile

@@ -7,7 +7,8 @@
 # QUICK=1 runs smaller sizes and fewer repetitions and writes its results to
 # .build/bench-out/ instead, so a quick run never replaces the full results.
 # REPS=N overrides the number of repetitions. PROFILE=1 also runs
-# bench/profile.sh (callgrind instruction counts) at the end.
+# bench/profile.sh (callgrind instruction counts) before the workloads; the
+# report then shows the counted comparison of the file op with the engine.
 set -uo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -147,13 +148,15 @@ $cxx $cxxflags -I"$snap/src" -o "$bin/driver" bench/driver.cpp $engine_src || { 
 # The C++ engine with the schema-compiler prototype (bench/proto/prototype.py index).
 rm -rf "$proto/src-index" "$bin/driver-index"
 cp -r "$snap" "$proto/src-index"
-if "$py" bench/proto/prototype.py index "$proto/src-index" 2>>"$build/bench-proto.log"; then
-  index_src=$(ls "$proto/src-index"/src/*.cpp | grep -v -E '/(operations|result|entry_points)\.cpp$')
-  $cxx $cxxflags -I"$proto/src-index/src" -o "$bin/driver-index" bench/driver.cpp $index_src 2>>"$build/bench-proto.log" ||
-    note "prototype 'index': does not build with the current sources (see .build/bench-proto.log)"
-else
-  note "prototype 'index': does not apply to the current sources (see .build/bench-proto.log)"
-fi
+"$py" bench/proto/prototype.py index "$proto/src-index" 2>>"$build/bench-proto.log"
+case $? in
+  0)
+    index_src=$(ls "$proto/src-index"/src/*.cpp | grep -v -E '/(operations|result|entry_points)\.cpp$')
+    $cxx $cxxflags -I"$proto/src-index/src" -o "$bin/driver-index" bench/driver.cpp $index_src 2>>"$build/bench-proto.log" ||
+      note "prototype 'index': does not build with the current sources (see .build/bench-proto.log)" ;;
+  4) echo "prototype 'index': in the sources already, not measured apart" >&2 ;;
+  *) note "prototype 'index': does not apply to the current sources (see .build/bench-proto.log)" ;;
+esac
 $cxx $cxxflags -o "$bin/generate" bench/generate.cpp || { echo "generator does not build" >&2; exit 1; }
 
 # --- data ------------------------------------------------------------------
@@ -199,8 +202,8 @@ export BENCH_R_LIBS="$pkglib:$rlib" BENCH_PROTO=$proto BENCH_NODE_MODULES=$node_
 scripts=$build/bench-scripts
 rm -rf "$scripts"; cp -r bench "$scripts"
 export BENCH_SCRIPTS=$scripts
-Rscript "$scripts/bench.R" || exit 1
 if [ "${PROFILE:-0}" = 1 ]; then
   echo "== instruction counts (callgrind)"
-  bash bench/profile.sh
+  bash "$scripts/profile.sh"
 fi
+Rscript "$scripts/bench.R" || exit 1

@@ -16,9 +16,9 @@ package itself is never changed by this.
           in a hash map instead of AddUniqueElement and FindPropertyIndex
           scanning the list (the scan at validation time is left as it is)
 
-Exits 3 when the sources no longer have the text the edit expects (the
-change may be in the package already, or the code moved): the bench then
-reports the prototype as not measured.
+Exits 3 when the sources no longer have the text the edit expects (the code
+moved), 4 when the change is in the sources already: the bench then reports
+the prototype as not measured.
 """
 import os
 import sys
@@ -126,11 +126,14 @@ def index(src):
         "  const size_t n = pointer.GetTokenCount();\n  const PointerType::Token* tokens = pointer.GetTokens();\n"
         "  for (const SchemaEntry* target = schemaMap_.template Bottom<SchemaEntry>();",
         "  CreateSchemaRecursive(&root_, PointerType(), document, document);"))
+    scanned_names = "AddUniqueElement(allProperties, itr->name);" in text
+    if not linear_get_schema and not scanned_names:
+        sys.stderr.write("prototype index: the sources look names and pointers up without scans already\n")
+        sys.exit(4)
     if linear_get_schema:
         index_get_schema(path)
-    else:
-        sys.stderr.write("prototype index: GetSchema is no longer the linear search; left as it is\n")
-    index_names(path)
+    if scanned_names:
+        index_names(path)
 
 
 def index_get_schema(path):
