@@ -4,20 +4,29 @@
 // the schema text, the bytes after it the document text. An input without a
 // NUL is validated against itself (every schema is also a JSON document).
 //
-// Every input runs the whole pipeline twice:
+// Every input runs the whole pipeline:
 //   1. both texts through rapidjson::StringStream, as the text operations do;
 //   2. both texts through rapidjson::FileReadStream over an in-memory file with
 //      the smallest read buffer the stream accepts, as the file operations do,
-//      so that every refill boundary is crossed.
-// The two verdicts must agree, and each must be well formed: a known status
-// code and a message of the shape its composer produces. A mismatch aborts,
-// which libFuzzer reports as a crash with the input that caused it.
+//      so that every refill boundary is crossed;
+//   3. for a schema without "$ref", the schema wrapped as {"allOf": [S]} and,
+//      for an object, as {"not": {"not": S}}.
+// Checked: the sanitizers' own reports (memory errors, leaks, undefined
+// behaviour) and libFuzzer's time and memory limits; every verdict has a known
+// status code and a message of the shape its composer produces; runs 1 and 2
+// agree exactly; the wrapped schemas keep the verdict (0 or 200); and a
+// violation's schema pointer names an object of the schema text and its
+// document pointer a value of the document. A failed check aborts, which
+// libFuzzer reports as a crash with the input that caused it.
 //
 // Exceptions derived from std::exception become ordinary R errors in the
 // package, so they are accepted here. With TARNWICK_FUZZ_STRICT=1 in the
 // environment a tarnwick::library_fault (a rapidjson assertion that fired) is
 // reported as a finding too: a well-formed schema should always compile.
 // With TARNWICK_FUZZ_VERBOSE=1 every outcome is printed to stderr.
+//
+// Half of the mutations are structure-aware (LLVMFuzzerCustomMutator at the
+// end of this file).
 #include "engine.h"  // from src/ (fuzz/run.sh puts it on the include path)
 
 #include <rapidjson/filereadstream.h>
