@@ -63,7 +63,7 @@ labels <- c(
   "python-compiled" = "Python jsonschema, schema compiled once",
   "ajv-compiled" = "ajv, schema compiled once",
   "proto-echo" = "prototype: text op echoing the argument's CHARSXP",
-  "proto-view" = "prototype: the same, validating R's bytes without a copy",
+  "proto-view" = "prototype: text op echoing the CHARSXP and validating R's bytes without a copy",
   "proto-index" = "prototype: C++ engine, schema compiler without quadratic scans"
 )
 alternatives <- c("jsonvalidate", "python", "ajv")
@@ -73,6 +73,12 @@ available <- c(jsonvalidate = have("jsonvalidate"), python = have("python"), ajv
                "proto-echo" = file.exists(file.path(proto_lib("echo"), "tarnwick")),
                "proto-view" = file.exists(file.path(proto_lib("view"), "tarnwick")),
                "proto-index" = file.exists(file.path(bin, "driver-index")))
+# A report written again from saved measurements shows the contenders that
+# were measured then, whatever is installed now.
+if (env("BENCH_REPORT_ONLY", "0") == "1") {
+  saved <- readRDS(file.path(build, paste0("bench-state-", if (quick) "quick" else "full", ".rds")))
+  for (k in names(available)) available[[k]] <- any(saved$raw$id %in% c(k, paste0(k, "-compiled")))
+}
 label_of <- function(id) {
   base <- sub("@.*$", "", id)
   lab <- if (base %in% names(labels)) labels[[base]] else id
@@ -226,6 +232,7 @@ if (env("BENCH_REPORT_ONLY", "0") == "1") {
   started <- state$started
   finished <- state$finished
   if (!is.null(state$load_start)) Sys.setenv(BENCH_LOAD_START = state$load_start, BENCH_LOAD_END = state$load_end)
+  if (!is.null(state$notes)) notes <- state$notes
 } else {
 message(sprintf("tarnwick bench: %d repetitions, sizes %s MB%s", reps, paste(sizes, collapse = ", "),
                 if (quick) " (QUICK)" else ""))
@@ -293,7 +300,8 @@ memory <- do.call(rbind, lapply(memory_rows, function(r) as.data.frame(lapply(r,
 finished <- Sys.time()
 Sys.setenv(BENCH_LOAD_END = paste(strsplit(readLines("/proc/loadavg"), " ")[[1]][1:3], collapse = " "))
 saveRDS(list(raw = raw, memory = memory, started = started, finished = finished,
-             load_start = env("BENCH_LOAD_START", "n/a"), load_end = env("BENCH_LOAD_END")), state_file)
+             load_start = env("BENCH_LOAD_START", "n/a"), load_end = env("BENCH_LOAD_END"), notes = notes),
+        state_file)
 }
 
 # --- summaries ---------------------------------------------------------------

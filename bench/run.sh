@@ -126,10 +126,14 @@ for variant in echo view; do
   fi
   rm -rf "$proto/src-$variant" "$proto/lib-$variant"
   cp -r "$snap" "$proto/src-$variant"
-  if "$py" bench/proto/prototype.py "$variant" "$proto/src-$variant" 2>>"$build/bench-proto.log" &&
-     mkdir -p "$proto/lib-$variant" &&
+  "$py" bench/proto/prototype.py "$variant" "$proto/src-$variant" 2>>"$build/bench-proto.log"
+  rc=$?
+  if [ $rc -eq 0 ] && mkdir -p "$proto/lib-$variant" &&
      R CMD INSTALL --no-multiarch --no-test-load -l "$proto/lib-$variant" "$proto/src-$variant" >>"$build/bench-proto.log" 2>&1; then
     echo "$pstamp" > "$proto/lib-$variant/tarnwick/.bench-stamp"
+  elif [ $rc -eq 4 ]; then
+    rm -rf "$proto/lib-$variant"
+    echo "prototype '$variant': in the sources already, not measured apart" >&2
   else
     rm -rf "$proto/lib-$variant"
     note "prototype '$variant': does not apply to or build with the current sources (see .build/bench-proto.log)"

@@ -34,7 +34,15 @@ def edit(path, old, new):
         f.write(text.replace(old, new, 1))
 
 
+def echo_in_sources(src):
+    with open(os.path.join(src, "result.cpp")) as f:
+        return "argument_charsxp" in f.read()
+
+
 def echo(src):
+    if echo_in_sources(src):
+        sys.stderr.write("prototype echo: the sources echo the argument's CHARSXP already\n")
+        sys.exit(4)
     edit(os.path.join(src, "tarnwick.h"), "Rcpp::List build_return(",
          "extern SEXP tarnwick_echo_candidates[2];\n\nRcpp::List build_return(")
     edit(os.path.join(src, "entry_points.cpp"), "}  // namespace\n\n#define TARNWICK_ENTRY_POINT", """\
@@ -76,7 +84,11 @@ SEXP echoed(const std::string& s) {
 
 
 def view(src):
-    echo(src)
+    if echo_in_sources(src):
+        scope = "  CallArguments arguments(documentSEXP, schemaSEXP);\n"
+    else:
+        echo(src)
+        scope = "  EchoScope echo_scope(documentSEXP, schemaSEXP);\n"
     edit(os.path.join(src, "tarnwick.h"), "Rcpp::List validate_json_with_schemafile(",
          "Rcpp::List validate_json_view_with_schema(SEXP json, std::string schema);\n"
          "Rcpp::List validate_json_with_schemafile(")
@@ -110,8 +122,7 @@ extern "C" SEXP tarnwick_validate_json_with_schema(SEXP documentSEXP, SEXP schem
   std::string schema = as_byte_string(schemaSEXP);
   if (TYPEOF(documentSEXP) != STRSXP || Rf_xlength(documentSEXP) != 1)
     throw Rcpp::not_compatible("expecting a string");
-  EchoScope echo_scope(documentSEXP, schemaSEXP);
-  rcpp_result_gen = validate_json_view_with_schema(STRING_ELT(documentSEXP, 0), std::move(schema));
+""" + scope + """  rcpp_result_gen = validate_json_view_with_schema(STRING_ELT(documentSEXP, 0), std::move(schema));
   return rcpp_result_gen;
   END_RCPP
 }
