@@ -284,8 +284,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   check_wrapped(text_outcome, schema_text, document_text);
 
   // The file-backed streams read every byte, NULs included, so they only see
-  // the same input when the document holds no further NUL.
-  if (document_text.find('\0') != std::string::npos) return 0;
+  // the same input when the document holds no further NUL; with one, the
+  // file run is still made (a file may hold NULs) but not compared.
+  const bool comparable = document_text.find('\0') == std::string::npos;
 
   MemoryFile schema_file(schema_text), document_file(document_text);
   if (!schema_file.file || !document_file.file) return 0;
@@ -294,7 +295,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   rapidjson::FileReadStream document_reader(document_file.file, document_buffer, sizeof document_buffer);
   Outcome file_outcome = run(schema_reader, schema_text, document_reader);
 
-  if (text_outcome.text != file_outcome.text)
+  if (comparable && text_outcome.text != file_outcome.text)
     finding("text and file streams disagree",
             "text: " + text_outcome.text + "\nfile: " + file_outcome.text);
   return 0;
