@@ -136,6 +136,7 @@ class Validation {
   template <class Stream>
   void read(Stream& document) {
     state_.stack_base = current_frame();
+    state_.top = &validator_;
     reader_.Parse(document, guard_);
   }
 

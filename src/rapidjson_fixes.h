@@ -57,9 +57,15 @@ namespace fixes {
 class References;
 }
 struct SchemaAllocator : rapidjson::CrtAllocator {
-  SchemaAllocator() : live_validators(0), references(0), stack_base(0) {}
+  SchemaAllocator() : live_validators(0), references(0), stack_base(0), top(0), values(0), nested_work(0) {}
   size_t live_validators;
   fixes::References* references;
+  // The validator that reads the document (set by Validation::read), the
+  // values it has begun, and the work done by all its sub-validators, for the
+  // work budget below.
+  const void* top;
+  uint64_t values;
+  uint64_t nested_work;
   // The frame from which the document is read (set by Validation::read), for
   // the stack budget below; 0 when not set.
   uintptr_t stack_base;
@@ -100,6 +106,27 @@ class validation_too_deep : public std::runtime_error {
       : std::runtime_error(
             "The schema chains sub-schema checks too deeply (references through allOf, anyOf, oneOf, not "
             "or dependencies); validation was stopped") {}
+};
+
+// The work that sub-validators may do: kNestedWorkAllowance units, plus
+// kNestedWorkPerValue for every value of the document. A unit is one value
+// begun by one sub-validator, plus one for each schema on that sub-validator's
+// stack, since the library hands each event to the sub-validators of every
+// schema on the stack, and each of those does the same down its own stack. A
+// recursive schema whose recursion passes through "allOf" or "anyOf" thus
+// costs time cubic in the depth of the document ({"items": {"allOf":
+// [{"$ref": "#"}]}} on 999 nested arrays: seconds; with a few links per level:
+// minutes). Past the budget validation stops with validation_too_costly, an
+// ordinary error in R. Sound schemas on real data do a few units per value.
+const uint64_t kNestedWorkAllowance = 100000000;
+const uint64_t kNestedWorkPerValue = 1000;
+
+class validation_too_costly : public std::runtime_error {
+ public:
+  validation_too_costly()
+      : std::runtime_error(
+            "The schema makes the sub-schema checks of this document grow faster than the document itself; "
+            "validation was stopped") {}
 };
 
 inline uintptr_t current_frame() { return reinterpret_cast<uintptr_t>(__builtin_frame_address(0)); }
@@ -1601,11 +1628,20 @@ inline bool tarnwick::SchemaValidator::EndValue() {
   return true;
 }
 
-// BeginValue(): the library's, except that the array of pattern validators
+// BeginValue(): the library's, except that the work of sub-validators is
+// counted against kNestedWorkAllowance, and the array of pattern validators
 // is zeroed and counted only once each is made, so that a creation refused by
 // the budget (validation_too_wide) leaves an array the context can release.
 template <>
 inline bool tarnwick::SchemaValidator::BeginValue() {
+  tarnwick::SchemaAllocator& state = GetStateAllocator();
+  if (static_cast<const void*>(this) == state.top) {
+    ++state.values;
+  } else {
+    state.nested_work += 1 + schemaStack_.GetSize() / sizeof(Context);
+    if (state.nested_work > tarnwick::kNestedWorkAllowance + tarnwick::kNestedWorkPerValue * state.values)
+      throw tarnwick::validation_too_costly();
+  }
   if (schemaStack_.Empty())
     PushSchema(root_);
   else {

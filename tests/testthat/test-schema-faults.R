@@ -314,6 +314,22 @@ test_that("a chain of checks deeper than the stack allows ends in an R error, no
                    invalid_msg("#/definitions/d0", "not", "#"))
 })
 
+test_that("checks that grow faster than the document end in an R error, not in minutes of work", {
+  nested <- function(n) paste0(strrep("[", n), strrep("]", n))
+  recursive <- '{"items": {"allOf": [{"$ref": "#"}]}}'
+  err <- raised(validate_json_with_schema(nested(999), recursive))
+  expect_s3_class(err, "tarnwick::validation_too_costly")
+  expect_identical(conditionMessage(err), paste(
+    "The schema makes the sub-schema checks of this document grow faster than the document itself;",
+    "validation was stopped"))
+  # The same schema on a tree of ordinary depth, and combinators on every
+  # record of a long array, are judged as usual.
+  expect_identical(validate_json_with_schema(nested(200), recursive)$value, 0)
+  records <- paste0("[", paste(rep('{"a": [1, {"b": "x"}]}', 20000), collapse = ","), "]")
+  schema <- '{"items": {"anyOf": [{"type": "string"}, {"allOf": [{"properties": {"a": {"items": {"anyOf": [{"type": "integer"}, {"type": "object"}]}}}}]}]}}'
+  expect_identical(validate_json_with_schema(records, schema)$value, 0)
+})
+
 test_that("length limits hold for strings that are not well-formed UTF-8", {
   expect_outcomes(list(
     case("lone lead byte over maxLength", '{"maxLength": 1}', '"aaaa\xe9"', 200,
