@@ -110,7 +110,9 @@ export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:check_initialization_order=1:
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 
 before=$(ls "$build/artifacts" | wc -l)
-log=$build/last-run.log
+# One log per run (runs may overlap in one checkout); last-run.log points at it.
+log=$build/run-$$.log
+ln -sfn "run-$$.log" "$build/last-run.log"
 args=(-max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -malloc_limit_mb=2048
       -max_len=4096 -dict=fuzz/schema.dict -print_final_stats=1
       -artifact_prefix="$build/artifacts/")
