@@ -63,7 +63,12 @@ references through \code{allOf}, \code{anyOf}, \code{oneOf}, \code{not} or
 \code{dependencies} too long for 1 MB of call stack (class
 \code{"tarnwick::validation_too_deep"}, message \code{"The schema chains
 sub-schema checks too deeply (references through allOf, anyOf, oneOf, not or
-dependencies); validation was stopped"}). Both also have the classes
+dependencies); validation was stopped"}). Work that grows much faster than
+the document (recursion through \code{allOf} or \code{anyOf} on a document
+hundreds of levels deep) is refused the same way (class
+\code{"tarnwick::validation_too_costly"}, message \code{"The schema makes
+the sub-schema checks of this document grow faster than the document itself;
+validation was stopped"}). All three also have the classes
 \code{"C++Error"}, \code{"error"} and \code{"condition"}.
 
 Arrays and objects nested more than 1000 levels deep, in the document or in

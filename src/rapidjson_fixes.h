@@ -117,9 +117,13 @@ class validation_too_deep : public std::runtime_error {
 // costs time cubic in the depth of the document ({"items": {"allOf":
 // [{"$ref": "#"}]}} on 999 nested arrays: seconds; with a few links per level:
 // minutes). Past the budget validation stops with validation_too_costly, an
-// ordinary error in R. Sound schemas on real data do a few units per value.
-const uint64_t kNestedWorkAllowance = 100000000;
+// ordinary error in R. Sound schemas on real data do a few units per value;
+// a tree recursing through "allOf" passes up to about 300 levels deep.
+const uint64_t kNestedWorkAllowance = 10000000;
 const uint64_t kNestedWorkPerValue = 1000;
+// Making (and later releasing) a sub-validator costs as much as this many
+// units: it allocates its own stacks.
+const uint64_t kNestedWorkPerValidator = 100;
 
 class validation_too_costly : public std::runtime_error {
  public:
@@ -1682,6 +1686,9 @@ template <>
 inline internal::ISchemaValidator* tarnwick::SchemaValidator::CreateSchemaValidator(const SchemaType& root) {
   tarnwick::SchemaAllocator& allocator = GetStateAllocator();
   if (allocator.live_validators >= tarnwick::kMaxLiveValidators) throw tarnwick::validation_too_wide();
+  allocator.nested_work += tarnwick::kNestedWorkPerValidator;
+  if (allocator.nested_work > tarnwick::kNestedWorkAllowance + tarnwick::kNestedWorkPerValue * allocator.values)
+    throw tarnwick::validation_too_costly();
   if (allocator.stack_base) {
     const uintptr_t here = tarnwick::current_frame();
     const uintptr_t used = here < allocator.stack_base ? allocator.stack_base - here : here - allocator.stack_base;

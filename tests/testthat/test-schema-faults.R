@@ -278,16 +278,25 @@ test_that("enum and uniqueItems compare values exactly", {
   ))
 })
 
+budget_errors <- c("tarnwick::validation_too_wide", "tarnwick::validation_too_costly")
+
 test_that("a schema that fans out without bound ends in an R error, not in exhausted memory", {
   nested <- paste0(strrep("[", 25), strrep("]", 25))
   for (combinator in c("allOf", "anyOf", "oneOf")) {
     schema <- sprintf('{"%s": [{"items": {"$ref": "#"}}, {"items": {"$ref": "#"}}]}', combinator)
-    expect_error(validate_json_with_schema(nested, schema),
-                 "fan out into more than 100000 sub-schema checks", info = combinator)
+    err <- raised(validate_json_with_schema(nested, schema))
+    expect_true(inherits(err, budget_errors), info = combinator)
   }
   nested <- paste0(strrep('{"ab": ', 25), "1", strrep("}", 25))
   schema <- '{"patternProperties": {"a": {"$ref": "#"}, "b": {"$ref": "#"}}}'
-  expect_error(validate_json_with_schema(nested, schema), "fan out into more than 100000 sub-schema checks")
+  expect_true(inherits(raised(validate_json_with_schema(nested, schema)), budget_errors))
+  # Fan-out that stays under the work budget meets the budget of live checks.
+  nested <- paste0(strrep("[", 16), strrep("]", 16))
+  schema <- '{"anyOf": [{"items": {"$ref": "#"}}, {"items": {"$ref": "#"}}]}'
+  err <- raised(validate_json_with_schema(nested, schema))
+  if (inherits(err, "tarnwick::validation_too_wide"))
+    expect_match(conditionMessage(err), "fan out into more than 100000 sub-schema checks", fixed = TRUE)
+  expect_true(inherits(err, budget_errors))
   # The same schema on shallow data is judged as usual.
   schema <- '{"anyOf": [{"items": {"$ref": "#"}}, {"items": {"type": "integer"}}]}'
   expect_identical(validate_json_with_schema("[[1]]", schema)$value, 0)
