@@ -339,6 +339,18 @@ test_that("checks that grow faster than the document end in an R error, not in m
   expect_identical(validate_json_with_schema(records, schema)$value, 0)
 })
 
+test_that("fuzzer inputs that fanned out for seconds end in a budget error", {
+  for (name in c("fanout-slow-unit.bin", "fanout-timeout.bin")) {
+    path <- test_path("fixtures", name)
+    bytes <- readBin(path, "raw", file.size(path))
+    cut <- which(bytes == 0)[[1]]
+    schema <- rawToChar(bytes[seq_len(cut - 1)])
+    document <- bytes[-seq_len(cut)]
+    err <- raised(validate_json_with_schema(rawToChar(document[document != 0]), schema))
+    expect_true(inherits(err, budget_errors), info = name)
+  }
+})
+
 test_that("length limits hold for strings that are not well-formed UTF-8", {
   expect_outcomes(list(
     case("lone lead byte over maxLength", '{"maxLength": 1}', '"aaaa\xe9"', 200,
