@@ -33,18 +33,7 @@ if [ -x "$python" ] && ! "$python" -c 'import jsonschema' >/dev/null 2>&1; then
 fi
 [ -f /usr/include/rapidjson/schema.h ] || [ -n "${RAPIDJSON_INCLUDE_DIR:-}" ] || missing+=(rapidjson-dev)
 command -v "$CXX" >/dev/null 2>&1 || missing+=(g++)
-if [ ${#missing[@]} -gt 0 ]; then
-  if [ "$(id -u)" -eq 0 ] && command -v apt-get >/dev/null 2>&1; then
-    echo "installing: ${missing[*]}"
-    export DEBIAN_FRONTEND=noninteractive
-    apt-get update -qq </dev/null
-    apt-get install -y -qq --no-install-recommends "${missing[@]}" </dev/null >/dev/null
-  else
-    echo "missing system packages: ${missing[*]}" >&2
-    echo "install them first, for example: sudo apt-get install ${missing[*]}" >&2
-    exit 1
-  fi
-fi
+bash tools/install-missing.sh ${missing[@]+"${missing[@]}"}
 
 build=.build/differential
 mkdir -p "$build"

@@ -50,19 +50,8 @@ if [ -z "$rapidjson_dir" ]; then
   else missing+=(rapidjson-dev); fi
 fi
 
-if [ ${#missing[@]} -gt 0 ]; then
-  if [ "$(id -u)" -eq 0 ] && command -v apt-get >/dev/null 2>&1; then
-    echo "installing: ${missing[*]}"
-    export DEBIAN_FRONTEND=noninteractive
-    apt-get update -qq </dev/null
-    apt-get install -y -qq --no-install-recommends "${missing[@]}" </dev/null >/dev/null
-    [ -n "$rapidjson_dir" ] || rapidjson_dir=/usr/include
-  else
-    echo "missing system packages: ${missing[*]}" >&2
-    echo "install them first, for example: sudo apt-get install ${missing[*]}" >&2
-    exit 1
-  fi
-fi
+bash tools/install-missing.sh ${missing[@]+"${missing[@]}"}
+[ -n "$rapidjson_dir" ] || rapidjson_dir=/usr/include
 
 # --- build -------------------------------------------------------------------
 build=.build/fuzz

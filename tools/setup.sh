@@ -15,18 +15,7 @@ fi
 [ -f /usr/include/rapidjson/schema.h ] || [ -f /usr/local/include/rapidjson/schema.h ] ||
   [ -n "${RAPIDJSON_INCLUDE_DIR:-}" ] || missing+=(rapidjson-dev)
 
-if [ ${#missing[@]} -gt 0 ]; then
-  if [ "$(id -u)" -eq 0 ] && command -v apt-get >/dev/null 2>&1; then
-    echo "installing: ${missing[*]}"
-    export DEBIAN_FRONTEND=noninteractive
-    apt-get update -qq </dev/null
-    apt-get install -y -qq "${missing[@]}" </dev/null >/dev/null
-  else
-    echo "missing system packages: ${missing[*]}" >&2
-    echo "install them first, for example: sudo apt-get install ${missing[*]}" >&2
-    exit 1
-  fi
-fi
+bash tools/install-missing.sh ${missing[@]+"${missing[@]}"}
 
 lib=.lib
 mkdir -p "$lib"
