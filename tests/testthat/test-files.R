@@ -111,7 +111,7 @@ test_that("no file stays open, whatever the outcome", {
     }
     raised(validate_jsonfile_with_schemafile(file.path(tempdir(), "none"), schema_file))
     if (!is.null(unopenable)) {
-      capture.output(validate_json_with_schemafile(good_doc, unopenable), type = "message")
+      capture.output(invisible(validate_json_with_schemafile(good_doc, unopenable)), type = "message")
       raised(validate_jsonfile_with_schema(unopenable, schema_text))
     }
   }
