@@ -20,7 +20,11 @@
 //  - "remote reference": a "$ref" that the validator does not follow: one
 //    that names another document, one that is empty, one whose fragment is
 //    not a JSON Pointer ("#foo"), one whose target is missing or is not an
-//    object, and one that leads only through references back to itself.
+//    object, one that leads only through references round a loop, and one
+//    that the compiler cuts because it closes a loop through "allOf",
+//    "anyOf", "oneOf", "not" or dependencies without going into the
+//    document. Those that the compiler follows to nothing count as the empty
+//    schema {} (so a "not" holding one rejects every value).
 //  - "invalid pattern": a "pattern" value or a "patternProperties" name that
 //    is not a string the regular-expression engine compiles.
 //  - "not a schema": a sub-schema position holding something other than an
@@ -61,20 +65,20 @@ enum Reading {
   kFormat,
   kType,
   kEnum,
-  kSchemaList,       // allOf, anyOf, oneOf
+  kSchemaList,  // allOf, anyOf, oneOf
   kNot,
-  kSchemaMap,        // properties
+  kSchemaMap,  // properties
   kDefinitions,
-  kPatternMap,       // patternProperties
+  kPatternMap,  // patternProperties
   kRequired,
   kDependencies,
   kBooleanOrSchema,  // additionalProperties, additionalItems
   kCount,            // minLength, maxItems, ...
   kItems,
-  kBoolean,          // uniqueItems
+  kBoolean,  // uniqueItems
   kPattern,
-  kNumber,           // minimum, maximum
-  kExclusive,        // exclusiveMinimum, exclusiveMaximum
+  kNumber,     // minimum, maximum
+  kExclusive,  // exclusiveMinimum, exclusiveMaximum
   kMultipleOf,
   kRef
 };
@@ -84,40 +88,78 @@ struct Keyword {
   Reading reading;
 };
 
-const Keyword kKeywords[] = {
-    {"title", kAnnotation}, {"description", kAnnotation}, {"default", kAnnotation},
-    {"examples", kAnnotation}, {"$comment", kAnnotation}, {"id", kAnnotation},
-    {"$schema", kAnnotation}, {"readOnly", kAnnotation}, {"writeOnly", kAnnotation},
-    {"deprecated", kAnnotation}, {"format", kFormat}, {"type", kType}, {"enum", kEnum},
-    {"allOf", kSchemaList}, {"anyOf", kSchemaList}, {"oneOf", kSchemaList}, {"not", kNot},
-    {"properties", kSchemaMap}, {"definitions", kDefinitions}, {"patternProperties", kPatternMap},
-    {"required", kRequired}, {"dependencies", kDependencies},
-    {"additionalProperties", kBooleanOrSchema}, {"additionalItems", kBooleanOrSchema},
-    {"minProperties", kCount}, {"maxProperties", kCount}, {"minItems", kCount},
-    {"maxItems", kCount}, {"minLength", kCount}, {"maxLength", kCount}, {"items", kItems},
-    {"uniqueItems", kBoolean}, {"pattern", kPattern}, {"minimum", kNumber}, {"maximum", kNumber},
-    {"exclusiveMinimum", kExclusive}, {"exclusiveMaximum", kExclusive},
-    {"multipleOf", kMultipleOf}, {"$ref", kRef}};
+const Keyword kKeywords[] = {{"title", kAnnotation},
+                             {"description", kAnnotation},
+                             {"default", kAnnotation},
+                             {"examples", kAnnotation},
+                             {"$comment", kAnnotation},
+                             {"id", kAnnotation},
+                             {"$schema", kAnnotation},
+                             {"readOnly", kAnnotation},
+                             {"writeOnly", kAnnotation},
+                             {"deprecated", kAnnotation},
+                             {"format", kFormat},
+                             {"type", kType},
+                             {"enum", kEnum},
+                             {"allOf", kSchemaList},
+                             {"anyOf", kSchemaList},
+                             {"oneOf", kSchemaList},
+                             {"not", kNot},
+                             {"properties", kSchemaMap},
+                             {"definitions", kDefinitions},
+                             {"patternProperties", kPatternMap},
+                             {"required", kRequired},
+                             {"dependencies", kDependencies},
+                             {"additionalProperties", kBooleanOrSchema},
+                             {"additionalItems", kBooleanOrSchema},
+                             {"minProperties", kCount},
+                             {"maxProperties", kCount},
+                             {"minItems", kCount},
+                             {"maxItems", kCount},
+                             {"minLength", kCount},
+                             {"maxLength", kCount},
+                             {"items", kItems},
+                             {"uniqueItems", kBoolean},
+                             {"pattern", kPattern},
+                             {"minimum", kNumber},
+                             {"maximum", kNumber},
+                             {"exclusiveMinimum", kExclusive},
+                             {"exclusiveMaximum", kExclusive},
+                             {"multipleOf", kMultipleOf},
+                             {"$ref", kRef}};
 
 // Keywords of other drafts, with the drafts that have them.
 struct DraftKeyword {
   const char* name;
   const char* draft;
 };
-const DraftKeyword kDraftKeywords[] = {
-    {"extends", "draft 03"}, {"disallow", "draft 03"}, {"divisibleBy", "draft 03"},
-    {"$id", "draft 06 and later"}, {"const", "draft 06 and later"},
-    {"contains", "draft 06 and later"}, {"propertyNames", "draft 06 and later"},
-    {"if", "draft 07 and later"}, {"then", "draft 07 and later"}, {"else", "draft 07 and later"},
-    {"contentEncoding", "draft 07 and later"}, {"contentMediaType", "draft 07 and later"},
-    {"$defs", "draft 2019-09 and later"}, {"$anchor", "draft 2019-09 and later"},
-    {"$vocabulary", "draft 2019-09 and later"}, {"$recursiveRef", "draft 2019-09"},
-    {"$recursiveAnchor", "draft 2019-09"}, {"dependentRequired", "draft 2019-09 and later"},
-    {"dependentSchemas", "draft 2019-09 and later"}, {"maxContains", "draft 2019-09 and later"},
-    {"minContains", "draft 2019-09 and later"}, {"unevaluatedItems", "draft 2019-09 and later"},
-    {"unevaluatedProperties", "draft 2019-09 and later"}, {"contentSchema", "draft 2019-09 and later"},
-    {"prefixItems", "draft 2020-12"}, {"$dynamicRef", "draft 2020-12"},
-    {"$dynamicAnchor", "draft 2020-12"}};
+const DraftKeyword kDraftKeywords[] = {{"extends", "draft 03"},
+                                       {"disallow", "draft 03"},
+                                       {"divisibleBy", "draft 03"},
+                                       {"$id", "draft 06 and later"},
+                                       {"const", "draft 06 and later"},
+                                       {"contains", "draft 06 and later"},
+                                       {"propertyNames", "draft 06 and later"},
+                                       {"if", "draft 07 and later"},
+                                       {"then", "draft 07 and later"},
+                                       {"else", "draft 07 and later"},
+                                       {"contentEncoding", "draft 07 and later"},
+                                       {"contentMediaType", "draft 07 and later"},
+                                       {"$defs", "draft 2019-09 and later"},
+                                       {"$anchor", "draft 2019-09 and later"},
+                                       {"$vocabulary", "draft 2019-09 and later"},
+                                       {"$recursiveRef", "draft 2019-09"},
+                                       {"$recursiveAnchor", "draft 2019-09"},
+                                       {"dependentRequired", "draft 2019-09 and later"},
+                                       {"dependentSchemas", "draft 2019-09 and later"},
+                                       {"maxContains", "draft 2019-09 and later"},
+                                       {"minContains", "draft 2019-09 and later"},
+                                       {"unevaluatedItems", "draft 2019-09 and later"},
+                                       {"unevaluatedProperties", "draft 2019-09 and later"},
+                                       {"contentSchema", "draft 2019-09 and later"},
+                                       {"prefixItems", "draft 2020-12"},
+                                       {"$dynamicRef", "draft 2020-12"},
+                                       {"$dynamicAnchor", "draft 2020-12"}};
 
 bool named(const Value& name, const char* text) {
   const size_t n = std::strlen(text);
@@ -258,8 +300,8 @@ class Walk {
       pending_.pop_back();
       schema(*object);
     }
-    std::stable_sort(found_.begin(), found_.end(),
-                     [](const Found& a, const Found& b) { return a.node < b.node; });
+    break_loops();
+    std::stable_sort(found_.begin(), found_.end(), [](const Found& a, const Found& b) { return a.node < b.node; });
     std::vector<SchemaNotice> notices;
     notices.reserve(found_.size());
     for (Found& f : found_) {
@@ -362,6 +404,192 @@ class Walk {
     return loop;
   }
 
+  // The schema object that a position stands for once references are
+  // resolved as the compiler resolves them; null for the empty schema.
+  const Value* resolved(const Value& v) {
+    PointerType next;
+    if (!local_reference(v, &next)) return v.IsObject() ? &v : 0;
+    if (loops(v)) return 0;
+    std::vector<const Value*> path;
+    const Value* end = 0;
+    for (const Value* current = &v;;) {
+      std::unordered_map<const Value*, const Value*>::const_iterator known = resolved_.find(current);
+      if (known != resolved_.end()) {
+        end = known->second;
+        break;
+      }
+      if (!local_reference(*current, &next)) {
+        end = current->IsObject() ? current : 0;
+        break;
+      }
+      path.push_back(current);
+      current = references_.Get(next);
+      if (!current) break;
+    }
+    for (const Value* p : path) resolved_[p] = end;
+    return end;
+  }
+
+  // A place where the validator checks the same value against a schema:
+  // "allOf", "anyOf" and "oneOf" elements, "not", dependency schemas.
+  struct Slot {
+    const Value* target;     // the schema it leads to; null once cut
+    const Value* reference;  // the "$ref" value when the place holds a local reference
+  };
+  struct Links {
+    std::vector<size_t> slots;       // in the order the validator meets them
+    std::vector<const Value*> down;  // schemas met by going down into the document
+  };
+
+  size_t slot(const Value& position) {
+    PointerType unused;
+    Slot s = {resolved(position), 0};
+    if (local_reference(position, &unused)) s.reference = &position.FindMember("$ref")->value;
+    slots_.push_back(s);
+    return slots_.size() - 1;
+  }
+
+  const Links& links(const Value& schema) {
+    std::unordered_map<const Value*, Links>::iterator known = links_.find(&schema);
+    if (known != links_.end()) return known->second;
+    Links l;
+    for (const char* list : {"allOf", "anyOf", "oneOf"}) {
+      Value::ConstMemberIterator m = schema.FindMember(list);
+      if (m != schema.MemberEnd() && m->value.IsArray())
+        for (SizeType i = 0; i < m->value.Size(); ++i) l.slots.push_back(slot(m->value[i]));
+    }
+    Value::ConstMemberIterator m = schema.FindMember("not");
+    if (m != schema.MemberEnd() && m->value.IsObject()) l.slots.push_back(slot(m->value));
+    for (const Value* d : dependency_schemas(schema)) l.slots.push_back(slot(*d));
+    for (const char* map : {"properties", "patternProperties"}) {
+      m = schema.FindMember(map);
+      if (m == schema.MemberEnd() || !m->value.IsObject()) continue;
+      const std::vector<char> first = fixes::first_occurrences(m->value);
+      size_t i = 0;
+      for (Value::ConstMemberIterator p = m->value.MemberBegin(); p != m->value.MemberEnd(); ++p, ++i)
+        if (first[i]) l.down.push_back(resolved(p->value));
+    }
+    for (const char* single : {"additionalProperties", "items", "additionalItems"}) {
+      m = schema.FindMember(single);
+      if (m == schema.MemberEnd()) continue;
+      if (m->value.IsArray() && named(m->name, "items"))
+        for (SizeType i = 0; i < m->value.Size(); ++i) l.down.push_back(resolved(m->value[i]));
+      else
+        l.down.push_back(resolved(m->value));
+    }
+    return links_.insert(std::make_pair(&schema, l)).first->second;
+  }
+
+  // The schema dependencies of an object in the compiler's order: that of
+  // the names it gathers from "properties", "required" and "dependencies".
+  static std::vector<const Value*> dependency_schemas(const Value& schema) {
+    std::vector<const Value*> found;
+    Value::ConstMemberIterator dependencies = schema.FindMember("dependencies");
+    if (dependencies == schema.MemberEnd() || !dependencies->value.IsObject()) return found;
+    std::unordered_map<std::string, size_t> order;
+    struct Gather {
+      static void add(std::unordered_map<std::string, size_t>& order, const Value& name) {
+        if (name.IsString())
+          order.insert(std::make_pair(std::string(name.GetString(), name.GetStringLength()), order.size()));
+      }
+    };
+    Value::ConstMemberIterator m = schema.FindMember("properties");
+    if (m != schema.MemberEnd() && m->value.IsObject())
+      for (Value::ConstMemberIterator p = m->value.MemberBegin(); p != m->value.MemberEnd(); ++p)
+        Gather::add(order, p->name);
+    m = schema.FindMember("required");
+    if (m != schema.MemberEnd() && m->value.IsArray())
+      for (SizeType i = 0; i < m->value.Size(); ++i) Gather::add(order, m->value[i]);
+    const Value& d = dependencies->value;
+    for (Value::ConstMemberIterator p = d.MemberBegin(); p != d.MemberEnd(); ++p) {
+      Gather::add(order, p->name);
+      if (p->value.IsArray())
+        for (SizeType i = 0; i < p->value.Size(); ++i) Gather::add(order, p->value[i]);
+    }
+    std::vector<std::pair<size_t, const Value*> > ranked;
+    const std::vector<char> first = fixes::first_occurrences(d);
+    size_t i = 0;
+    for (Value::ConstMemberIterator p = d.MemberBegin(); p != d.MemberEnd(); ++p, ++i)
+      if (first[i] && p->value.IsObject())
+        ranked.push_back(std::make_pair(order[std::string(p->name.GetString(), p->name.GetStringLength())], &p->value));
+    std::sort(ranked.begin(), ranked.end());
+    for (size_t k = 0; k < ranked.size(); ++k) found.push_back(ranked[k].second);
+    return found;
+  }
+
+  void cut(Slot& s) {
+    s.target = 0;
+    add(*s.reference, kRemoteReference,
+        "\"$ref\" " + quoted(*s.reference) +
+            " leads back to an enclosing schema through \"allOf\", \"anyOf\", \"oneOf\", \"not\" or "
+            "\"dependencies\" without going into the document, and counts as the empty schema {}");
+  }
+
+  // The compiler's loop breaking, step for step (see the schema document's
+  // constructor in rapidjson_fixes.h): a depth-first walk over the slots,
+  // started at the root and then at every schema met by going down, cuts the
+  // reference that closes a loop, and walks again from the start when the
+  // loop closes through a place that is not a reference.
+  void break_loops() {
+    struct Frame {
+      const Value* schema;
+      size_t via;  // the slot that led here, or kNone
+      size_t taken;
+    };
+    const size_t kNone = static_cast<size_t>(-1);
+    bool again = true;
+    while (again) {
+      again = false;
+      std::unordered_map<const Value*, char> state;  // 1: on the walk; 2: done
+      std::vector<const Value*> starts(1, resolved(root_));
+      for (size_t start = 0; start < starts.size() && !again; ++start) {
+        if (!starts[start] || state.count(starts[start])) continue;
+        std::vector<Frame> walk;
+        const Value* enter = starts[start];
+        size_t via = kNone;
+        for (;;) {
+          if (enter) {
+            state[enter] = 1;
+            walk.push_back(Frame{enter, via, 0});
+            const Links& l = links(*enter);
+            starts.insert(starts.end(), l.down.begin(), l.down.end());
+            enter = 0;
+          }
+          if (walk.empty()) break;
+          Frame& top = walk.back();
+          const Links& l = links(*top.schema);
+          if (top.taken == l.slots.size()) {
+            state[top.schema] = 2;
+            walk.pop_back();
+            continue;
+          }
+          const size_t through = l.slots[top.taken++];
+          const Value* t = slots_[through].target;
+          if (!t) continue;
+          std::unordered_map<const Value*, char>::const_iterator seen = state.find(t);
+          if (seen == state.end()) {
+            enter = t;
+            via = through;
+            continue;
+          }
+          if (seen->second == 2) continue;
+          if (slots_[through].reference) {
+            cut(slots_[through]);
+            continue;
+          }
+          for (size_t k = walk.size(); k-- > 0 && walk[k].schema != t;)
+            if (walk[k].via != kNone && slots_[walk[k].via].reference) {
+              cut(slots_[walk[k].via]);
+              again = true;
+              break;
+            }
+          if (!again) slots_[through].target = 0;
+          break;
+        }
+      }
+    }
+  }
+
   void schema(const Value& object) {
     const std::vector<char> first = fixes::first_occurrences(object);
     PointerType target_pointer;
@@ -379,26 +607,30 @@ class Walk {
         keyword(m->name, m->value, r);
       } else if (r != kRef && r != kAnnotation) {
         add(m->value, kUnknownKeyword,
-            quoted(m->name) + " beside a local \"$ref\" is ignored: in draft 04 a reference replaces its whole "
-                              "schema object");
+            quoted(m->name) +
+                " beside a local \"$ref\" is ignored: in draft 04 a reference replaces its whole "
+                "schema object");
       }
     }
   }
 
-  // A usable local reference: its target, or why it accepts every value.
+  // A usable local reference: its target, or why it counts as the empty schema.
   void follow(const Value& object, const PointerType& pointer) {
     const Value& ref = object.FindMember("$ref")->value;
     if (loops(object)) {
       add(ref, kRemoteReference,
-          "\"$ref\" " + quoted(ref) + " leads only through references back to itself and accepts every value");
+          "\"$ref\" " + quoted(ref) +
+              " leads only through references that go round in a loop and counts as the empty schema {}");
       return;
     }
     const Value* target = references_.Get(pointer);
     if (!target)
-      add(ref, kRemoteReference, "\"$ref\" " + quoted(ref) + " names nothing in this schema and accepts every value");
+      add(ref, kRemoteReference,
+          "\"$ref\" " + quoted(ref) + " names nothing in this schema and counts as the empty schema {}");
     else if (!target->IsObject())
       add(ref, kRemoteReference,
-          "\"$ref\" " + quoted(ref) + " names " + described(*target) + ", not a schema object, and accepts every value");
+          "\"$ref\" " + quoted(ref) + " names " + described(*target) +
+              ", not a schema object, and counts as the empty schema {}");
     else
       position(*target, "");
   }
@@ -468,8 +700,7 @@ class Walk {
         return;
       case kCount:
         if (!(v.IsUint64() && v.GetUint64() <= 4294967295u))
-          add(v, kNotASchema,
-              k + " is " + described(v) + ", not a whole number from 0 to 4294967295, and is ignored");
+          add(v, kNotASchema, k + " is " + described(v) + ", not a whole number from 0 to 4294967295, and is ignored");
         return;
       case kItems:
         if (v.IsArray()) {
@@ -497,8 +728,9 @@ class Walk {
       case kExclusive:
         if (v.IsNumber())
           add(v, kUnknownKeyword,
-              k + " is " + described(v) + ", its form in draft 06 and later; draft 04 reads only true or false, "
-                                           "so it is ignored");
+              k + " is " + described(v) +
+                  ", its form in draft 06 and later; draft 04 reads only true or false, "
+                  "so it is ignored");
         else if (!v.IsBool())
           add(v, kNotASchema, k + " is " + described(v) + ", not true or false, and is ignored");
         return;
@@ -532,7 +764,8 @@ class Walk {
               "element " + std::to_string(i) + " of \"type\" is " + (v[i].IsString() ? quoted(v[i]) : described(v[i])) +
                   ", not a JSON type, and matches no value");
     } else {
-      add(v, kNotASchema, "\"type\" is " + described(v) + ", neither a type name nor an array of them, so no value matches it");
+      add(v, kNotASchema,
+          "\"type\" is " + described(v) + ", neither a type name nor an array of them, so no value matches it");
     }
   }
 
@@ -556,9 +789,9 @@ class Walk {
       if (patterns && !pattern_compiles_safely(m->name.GetString(), m->name.GetStringLength()))
         add(m->value, kInvalidPattern,
             k + " name " + name + " is not a regular expression the validator can compile; its schema never applies");
-      position(m->value, (definitions ? "definition " : "member ") + name + " of " + k + " is " +
-                             described(m->value) + ", not a schema object, and " +
-                             (definitions ? "a reference to it accepts every value" : "accepts every value") +
+      position(m->value, (definitions ? "definition " : "member ") + name + " of " + k + " is " + described(m->value) +
+                             ", not a schema object, and " +
+                             (definitions ? "a reference to it counts as the empty schema {}" : "accepts every value") +
                              boolean_schema_hint(m->value));
     }
   }
@@ -598,8 +831,7 @@ class Walk {
     else if (v.GetStringLength() == 0)
       add(v, kRemoteReference, std::string("\"$ref\" is empty") + rest);
     else if (v.GetString()[0] != '#')
-      add(v, kRemoteReference,
-          "\"$ref\" " + quoted(v) + " refers to another document, which is never fetched," + rest);
+      add(v, kRemoteReference, "\"$ref\" " + quoted(v) + " refers to another document, which is never fetched," + rest);
     else
       add(v, kRemoteReference, "\"$ref\" " + quoted(v) + " is not a JSON Pointer fragment" + rest);
   }
@@ -611,6 +843,9 @@ class Walk {
   std::vector<const Value*> pending_;
   std::unordered_set<const Value*> walked_;
   std::unordered_map<const Value*, bool> loops_;
+  std::unordered_map<const Value*, const Value*> resolved_;
+  std::unordered_map<const Value*, Links> links_;
+  std::vector<Slot> slots_;
   std::vector<Found> found_;
 };
 

@@ -1,14 +1,11 @@
 // The .Call routine behind the package's internal schema_notices(): parses
 // one schema text and returns what the validator will ignore in it.
-#include "tarnwick.h"
-
 #include "schema_notices.h"
+#include "tarnwick.h"
 
 namespace {
 
-SEXP utf8_string(const std::string& s) {
-  return Rf_mkCharLenCE(s.data(), static_cast<int>(s.size()), CE_UTF8);
-}
+SEXP utf8_string(const std::string& s) { return Rf_mkCharLenCE(s.data(), static_cast<int>(s.size()), CE_UTF8); }
 
 }  // namespace
 
@@ -32,9 +29,9 @@ extern "C" SEXP tarnwick_schema_notices(SEXP schemaSEXP) {
     SET_STRING_ELT(pointer, i, utf8_string(notices[i].pointer));
     SET_STRING_ELT(detail, i, utf8_string(notices[i].detail));
   }
-  rcpp_result_gen = Rcpp::List::create(Rcpp::Named("kind") = kind, Rcpp::Named("pointer") = pointer,
-                                       Rcpp::Named("detail") = detail,
-                                       Rcpp::Named("draft") = Rcpp::CharacterVector::create(tarnwick::kRulesInForce));
+  rcpp_result_gen =
+      Rcpp::List::create(Rcpp::Named("kind") = kind, Rcpp::Named("pointer") = pointer, Rcpp::Named("detail") = detail,
+                         Rcpp::Named("draft") = Rcpp::CharacterVector::create(tarnwick::kRulesInForce));
   return rcpp_result_gen;
   END_RCPP
 }
