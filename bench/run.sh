@@ -143,10 +143,10 @@ done
 echo "$source_desc" > "$build/bench-source.txt"
 
 # The engine is built the way R builds the package: R's compiler and flags,
-# -DNDEBUG. Every source of the package except the three that need R.
+# -DNDEBUG. Every source of the package except those that need R.
 cxx="$(R CMD config CXX11 2>/dev/null) $(R CMD config CXX11STD 2>/dev/null)"; [ -n "${cxx// /}" ] || cxx="g++ -std=gnu++11"
 cxxflags="$(R CMD config CXX11FLAGS 2>/dev/null) $(R CMD config CPPFLAGS 2>/dev/null) -DNDEBUG -fpic"
-engine_src=$(ls "$snap"/src/*.cpp | grep -v -E '/(operations|result|entry_points)\.cpp$')
+engine_src=$(ls "$snap"/src/*.cpp | grep -v -E '/(operations|result|entry_points|schema_notices_entry_point)\.cpp$')
 echo "$cxx $cxxflags" > "$build/bench-cxx.txt"
 $cxx $cxxflags -I"$snap/src" -o "$bin/driver" bench/driver.cpp $engine_src || { echo "driver does not build" >&2; exit 1; }
 # The C++ engine with the schema-compiler prototype (bench/proto/prototype.py index).
@@ -155,7 +155,7 @@ cp -r "$snap" "$proto/src-index"
 "$py" bench/proto/prototype.py index "$proto/src-index" 2>>"$build/bench-proto.log"
 case $? in
   0)
-    index_src=$(ls "$proto/src-index"/src/*.cpp | grep -v -E '/(operations|result|entry_points)\.cpp$')
+    index_src=$(ls "$proto/src-index"/src/*.cpp | grep -v -E '/(operations|result|entry_points|schema_notices_entry_point)\.cpp$')
     $cxx $cxxflags -I"$proto/src-index/src" -o "$bin/driver-index" bench/driver.cpp $index_src 2>>"$build/bench-proto.log" ||
       note "prototype 'index': does not build with the current sources (see .build/bench-proto.log)" ;;
   4) echo "prototype 'index': in the sources already, not measured apart" >&2 ;;

@@ -28,9 +28,11 @@
 // Half of the mutations are structure-aware (LLVMFuzzerCustomMutator at the
 // end of this file).
 #include "engine.h"  // from src/ (fuzz/run.sh puts it on the include path)
+#include "schema_notices.h"
 
 #include <rapidjson/filereadstream.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdint>
 #include <cstdio>
@@ -222,6 +224,23 @@ void check_pointers(const tarnwick::Verdict& verdict, const std::string& schema_
   if (!resolve(whole.document, tokens)) finding("document pointer names no value of the document", m);
 }
 
+// The notices of a schema that parses have a known kind and a detail, and
+// each names a value of the schema text.
+void check_notices(const std::string& schema_text) {
+  static const char* const kKinds[] = {"unknown keyword", "remote reference", "invalid pattern", "not a schema",
+                                       "other draft"};
+  tarnwick::SchemaTree schema;
+  if (!parse_text(schema_text, schema)) return;
+  std::vector<std::string> tokens;
+  for (const tarnwick::SchemaNotice& notice : tarnwick::schema_notices(schema.document)) {
+    if (std::find(std::begin(kKinds), std::end(kKinds), notice.kind) == std::end(kKinds))
+      finding("notice of unknown kind", notice.kind);
+    if (notice.detail.empty()) finding("notice without a detail", notice.pointer);
+    if (!decode_pointer(notice.pointer, tokens) || !resolve(schema.document, tokens))
+      finding("notice pointer names no value of the schema text", notice.pointer);
+  }
+}
+
 // Wrapping a schema S as {"allOf": [S]}, or an object S as {"not": {"not": S}},
 // must not change whether a document is valid. References are left out: their
 // pointers would name other places in the wrapped text. Outcomes other than a
@@ -282,6 +301,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Outcome text_outcome = run(schema_stream, schema_text, document_stream);
   if (!text_outcome.threw) check_pointers(text_outcome.verdict, schema_text, document_text);
   check_wrapped(text_outcome, schema_text, document_text);
+  check_notices(schema_text);
 
   // The file-backed streams read every byte, NULs included, so they only see
   // the same input when the document holds no further NUL; with one, the

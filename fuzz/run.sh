@@ -67,7 +67,7 @@ fi
 sources=()
 for f in "$src"/*.cpp; do
   case "$(basename "$f")" in
-    operations.cpp | result.cpp | entry_points.cpp) ;;
+    operations.cpp | result.cpp | entry_points.cpp | schema_notices_entry_point.cpp) ;;
     *) sources+=("$f") ;;
   esac
 done

@@ -26,6 +26,7 @@ class library_fault : public std::logic_error {
 #include <rapidjson/document.h>
 #include <rapidjson/reader.h>
 #include <rapidjson/schema.h>
+#include <rapidjson/stringbuffer.h>
 
 #include "rapidjson_fixes.h"
 
@@ -180,6 +181,9 @@ std::string build_schema_parse_error_msg(std::string schema_source, const Schema
 std::string build_reader_parse_error_msg(const rapidjson::Reader& reader);
 std::string build_nesting_error_msg(size_t offset);
 std::string build_invalid_error_msg(const SchemaValidator& validator);
+
+// Writes `pointer` in URI fragment form, as every message shows a pointer.
+void write_uri_fragment(rapidjson::StringBuffer& buffer, const SchemaValidator::PointerType& pointer);
 
 }  // namespace tarnwick
 

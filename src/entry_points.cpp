@@ -38,6 +38,8 @@ SEXP CallArguments::find(const std::string& s) {
   return NULL;
 }
 
+}  // namespace
+
 // The bytes of a one-element character vector, exactly as R stores them.
 std::string as_byte_string(SEXP x) {
   if (TYPEOF(x) != STRSXP) throw Rcpp::not_compatible("expecting a string");
@@ -45,8 +47,6 @@ std::string as_byte_string(SEXP x) {
   SEXP element = STRING_ELT(x, 0);
   return std::string(CHAR(element), static_cast<size_t>(LENGTH(element)));
 }
-
-}  // namespace
 
 SEXP argument_charsxp(const std::string& s) { return CallArguments::find(s); }
 

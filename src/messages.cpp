@@ -19,6 +19,8 @@ bool is_unreserved(unsigned char c) {
          c == '.' || c == '_';
 }
 
+}  // namespace
+
 // Writes `pointer` in URI fragment form. The library's own StringifyUriFragment
 // decodes a UTF-8 sequence at every byte it must escape and reads past the end
 // of a token whose last sequence is cut short (member names are not checked
@@ -48,6 +50,8 @@ void write_uri_fragment(rapidjson::StringBuffer& buffer, const SchemaValidator::
     }
   }
 }
+
+namespace {
 
 void append_pointer(std::string& message, rapidjson::StringBuffer& buffer,
                     const SchemaValidator::PointerType& pointer) {

@@ -14,6 +14,10 @@
 // hashing it again to find it in R's string cache.
 SEXP argument_charsxp(const std::string& s);
 
+// The bytes of a one-element character vector, exactly as R stores them;
+// refuses anything else with Rcpp's texts.
+std::string as_byte_string(SEXP x);
+
 Rcpp::List build_return(int code, std::string message, std::string schema, std::string jsonfile);
 
 Rcpp::List validate_json_with_schema(std::string json, std::string schema);

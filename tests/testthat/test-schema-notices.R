@@ -1,0 +1,258 @@
+# What the validator will ignore in a schema, as schema_notices() lists it:
+# each case is a small schema and the (kind, pointer) rows it must give, in
+# document order.
+
+notices <- tarnwick:::schema_notices
+
+kinds_and_pointers <- function(schema) {
+  found <- notices(schema)
+  paste(found$kind, found$pointer, sep = " @ ")
+}
+
+expect_notices <- function(cases) {
+  for (name in names(cases)) {
+    case <- cases[[name]]
+    expect_identical(kinds_and_pointers(case[[1]]), as.character(case[-1]), info = name)
+  }
+}
+
+test_that("keywords the validator does not implement are listed at schema positions only", {
+  expect_notices(list(
+    "format in a property" = list('{"properties": {"a": {"type": "string", "format": "email"}}}',
+                                  "unknown keyword @ #/properties/a/format"),
+    "unknown member" = list('{"type": "object", "nullable": true}', "unknown keyword @ #/nullable"),
+    "later drafts' keywords" = list(
+      '{"const": 1, "contains": {}, "propertyNames": {}, "if": {}, "then": {}, "else": {},
+        "dependentRequired": {}, "unevaluatedProperties": false, "prefixItems": [], "$anchor": "a",
+        "$dynamicRef": "#a", "$defs": {}}',
+      "unknown keyword @ #/const", "unknown keyword @ #/contains", "unknown keyword @ #/propertyNames",
+      "unknown keyword @ #/if", "unknown keyword @ #/then", "unknown keyword @ #/else",
+      "unknown keyword @ #/dependentRequired", "unknown keyword @ #/unevaluatedProperties",
+      "unknown keyword @ #/prefixItems", "unknown keyword @ #/%24anchor", "unknown keyword @ #/%24dynamicRef",
+      "unknown keyword @ #/%24defs"),
+    "numeric exclusive bounds are draft 06's" = list('{"minimum": 1, "exclusiveMinimum": 1, "exclusiveMaximum": 9}',
+                                                     "unknown keyword @ #/exclusiveMinimum",
+                                                     "unknown keyword @ #/exclusiveMaximum"),
+    "annotations are not notices" = list(
+      '{"title": "t", "description": "d", "default": 1, "examples": [1], "$comment": "c", "id": "x",
+        "$schema": "http://json-schema.org/draft-04/schema#", "definitions": {}, "readOnly": true}'),
+    "data is never judged" = list(
+      '{"enum": [{"format": "x", "type": 5}], "properties": {"format": {}, "const": {}},
+        "definitions": {"if": {}}, "dependencies": {"const": ["format"]}, "nullable": {"format": 1}}',
+      "unknown keyword @ #/nullable"),
+    "inside every kind of sub-schema" = list(
+      '{"allOf": [{"format": 1}], "not": {"format": 1}, "items": [{"format": 1}], "additionalItems": {"format": 1},
+        "patternProperties": {"^a": {"format": 1}}, "additionalProperties": {"format": 1},
+        "dependencies": {"a": {"format": 1}}, "definitions": {"d": {"format": 1}}}',
+      "unknown keyword @ #/allOf/0/format", "unknown keyword @ #/not/format", "unknown keyword @ #/items/0/format",
+      "unknown keyword @ #/additionalItems/format", "unknown keyword @ #/patternProperties/%5Ea/format",
+      "unknown keyword @ #/additionalProperties/format", "unknown keyword @ #/dependencies/a/format",
+      "unknown keyword @ #/definitions/d/format"),
+    "a repeated name: the first one counts" = list('{"type": "string", "type": "number", "title": "a", "title": "b"}',
+                                                   "unknown keyword @ #/type"),
+    "a repeated property name" = list('{"properties": {"a": {}, "a": {"format": 1}}}',
+                                      "unknown keyword @ #/properties/a"),
+    "keywords beside a local reference" = list(
+      '{"definitions": {"s": {}}, "properties": {"a": {"$ref": "#/definitions/s", "type": "integer",
+        "description": "kept", "format": "x"}}}',
+      "unknown keyword @ #/properties/a/type", "unknown keyword @ #/properties/a/format")
+  ))
+})
+
+test_that("references that are not followed are listed with what the engine does instead", {
+  expect_notices(list(
+    "remote" = list('{"$ref": "http://example.org/s.json#/a", "type": "string"}', "remote reference @ #/%24ref"),
+    "relative file" = list('{"items": {"$ref": "item.json"}}', "remote reference @ #/items/%24ref"),
+    "empty" = list('{"$ref": ""}', "remote reference @ #/%24ref"),
+    "fragment that is no pointer" = list('{"$ref": "#foo"}', "remote reference @ #/%24ref"),
+    "not a string" = list('{"$ref": 5}', "not a schema @ #/%24ref"),
+    "missing target" = list('{"anyOf": [{"$ref": "#/definitions/nope"}]}', "remote reference @ #/anyOf/0/%24ref"),
+    "target not an object" = list('{"definitions": {"n": 3}, "items": {"$ref": "#/definitions/n"}}',
+                                  "not a schema @ #/definitions/n", "remote reference @ #/items/%24ref"),
+    "a chain of references round a loop" = list(
+      '{"definitions": {"a": {"$ref": "#/definitions/b"}, "b": {"$ref": "#/definitions/a"}}, "not": {"$ref": "#/definitions/a"}}',
+      "remote reference @ #/definitions/a/%24ref", "remote reference @ #/definitions/b/%24ref",
+      "remote reference @ #/not/%24ref"),
+    "a loop through allOf that never goes into the document" = list('{"allOf": [{"$ref": "#"}]}',
+                                                                    "remote reference @ #/allOf/0/%24ref"),
+    "recursion into the document is sound" = list('{"items": {"$ref": "#"}, "properties": {"a": {"$ref": "#"}}}'),
+    "sound local references" = list(
+      '{"definitions": {"a": {"type": "string"}, "0": {"type": "integer"}},
+        "properties": {"x": {"$ref": "#/definitions/a"}, "y": {"$ref": "#/definitions/0"}, "z": {"$ref": "#/properties/x"}}}'),
+    "a target outside schema positions is walked" = list(
+      '{"nullable": {"s": {"format": "x"}}, "items": {"$ref": "#/nullable/s"}}',
+      "unknown keyword @ #/nullable", "unknown keyword @ #/nullable/s/format")
+  ))
+})
+
+test_that("patterns the engine ignores are listed", {
+  expect_notices(list(
+    "pattern that does not compile" = list('{"pattern": "(a"}', "invalid pattern @ #/pattern"),
+    "pattern over the automaton cap" = list('{"pattern": "a{100000000}"}', "invalid pattern @ #/pattern"),
+    "escape the dialect lacks" = list('{"properties": {"a": {"pattern": "\\\\d+"}}}',
+                                      "invalid pattern @ #/properties/a/pattern"),
+    "pattern that is not a string" = list('{"pattern": 5}', "invalid pattern @ #/pattern"),
+    "patternProperties name" = list('{"patternProperties": {"a()": {}, "^b": {}}}',
+                                    "invalid pattern @ #/patternProperties/a%28%29"),
+    "sound patterns" = list('{"pattern": "^[a-z]+$", "patternProperties": {"^x-": {}, "(a*)*": {}}}')
+  ))
+})
+
+test_that("positions that hold no schema and keyword values the compiler does not read are listed", {
+  expect_notices(list(
+    "root that is not an object" = list("[]", "not a schema @ #"),
+    "boolean schemas are draft 06's" = list('{"items": true, "not": false, "allOf": [true]}',
+                                            "not a schema @ #/items", "not a schema @ #/not",
+                                            "not a schema @ #/allOf/0"),
+    "non-object sub-schemas" = list(
+      '{"anyOf": [3, {}], "items": [{}, "x"], "properties": {"a": 1}, "patternProperties": {"b": null},
+        "additionalProperties": 2, "additionalItems": "no", "dependencies": {"c": 4}}',
+      "not a schema @ #/anyOf/0", "not a schema @ #/items/1", "not a schema @ #/properties/a",
+      "not a schema @ #/patternProperties/b", "not a schema @ #/additionalProperties",
+      "not a schema @ #/additionalItems", "not a schema @ #/dependencies/c"),
+    "lists that are not lists" = list('{"allOf": {}, "oneOf": [], "enum": 3, "items": 5}',
+                                      "not a schema @ #/allOf", "not a schema @ #/oneOf", "not a schema @ #/enum",
+                                      "not a schema @ #/items"),
+    "counts" = list(
+      '{"minLength": "3", "maxLength": 3.0, "minItems": -1, "maxItems": 4294967296, "minProperties": 4294967295}',
+      "not a schema @ #/minLength", "not a schema @ #/maxLength", "not a schema @ #/minItems",
+      "not a schema @ #/maxItems"),
+    "required" = list('{"required": "a", "properties": {"p": {"required": true}, "q": {"required": ["a", 1]}}}',
+                      "not a schema @ #/required", "not a schema @ #/properties/p/required",
+                      "not a schema @ #/properties/q/required/1"),
+    "numbers and booleans" = list(
+      '{"minimum": "1", "maximum": 2, "multipleOf": 0, "uniqueItems": 1, "exclusiveMaximum": "yes"}',
+      "not a schema @ #/minimum", "not a schema @ #/multipleOf", "not a schema @ #/uniqueItems",
+      "not a schema @ #/exclusiveMaximum"),
+    "maps that are not objects" = list('{"properties": [], "patternProperties": 1, "dependencies": "a", "definitions": 2}',
+                                       "not a schema @ #/properties", "not a schema @ #/patternProperties",
+                                       "not a schema @ #/dependencies", "not a schema @ #/definitions"),
+    "dependency lists" = list('{"dependencies": {"a": ["b", 2], "c": []}}', "not a schema @ #/dependencies/a/1"),
+    "types that match nothing" = list('{"properties": {"a": {"type": "int"}, "b": {"type": ["string", 3]}, "c": {"type": []},
+                                       "d": {"type": {}}}}',
+                                      "not a schema @ #/properties/a/type", "not a schema @ #/properties/b/type/1",
+                                      "not a schema @ #/properties/c/type", "not a schema @ #/properties/d/type")
+  ))
+})
+
+test_that("a root $schema of another draft is named", {
+  draft_of <- function(uri) {
+    found <- notices(paste0('{"$schema": ', uri, "}"))
+    if (nrow(found) == 0) return(NA_character_)
+    expect_identical(found$kind, "other draft", info = uri)
+    expect_identical(found$pointer, "#/%24schema", info = uri)
+    sub("^\"\\$schema\" (names )?(.*?)[;,].*$", "\\2", found$detail)
+  }
+  cases <- c(
+    '"http://json-schema.org/draft-04/schema#"' = NA,
+    '"https://json-schema.org/draft-04/schema"' = NA,
+    '"http://json-schema.org/draft-04/hyper-schema#"' = NA,
+    '"http://json-schema.org/draft-03/schema#"' = "draft 03",
+    '"http://json-schema.org/draft-07/schema#"' = "draft 07",
+    '"https://json-schema.org/draft/2020-12/schema"' = "draft 2020-12",
+    '"http://json-schema.org/schema#"' = "the latest draft",
+    '"urn:example:mine"' = '"urn:example:mine"',
+    "7" = "is the number 7"
+  )
+  for (uri in names(cases)) expect_identical(draft_of(uri), cases[[uri]], info = uri)
+  # Only the root's $schema says which draft the whole schema is written for.
+  expect_identical(nrow(notices('{"items": {"$schema": "http://json-schema.org/draft-07/schema#"}}')), 0L)
+})
+
+test_that("the result is a data frame of three character columns with the rules in force", {
+  found <- notices('{"properties": {"a b/~\u00e9": {"format": "date"}}}')
+  expect_s3_class(found, "data.frame")
+  expect_identical(names(found), c("kind", "pointer", "detail"))
+  expect_identical(found$pointer, "#/properties/a%20b~1~0%C3%A9/format")
+  expect_identical(found$detail, "\"format\" is not implemented and is ignored")
+  expect_identical(attr(found, "draft"), "draft-04")
+
+  none <- notices('{"type": "object"}')
+  expect_identical(dim(none), c(0L, 3L))
+  expect_identical(vapply(none, class, ""), c(kind = "character", pointer = "character", detail = "character"))
+  expect_identical(attr(none, "draft"), "draft-04")
+})
+
+test_that("each detail names its keyword and what happens", {
+  details <- notices(paste0(
+    '{"$schema": "http://json-schema.org/draft-07/schema#", "minLength": "3", "$ref": "other.json",',
+    ' "pattern": "(a", "anyOf": [1], "not": {"$ref": "#/nope"}}'))$detail
+  expect_identical(details, c(
+    "\"$schema\" names draft 07; the validator applies draft 04, so keywords that draft 04 lacks are ignored and the others keep their draft-04 meaning",
+    "\"minLength\" is a string, not a whole number from 0 to 4294967295, and is ignored",
+    "\"$ref\" \"other.json\" refers to another document, which is never fetched, and is ignored; the rest of this schema object applies",
+    "\"pattern\" \"(a\" is not a regular expression the validator can compile and is ignored",
+    "element 0 of \"anyOf\" is the number 1, not a schema object, and accepts every value",
+    "\"$ref\" \"#/nope\" names nothing in this schema and counts as the empty schema {}"
+  ))
+})
+
+test_that("what the notices call ignored is what the validator ignores", {
+  # Each schema would refuse its document if the noticed part were honoured.
+  cases <- list(
+    list('{"format": "email"}', '"not an address"'),
+    list('{"const": 1}', "2"),
+    list('{"minLength": "3"}', '"a"'),
+    list('{"maxItems": 1.0}', "[1, 2]"),
+    list('{"required": "a"}', "{}"),
+    list('{"pattern": "(a"}', '"b"'),
+    list('{"anyOf": [1, {"type": "string"}]}', "5"),
+    list('{"items": [{}, 3]}', '[1, "x"]'),
+    list('{"additionalProperties": 2}', '{"x": 1}'),
+    list('{"exclusiveMaximum": 3}', "4"),
+    list('{"$ref": "#/definitions/s", "type": "string", "definitions": {"s": {}}}', "1"),
+    list('{"allOf": [{"$ref": "#/nope"}]}', "1"),
+    list('{"oneOf": [{"$ref": "#"}, {"type": "string"}]}', "1")
+  )
+  for (case in cases) {
+    expect_gt(nrow(notices(case[[1]])), 0)
+    expect_identical(validate_json_with_schema(case[[2]], case[[1]])$value, 0, info = case[[1]])
+  }
+})
+
+test_that("a schema that is not well-formed raises the operations' schema-parse message", {
+  expect_identical(conditionMessage(raised(notices("[1,}"))), schema_parse_msg("[1,}", 3, "Invalid value."))
+  deep <- paste0(strrep("[", 1001), strrep("]", 1001))
+  expect_identical(conditionMessage(raised(notices(deep))), validate_json_with_schema("1", deep)$message)
+  expect_identical(conditionMessage(raised(notices(""))), "JSON Schema is empty")
+  expect_identical(conditionMessage(raised(notices(3))), "expecting a string")
+  expect_identical(conditionMessage(raised(notices(c("{}", "{}")))), "expecting a single value")
+})
+
+test_that("real-world schemas give what is expected", {
+  person <- readChar(system.file("extdata", "person.schema.json", package = "tarnwick"), 1e6)
+  expect_identical(nrow(notices(person)), 0L)
+
+  catalog <- readChar(test_path("fixtures", "catalog.schema.json"), 1e6)
+  expect_identical(kinds_and_pointers(catalog), c(
+    "other draft @ #/%24schema",
+    "unknown keyword @ #/%24id",
+    "unknown keyword @ #/definitions/money/properties/currency/format",
+    "unknown keyword @ #/definitions/address/properties/country/const",
+    "unknown keyword @ #/definitions/product/properties/sku/format",
+    "invalid pattern @ #/definitions/product/properties/sku/pattern",
+    "unknown keyword @ #/definitions/product/properties/price/minimum",
+    "unknown keyword @ #/definitions/product/properties/tags/contains",
+    "remote reference @ #/definitions/product/properties/vendor/%24ref",
+    "unknown keyword @ #/definitions/order/properties/placed/format",
+    "unknown keyword @ #/definitions/order/properties/lines/items/properties/quantity/exclusiveMinimum",
+    "remote reference @ #/definitions/order/properties/coupon/%24ref",
+    "unknown keyword @ #/definitions/order/if",
+    "unknown keyword @ #/definitions/order/then",
+    "not a schema @ #/properties/products/items"
+  ))
+})
+
+test_that("deep and long schemas are walked without recursion, in one pass", {
+  # Nested to the engine's limit, with the notice at the bottom.
+  depth <- 499
+  deep <- paste0(strrep('{"not": ', depth), '{"format": "x"}', strrep("}", depth))
+  found <- notices(deep)
+  expect_identical(found$pointer, paste0("#", strrep("/not", depth), "/format"))
+
+  # A chain of 20000 references through "definitions" that ends nowhere.
+  n <- 20000
+  links <- sprintf('"d%d": {"$ref": "#/definitions/d%d"}', 0:(n - 1), 1:n)
+  chain <- paste0('{"$ref": "#/definitions/d0", "definitions": {', paste(links, collapse = ", "), "}}")
+  expect_identical(kinds_and_pointers(chain), sprintf("remote reference @ #/definitions/d%d/%%24ref", n - 1))
+})
