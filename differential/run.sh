@@ -43,7 +43,7 @@ sources=(differential/driver.cpp src/engine.cpp src/messages.cpp src/pattern_scr
 stamp=$(cat "${sources[@]}" src/*.h | cksum)
 if [ ! -x "$build/driver" ] || [ "$(cat "$build/stamp" 2>/dev/null)" != "$stamp" ]; then
   echo "building $build/driver"
-  "$CXX" -std=gnu++11 -O2 -DNDEBUG "${includes[@]}" "${sources[@]}" -o "$build/driver"
+  "$CXX" -std=gnu++17 -O2 -DNDEBUG "${includes[@]}" "${sources[@]}" -o "$build/driver"
   echo "$stamp" > "$build/stamp"
 fi
 
