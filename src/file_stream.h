@@ -12,6 +12,7 @@
 
 #include <cstddef>
 #include <cstdio>
+#include <cstring>
 
 namespace tarnwick {
 
@@ -25,17 +26,20 @@ class FileStream {
   // `buffer` of `size` bytes, at least 4, is used for reading and must
   // outlive the stream.
   FileStream(std::FILE* file, char* buffer, size_t size)
-      : file_(file), buffer_(buffer), size_(size), end_(buffer), current_(buffer), consumed_(0),
+      : file_(file), buffer_(buffer), size_(size), last_(buffer), current_(buffer), read_count_(0), consumed_(0),
         at_end_(false), read_failed_(false) {
     RAPIDJSON_ASSERT(file_ != 0);
     RAPIDJSON_ASSERT(size_ >= 4);
     Fill();
   }
 
-  Ch Peek() const { return Shown(); }
+  Ch Peek() const { return *current_; }
   Ch Take() {
-    const Ch c = Shown();
-    if (current_ < end_ && ++current_ == end_) Fill();
+    const Ch c = *current_;
+    if (current_ < last_)
+      ++current_;
+    else
+      Fill();
     return c;
   }
   size_t Tell() const { return consumed_ + static_cast<size_t>(current_ - buffer_); }
@@ -55,32 +59,40 @@ class FileStream {
     return 0;
   }
 
-  // For encoding detection only: the next four bytes as read, when all four
-  // are in the buffer.
-  const Ch* Peek4() const { return current_ + 4 <= end_ ? current_ : 0; }
+  // For encoding detection only: the next four bytes, when all four are in
+  // the buffer.
+  const Ch* Peek4() const { return current_ + 4 <= last_ ? current_ : 0; }
 
  private:
-  Ch Shown() const {
-    if (current_ == end_) return '\0';
-    return *current_ == '\0' ? kNulStandIn : *current_;
-  }
-
+  // Reads the next buffer full. NUL bytes become kNulStandIn, so that the
+  // only '\0' the reader meets is the one written after the last byte of the
+  // file (the buffer then holds fewer than `size_` bytes, so it fits).
   void Fill() {
     if (at_end_) return;
-    consumed_ += static_cast<size_t>(end_ - buffer_);
-    const size_t n = std::fread(buffer_, 1, size_, file_);
+    consumed_ += read_count_;
+    read_count_ = std::fread(buffer_, 1, size_, file_);
     current_ = buffer_;
-    end_ = buffer_ + n;
-    if (std::ferror(file_)) read_failed_ = at_end_ = true;
-    if (n == 0) at_end_ = true;
+    char* const end = buffer_ + read_count_;
+    for (char* nul = static_cast<char*>(std::memchr(buffer_, '\0', read_count_)); nul;
+         nul = static_cast<char*>(std::memchr(nul + 1, '\0', static_cast<size_t>(end - nul - 1))))
+      *nul = kNulStandIn;
+    if (read_count_ < size_) {
+      if (std::ferror(file_)) read_failed_ = true;
+      *end = '\0';
+      last_ = end;
+      at_end_ = true;
+    } else {
+      last_ = end - 1;
+    }
   }
 
   std::FILE* file_;
   char* buffer_;
   size_t size_;
-  char* end_;      // one past the last byte read
-  char* current_;  // the next byte; end_ at the end of the input
-  size_t consumed_;  // bytes before buffer_[0]
+  char* last_;     // the last byte to hand out (the '\0' after the file's end)
+  char* current_;  // the next byte
+  size_t read_count_;  // bytes in the buffer
+  size_t consumed_;    // bytes before buffer_[0]
   bool at_end_;
   bool read_failed_;
 };

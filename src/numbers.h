@@ -5,6 +5,7 @@
 #define TARNWICK_NUMBERS_H
 
 #include <charconv>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 
@@ -105,9 +106,9 @@ inline Decimal normalized(uint64_t m, int e) {
 // The magnitude of an integer, as written.
 inline Decimal decimal_of(uint64_t magnitude) { return normalized(magnitude, 0); }
 
-// The magnitude of a double as the shortest decimal that reads back as it:
-// 0.1 is 1 * 10^-1, not the binary value 0.1000000000000000055...
-inline Decimal decimal_of(double d) {
+// The magnitude of a double as the shortest decimal that reads back as it,
+// from the digits std::to_chars writes.
+inline Decimal decimal_from_text(double d) {
   char text[32];
   const std::to_chars_result r = std::to_chars(text, text + sizeof text, d < 0 ? -d : d, std::chars_format::scientific);
   uint64_t m = 0;
@@ -128,6 +129,25 @@ inline Decimal decimal_of(double d) {
   if (p < r.ptr && (*p == '+' || *p == '-')) negative = *p++ == '-';
   for (; p < r.ptr; ++p) exponent = exponent * 10 + (*p - '0');
   return normalized(m, (negative ? -exponent : exponent) - digits_after_point);
+}
+
+// The magnitude of a double as the shortest decimal that reads back as it:
+// 0.1 is 1 * 10^-1, not the binary value 0.1000000000000000055...
+inline Decimal decimal_of(double d) {
+  if (d < 0) d = -d;
+  // Most decimals in data have few digits after the point: m * 10^-k for the
+  // least k whose m / 10^k gives d back. Both m < 2^50 and 10^k are exact
+  // doubles, so the division is the correctly rounded reading of the decimal.
+  static const double kPowers[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+  if (d < 1e15) {
+    for (int k = 0; k < 16; ++k) {
+      const double scaled = d * kPowers[k];
+      if (scaled >= 1125899906842624.0) break;  // 2^50
+      const double m = std::nearbyint(scaled);
+      if (m / kPowers[k] == d) return normalized(static_cast<uint64_t>(m), -k);
+    }
+  }
+  return decimal_from_text(d);
 }
 
 inline uint64_t mulmod(uint64_t a, uint64_t b, uint64_t n) {

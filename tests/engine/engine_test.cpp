@@ -5,7 +5,9 @@
 // per check, "ok <name>" or "FAIL <name>: <detail>"; tests/testthat/test-engine.R
 // builds and runs it.
 #define _GNU_SOURCE 1
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <random>
 #include <string>
@@ -186,6 +188,28 @@ void decimal_rule() {
                   {"0.6000000000000001", 0.6000000000000001, 6000000000000001, -16},
                   {"123456789.0", 123456789.0, 123456789, 0},
                   {"-2.5", -2.5, 25, -1}};
+  // The quick path for short decimals against std::to_chars's digits.
+  int differ = 0;
+  std::string first;
+  for (int i = 0; i < 300000; ++i) {
+    double d;
+    if (i % 3 == 0) {
+      uint64_t bits = random();
+      std::memcpy(&d, &bits, sizeof d);
+      if (!std::isfinite(d)) continue;
+    } else {
+      char text[40];
+      std::snprintf(text, sizeof text, "%.*f", static_cast<int>(random() % 8),
+                    static_cast<double>(random() % 100000000) / std::pow(10.0, static_cast<double>(random() % 12)));
+      d = std::strtod(text, NULL);
+    }
+    const tarnwick::Decimal quick = tarnwick::decimal_of(d), text = tarnwick::decimal_from_text(d);
+    if (quick.m != text.m || quick.e != text.e) {
+      if (!differ) first = std::to_string(d);
+      ++differ;
+    }
+  }
+  check(differ == 0, "shortest decimals agree with std::to_chars", first);
   for (const Shortest& s : shortest) {
     const tarnwick::Decimal d = tarnwick::decimal_of(s.d);
     check(d.m == s.m && d.e == s.e, std::string("shortest decimal of ") + s.text,
