@@ -3,8 +3,8 @@
 //
 //   driver MODE SCHEMA_FILE DOC_FILE [COUNT] [BUFFER_BYTES]
 //
-//   engine-file    schema as text, document streamed from its file through a
-//                  FileReadStream, as the package's file operation does
+//   engine-file    schema as text, document streamed from its file through the
+//                  package's tarnwick::FileStream, as its file operation does
 //   engine-text    schema and document as texts in memory (StringStream)
 //   engine-phases  engine-file, timing schema parse + compilation apart from
 //                  the read of the document
@@ -89,7 +89,7 @@ int main(int argc, char** argv) {
     if (mode == "engine-file") {
       Clock::time_point start = Clock::now();
       FILE* file = open_or_die(doc_path);
-      rapidjson::FileReadStream doc(file, buffer.data(), buffer.size());
+      tarnwick::FileStream doc(file, buffer.data(), buffer.size());
       rapidjson::StringStream schema_stream(schema.c_str());
       tarnwick::Verdict verdict = tarnwick::validate_streams(schema_stream, schema, doc, success);
       std::fclose(file);
@@ -108,7 +108,7 @@ int main(int argc, char** argv) {
       double compile = since(start);
       Clock::time_point read_start = Clock::now();
       FILE* file = open_or_die(doc_path);
-      rapidjson::FileReadStream doc(file, buffer.data(), buffer.size());
+      tarnwick::FileStream doc(file, buffer.data(), buffer.size());
       validation.read(doc);
       std::fclose(file);
       tarnwick::Verdict verdict = validation.verdict(success);

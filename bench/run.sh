@@ -144,8 +144,8 @@ echo "$source_desc" > "$build/bench-source.txt"
 
 # The engine is built the way R builds the package: R's compiler and flags,
 # -DNDEBUG. Every source of the package except those that need R.
-cxx="$(R CMD config CXX11 2>/dev/null) $(R CMD config CXX11STD 2>/dev/null)"; [ -n "${cxx// /}" ] || cxx="g++ -std=gnu++11"
-cxxflags="$(R CMD config CXX11FLAGS 2>/dev/null) $(R CMD config CPPFLAGS 2>/dev/null) -DNDEBUG -fpic"
+cxx="$(R CMD config CXX17 2>/dev/null) $(R CMD config CXX17STD 2>/dev/null)"; [ -n "${cxx// /}" ] || cxx="g++ -std=gnu++17"
+cxxflags="$(R CMD config CXX17FLAGS 2>/dev/null) $(R CMD config CPPFLAGS 2>/dev/null) -DNDEBUG -fpic"
 engine_src=$(ls "$snap"/src/*.cpp | grep -v -E '/(operations|result|entry_points|schema_notices_entry_point)\.cpp$')
 echo "$cxx $cxxflags" > "$build/bench-cxx.txt"
 $cxx $cxxflags -I"$snap/src" -o "$bin/driver" bench/driver.cpp $engine_src || { echo "driver does not build" >&2; exit 1; }

@@ -2,6 +2,21 @@
 package's engine (.build/differential/driver) and by python3-jsonschema's
 Draft4Validator, run with /usr/bin/python3.
 
+A second judge, ajv with ajv-draft-04 on Node.js (differential/ajv_judge.js),
+sees every case too. The verdict that counts is Python's, with one change:
+"multipleOf" is decided on decimal values, as the package documents (each
+number as the shortest decimal that reads back as its double, an integer as
+written; valid when the quotient is an exact integer), where both judges
+divide in floating point. Cases where the two judges disagree with each
+other are counted by keyword and shown, without failing the run; ajv reads
+every number as a double (integers beyond 2^53 lose digits, 1.0 is an
+integer) and divides in floating point for "multipleOf".
+
+Numbers come from a list of ordinary values and of values near the edges:
+2^53, 2^63, -2^63, 2^64 - 1, 1e308, the least subnormal, decimals with 16
+and 17 significant digits, the neighbouring doubles of a schema's limits,
+and decimal multiples (and near misses) of decimal divisors.
+
 The generator keeps to what both sides define alike. It stays away from the
 dialect the package inherits from rapidjson 1.1.0 and documents:
   - regular expressions: '^' and '$' anchor the whole pattern wherever they
@@ -36,7 +51,10 @@ remain. Everything is drawn from one seeded generator, so a run repeats.
 
 import argparse
 import copy
+import fractions
 import json
+import math
+import os
 import random
 import re
 import select
@@ -59,12 +77,62 @@ TYPES = ["null", "boolean", "object", "array", "number", "string", "integer"]
 NUMBERS = [0, 1, 2, 3, -1, 5, 10, 0.5, 1.5, 2.0, -2.5, 0.25, 100, 1e300, -1e-300,
            2 ** 31, -2 ** 31 - 1, 2 ** 32, 2 ** 53, 2 ** 53 + 1, 9007199254740992.0, 2 ** 63 - 1, -2 ** 63,
            2 ** 63, 2 ** 64 - 1, 18446744073709551616.0]
+EDGE_NUMBERS = [2 ** 53 - 1, 2 ** 53, 2 ** 53 + 1, 9007199254740993.0, 9007199254740991.0, -2 ** 53 - 1,
+                2 ** 63 - 1, 2 ** 63, -2 ** 63, -2 ** 63 + 1, 9223372036854775808.0, -9223372036854775808.0,
+                2 ** 64 - 1, 2 ** 64 - 2, 1e308, -1e308, 1.7976931348623157e308, 5e-324, -5e-324,
+                2.2250738585072014e-308, 1e-300, 0.1, 0.3, 0.30000000000000004, 0.6000000000000001, 19.99, 9.99,
+                0.07, 19.999, 1000000000000000.1, 25760.108393841074, 25760.10839384107, 1e22, 1e23]
+DIVISORS = [1, 2, 3, 5, 0.5, 0.25, 0.1, 0.01, 0.3, 0.05, 0.001, 2.5, 1.1, 7, 1e-8, 1e-300, 0.07, 1.5e-5, 1e22]
 
 
 class Gen:
     def __init__(self, rng):
         self.r = rng
         self.defs = []
+
+    # -- numbers --------------------------------------------------------------
+    def number(self):
+        k = self.r.random()
+        if k < 0.5:
+            return self.r.choice(NUMBERS)
+        if k < 0.75:
+            return self.r.choice(EDGE_NUMBERS)
+        return self.long_decimal()
+
+    def long_decimal(self):
+        """A double written with 16 or 17 significant digits, the kind the
+        reader must round correctly."""
+        digits = self.r.choice([15, 16])  # digits after the point
+        x = self.r.uniform(1, 10) * 10.0 ** self.r.randint(-30, 30)
+        x = float("%.*e" % (digits, x))
+        return -x if self.r.random() < 0.2 else x
+
+    def near(self, limit):
+        """The limit itself, a neighbouring double or integer, or the limit
+        in the other kind (integer / double)."""
+        k = self.r.random()
+        if isinstance(limit, bool):
+            return limit
+        if k < 0.3:
+            return limit
+        if k < 0.5 and isinstance(limit, int) and abs(limit) < 2 ** 63:
+            return limit + self.r.choice([-1, 1])
+        if k < 0.7:
+            as_float = float(limit)
+            return math.nextafter(as_float, self.r.choice([-math.inf, math.inf]))
+        if isinstance(limit, float) and limit.is_integer() and abs(limit) < 2 ** 63:
+            return int(limit)
+        return float(limit)
+
+    def multiple(self, divisor):
+        """A decimal multiple of `divisor`, sometimes a neighbouring double."""
+        k = fractions.Fraction(decimal_text(divisor)) * self.r.randint(-3000, 3000)
+        v = float(k) if isinstance(divisor, float) or self.r.random() < 0.5 else k
+        if isinstance(v, fractions.Fraction):
+            v = int(v) if v.denominator == 1 and abs(v) < 2 ** 63 else float(v)
+        if self.r.random() < 0.25:
+            v = math.nextafter(float(v), self.r.choice([-math.inf, math.inf]))
+        return v
 
     # -- regular expressions in the common dialect --------------------------
     def regex(self):
@@ -226,13 +294,13 @@ def k_pattern(g, s, d, desc):
 
 def k_numeric(g, s, d, desc):
     kw = g.r.choice(["minimum", "maximum"])
-    s[kw] = g.r.choice(NUMBERS)
+    s[kw] = g.number()
     if g.r.random() < 0.4:
         s["exclusiveMinimum" if kw == "minimum" else "exclusiveMaximum"] = g.r.random() < 0.5
 
 
 def k_multiple_of(g, s, d, desc):
-    s["multipleOf"] = g.r.choice([1, 2, 3, 5, 0.5, 0.25])
+    s["multipleOf"] = g.r.choice(DIVISORS)
 
 
 KEYWORDS = [k_type, k_type, k_enum, k_combinator, k_not, k_properties, k_properties, k_pattern_properties,
@@ -250,7 +318,7 @@ def gen_value(g, depth):
         if c < 0.2:
             return r.random() < 0.5
         if c < 0.55:
-            return r.choice(NUMBERS)
+            return g.number()
         return "".join(r.choice(STRING_CHARS) for _ in range(r.randint(0, 4)))
     if k < 0.8:
         return {n: gen_value(g, depth - 1) for n in r.sample(NAMES, r.randint(0, 3))}
@@ -382,8 +450,20 @@ def gen_instance(g, schema, root, depth=3):
                 return m
         return "".join(r.choice(STRING_CHARS) for _ in range(r.randint(0, 5)))
     if t in ("number", "integer"):
-        v = r.choice(NUMBERS)
-        return int(v) if t == "integer" and abs(v) < 2 ** 63 and r.random() < 0.8 else v
+        limits = [schema[k] for k in ("minimum", "maximum") if isinstance(schema.get(k), (int, float))]
+        divisor = schema.get("multipleOf")
+        k = r.random()
+        if limits and k < 0.5:
+            v = g.near(r.choice(limits))
+        elif isinstance(divisor, (int, float)) and k < 0.8:
+            v = g.multiple(divisor)
+        else:
+            v = g.number()
+        if isinstance(v, float) and not math.isfinite(v):
+            v = 0
+        if t == "integer" and isinstance(v, float) and v.is_integer() and abs(v) < 2 ** 63 and r.random() < 0.8:
+            return int(v)
+        return v
     if t == "boolean":
         return r.random() < 0.5
     if t == "null":
@@ -476,7 +556,22 @@ def _additional_items(validator, aI, instance, schema):
         yield jsonschema.ValidationError("Additional items are not allowed")
 
 
-Judge = jsonschema.validators.extend(jsonschema.Draft4Validator, {"additionalItems": _additional_items})
+def decimal_text(x):
+    """The decimal a number counts as: the shortest that reads back as its
+    double (Python's repr), an integer as written."""
+    return repr(x) if isinstance(x, float) else str(x)
+
+
+def _multiple_of(validator, divisor, instance, schema):
+    if not validator.is_type(instance, "number"):
+        return
+    quotient = fractions.Fraction(decimal_text(instance)) / fractions.Fraction(decimal_text(divisor))
+    if quotient.denominator != 1:
+        yield jsonschema.ValidationError("%r is not a multiple of %r" % (instance, divisor))
+
+
+Judge = jsonschema.validators.extend(jsonschema.Draft4Validator,
+                                     {"additionalItems": _additional_items, "multipleOf": _multiple_of})
 
 
 def _meta_schema():
@@ -502,6 +597,26 @@ def judge_reference(schema, doc):
         return "judge-error", "RecursionError"
     except Exception as e:  # an unresolvable reference, a schema it refuses
         return "judge-error", type(e).__name__
+
+
+class Ajv:
+    """The second judge: differential/ajv_judge.js on Node.js."""
+
+    def __init__(self, script, node_modules):
+        env = dict(os.environ, DIFF_NODE_MODULES=node_modules)
+        self.proc = subprocess.Popen(["node", script], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                                     stderr=subprocess.DEVNULL, env=env)
+
+    def judge(self, schema_text, doc_text):
+        """'valid', 'invalid' or 'error'."""
+        self.proc.stdin.write((json.dumps([schema_text, doc_text]) + "\n").encode("utf-8"))
+        self.proc.stdin.flush()
+        out = self.proc.stdout.readline().decode("utf-8", "replace").strip()
+        return out if out in ("valid", "invalid") else "error"
+
+    def close(self):
+        self.proc.stdin.close()
+        self.proc.wait()
 
 
 def texts(schema, doc):
@@ -691,11 +806,17 @@ def main():
     ap.add_argument("--docs", type=int, default=5, help="documents per schema")
     ap.add_argument("--seed", type=int, default=20261222)
     ap.add_argument("--show", type=int, default=3, help="examples shown per class")
+    ap.add_argument("--ajv", help="differential/ajv_judge.js, to run ajv as the second judge")
+    ap.add_argument("--node-modules", default="", help="where ajv and ajv-draft-04 are installed")
     args = ap.parse_args()
 
     rng = random.Random(args.seed)
     g = Gen(rng)
     engine = Engine(args.driver)
+    ajv = Ajv(args.ajv, args.node_modules) if args.ajv else None
+    ajv_counts = {"agree": 0, "error": 0}
+    judges_differ = {}  # keyword class -> [count, example]
+    both_against = 0
     started = time.time()
     cases = agree = 0
     skipped = {}
@@ -713,6 +834,21 @@ def main():
             verdicts[ref] += 1
             s_text, d_text = texts(schema, doc)
             got, message = engine.judge(s_text, d_text)
+            if ajv is not None:
+                second = ajv.judge(s_text, d_text)
+                if second == "error":
+                    ajv_counts["error"] += 1
+                elif second == ref:
+                    ajv_counts["agree"] += 1
+                    if got != ref:
+                        both_against += 1
+                else:
+                    key = "python %s, ajv %s, engine %s [%s]" % (
+                        ref, second, got, ", ".join(sorted(k for k in keywords_of(schema) if k != "definitions")))
+                    entry = judges_differ.setdefault(key, [0, None])
+                    entry[0] += 1
+                    if entry[1] is None:
+                        entry[1] = (s_text, d_text)
             if got == ref:
                 agree += 1
                 continue
@@ -725,6 +861,8 @@ def main():
                 got2, msg2 = engine.judge(s2, d2)
                 entry["examples"].append((s2, d2, got2, msg2, ref))
     engine.close()
+    if ajv is not None:
+        ajv.close()
 
     elapsed = time.time() - started
     print("differential: %d schemas, %d cases (%d valid, %d invalid by the judge), %.1f s, seed %d"
@@ -732,6 +870,15 @@ def main():
     if skipped:
         print("skipped, the judge failed: %s" % ", ".join("%s %d" % kv for kv in sorted(skipped.items())))
     print("agreements: %d   disagreements: %d in %d classes" % (agree, cases - agree, len(classes)))
+    if ajv is not None:
+        differ = sum(e[0] for e in judges_differ.values())
+        print("ajv: agrees with the judge on %d cases, differs on %d, refused %d; "
+              "both judges against the engine: %d" % (ajv_counts["agree"], differ, ajv_counts["error"], both_against))
+        shown = sorted(judges_differ.items(), key=lambda kv: -kv[1][0])
+        for key, (count, example) in shown[:args.show * 4]:
+            print("   judges differ, %s: %d (e.g. %s against %s)" % (key, count, example[1][:80], example[0][:120]))
+        if len(shown) > args.show * 4:
+            print("   ... %d more classes where the judges differ" % (len(shown) - args.show * 4))
     for key, entry in sorted(classes.items(), key=lambda kv: -kv[1]["count"]):
         print("\n== %s: %d case(s)" % (key, entry["count"]))
         for s2, d2, got2, msg2, ref in entry["examples"]:

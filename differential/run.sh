@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Differential test of the engine against python3-jsonschema's Draft4Validator.
+# Differential test of the engine against python3-jsonschema's Draft4Validator,
+# with ajv (ajv-draft-04) on Node.js as a second judge.
 #
 #   bash differential/run.sh [COUNT]     COUNT random schemas (default 10000),
 #                                        five documents each
@@ -13,8 +14,10 @@
 # R compiles the package (-O2 -DNDEBUG). The judge runs on /usr/bin/python3
 # (the first python3 on PATH may be another); python3-jsonschema is installed
 # with apt-get when it is missing and this runs as root, otherwise the script
-# says what to install and stops. Exits 1 when the engine and the judge
-# disagree on any case (each class is shown shrunk, with both verdicts).
+# says what to install and stops. ajv and ajv-draft-04 are installed with npm
+# into .build/differential/node (Node.js and npm with apt-get when missing).
+# Exits 1 when the engine and the judge disagree on any case (each class is
+# shown shrunk, with both verdicts).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -33,7 +36,19 @@ if [ -x "$python" ] && ! "$python" -c 'import jsonschema' >/dev/null 2>&1; then
 fi
 [ -f /usr/include/rapidjson/schema.h ] || [ -n "${RAPIDJSON_INCLUDE_DIR:-}" ] || missing+=(rapidjson-dev)
 command -v "$CXX" >/dev/null 2>&1 || missing+=(g++)
+command -v node >/dev/null 2>&1 || missing+=(nodejs)
+command -v npm >/dev/null 2>&1 || missing+=(npm)
 bash tools/install-missing.sh ${missing[@]+"${missing[@]}"}
+
+node_dir=.build/differential/node
+ajv_ok() { NODE_PATH=$node_dir/node_modules node -e 'require("ajv-draft-04")' >/dev/null 2>&1; }
+if ! ajv_ok; then
+  mkdir -p "$node_dir"
+  [ -f "$node_dir/package.json" ] || echo '{"name": "tarnwick-differential", "private": true}' > "$node_dir/package.json"
+  echo "installing ajv and ajv-draft-04 into $node_dir"
+  (cd "$node_dir" && npm install --no-audit --no-fund --silent ajv ajv-draft-04 </dev/null)
+  ajv_ok || { echo "ajv-draft-04 could not be installed into $node_dir" >&2; exit 1; }
+fi
 
 build=.build/differential
 mkdir -p "$build"
@@ -43,9 +58,10 @@ sources=(differential/driver.cpp src/engine.cpp src/messages.cpp src/pattern_scr
 stamp=$(cat "${sources[@]}" src/*.h | cksum)
 if [ ! -x "$build/driver" ] || [ "$(cat "$build/stamp" 2>/dev/null)" != "$stamp" ]; then
   echo "building $build/driver"
-  "$CXX" -std=gnu++11 -O2 -DNDEBUG "${includes[@]}" "${sources[@]}" -o "$build/driver"
+  "$CXX" -std=gnu++17 -O2 -DNDEBUG "${includes[@]}" "${sources[@]}" -o "$build/driver"
   echo "$stamp" > "$build/stamp"
 fi
 
 # shellcheck disable=SC2086
-exec "$python" differential/differential.py --driver "$build/driver" --count "$count" --seed "$seed" ${DIFF_ARGS:-}
+exec "$python" differential/differential.py --driver "$build/driver" --count "$count" --seed "$seed" \
+  --ajv differential/ajv_judge.js --node-modules "$PWD/$node_dir/node_modules" ${DIFF_ARGS:-}

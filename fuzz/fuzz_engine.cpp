@@ -6,15 +6,19 @@
 //
 // Every input runs the whole pipeline:
 //   1. both texts through rapidjson::StringStream, as the text operations do;
-//   2. both texts through rapidjson::FileReadStream over an in-memory file with
+//   2. both texts through tarnwick::FileStream over an in-memory file with
 //      the smallest read buffer the stream accepts, as the file operations do,
 //      so that every refill boundary is crossed;
 //   3. for a schema without "$ref", the schema wrapped as {"allOf": [S]} and,
-//      for an object, as {"not": {"not": S}}.
+//      for an object, as {"not": {"not": S}};
+//   4. both texts again with the input limits lowered to kFuzzLimits, so that
+//      the refusal of inputs past the reader's 32-bit counts is exercised.
 // Checked: the sanitizers' own reports (memory errors, leaks, undefined
 // behaviour) and libFuzzer's time and memory limits; every verdict has a known
 // status code and a message of the shape its composer produces; runs 1 and 2
-// agree exactly; the wrapped schemas keep the verdict (0 or 200); and a
+// agree exactly; a document file holding a NUL byte is never valid; run 4
+// either throws validation_too_large or agrees with run 1; the wrapped
+// schemas keep the verdict (0 or 200); and a
 // violation's schema pointer names an object of the schema text and its
 // document pointer a value of the document. A failed check aborts, which
 // libFuzzer reports as a crash with the input that caused it.
@@ -106,13 +110,35 @@ struct Outcome {
   tarnwick::Verdict verdict;
 };
 
+// Small enough for the fuzzer's inputs to reach.
+tarnwick::InputLimits fuzz_limits() {
+  tarnwick::InputLimits limits;
+  limits.max_elements = 8;
+  limits.max_value_bytes = 16;
+  return limits;
+}
+
 template <class SchemaStream, class DocumentStream>
-Outcome run(SchemaStream& schema, const std::string& schema_source, DocumentStream& document) {
+tarnwick::Verdict validate_with_limits(SchemaStream& schema, const std::string& schema_source,
+                                       DocumentStream& document, const tarnwick::InputLimits& limits) {
+  tarnwick::SchemaTree tree;
+  tree.limits = limits;
+  tarnwick::parse_schema_tree(schema, tree);
+  if (tree.HasParseError()) return tarnwick::schema_parse_failure(schema_source, tree);
+  tarnwick::Validation validation(tree.document, limits);
+  validation.read(document);
+  return validation.verdict(kSuccess);
+}
+
+template <class SchemaStream, class DocumentStream>
+Outcome run(SchemaStream& schema, const std::string& schema_source, DocumentStream& document,
+            const tarnwick::InputLimits* limits = nullptr) {
   Outcome outcome;
   outcome.threw = false;
   outcome.verdict.code = -1;
   try {
-    outcome.verdict = tarnwick::validate_streams(schema, schema_source, document, kSuccess);
+    outcome.verdict = limits ? validate_with_limits(schema, schema_source, document, *limits)
+                             : tarnwick::validate_streams(schema, schema_source, document, kSuccess);
     check_verdict(outcome.verdict, schema_source);
     outcome.text = std::to_string(outcome.verdict.code) + " " + outcome.verdict.message;
   } catch (const tarnwick::library_fault& fault) {
@@ -265,7 +291,7 @@ void check_wrapped(const Outcome& plain, const std::string& schema_text, const s
   }
 }
 
-// An in-memory FILE over `bytes`, read back through FileReadStream.
+// An in-memory FILE over `bytes`, read back through tarnwick::FileStream.
 struct MemoryFile {
   std::FILE* file;
   explicit MemoryFile(const std::string& bytes) {
@@ -310,14 +336,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   MemoryFile schema_file(schema_text), document_file(document_text);
   if (!schema_file.file || !document_file.file) return 0;
-  char schema_buffer[4], document_buffer[4];  // the smallest buffer FileReadStream accepts
-  rapidjson::FileReadStream schema_reader(schema_file.file, schema_buffer, sizeof schema_buffer);
-  rapidjson::FileReadStream document_reader(document_file.file, document_buffer, sizeof document_buffer);
+  char schema_buffer[4], document_buffer[4];  // the smallest buffer FileStream accepts
+  tarnwick::FileStream schema_reader(schema_file.file, schema_buffer, sizeof schema_buffer);
+  tarnwick::FileStream document_reader(document_file.file, document_buffer, sizeof document_buffer);
   Outcome file_outcome = run(schema_reader, schema_text, document_reader);
 
   if (comparable && text_outcome.text != file_outcome.text)
     finding("text and file streams disagree",
             "text: " + text_outcome.text + "\nfile: " + file_outcome.text);
+  if (!comparable && !file_outcome.threw && file_outcome.verdict.code == tarnwick::kValid)
+    finding("a document file with a NUL byte was valid", file_outcome.text);
+
+  static const tarnwick::InputLimits limits = fuzz_limits();
+  rapidjson::StringStream limited_schema(schema_text.c_str());
+  rapidjson::StringStream limited_document(document_text.c_str());
+  Outcome limited = run(limited_schema, schema_text, limited_document, &limits);
+  if (limited.text != text_outcome.text && !starts_with(limited.text, "exception: The input holds"))
+    finding("lowered input limits changed the verdict without a refusal",
+            "plain: " + text_outcome.text + "\nlimited: " + limited.text);
   return 0;
 }
 

@@ -73,11 +73,11 @@ for f in "$src"/*.cpp; do
 done
 
 binary=$build/fuzz_engine
-# The flags R uses that change behaviour (-O2 -DNDEBUG, C++11), plus the
+# The flags R uses that change behaviour (-O2 -DNDEBUG, C++17), plus the
 # sanitizers. float-divide-by-zero is not part of "undefined" in clang.
 # fuzz/ubsan.ignorelist leaves out one known, harmless report inside
 # rapidjson, so the binary needs no run-time options to replay an input.
-flags=(-std=c++11 -O2 -g -DNDEBUG -fno-omit-frame-pointer
+flags=(-std=c++17 -O2 -g -DNDEBUG -fno-omit-frame-pointer
        -fsanitize=fuzzer,address,undefined,float-divide-by-zero
        -fno-sanitize-recover=all -fsanitize-ignorelist="$root/fuzz/ubsan.ignorelist")
 [ "$rapidjson_dir" = /usr/include ] || flags+=(-I"$rapidjson_dir")

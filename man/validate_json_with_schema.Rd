@@ -9,7 +9,9 @@ Checks one JSON document against one JSON Schema (draft 04). The document
 and the schema are each given as text or as the path of a file. The document
 is streamed through the validator without being built into a tree, and
 validation stops at the first violation, so memory use does not grow with
-the size of the document.
+the size of the document. Two things are held whole: the one string value,
+member name or number being read, and the items of an array under
+\code{uniqueItems}, kept to compare with those that follow.
 }
 \usage{
 validate_json_with_schema(json, schema)
@@ -39,7 +41,7 @@ messages:
 \code{"JSON Schema is empty"} \tab \code{schema} is \code{""} \cr
 \code{"JSON file is not set"} \tab \code{jsonfile} is \code{""} \cr
 \code{"JSON Schema file is not set"} \tab \code{schemafile} is \code{""} \cr
-\code{"Cannot access JSON file:"} and the path \tab \code{jsonfile} does not exist or cannot be opened for reading \cr
+\code{"Cannot access JSON file:"} and the path \tab \code{jsonfile} does not exist, cannot be opened for reading, or cannot be read to its end (a directory, an I/O error) \cr
 \code{"Cannot access JSON Schema file"} \tab (\code{validate_json_with_schemafile}) \code{schemafile} does not exist \cr
 \code{"Cannot access JSON Schema file:"} and the path \tab (\code{validate_jsonfile_with_schemafile}) \code{schemafile} does not exist \cr
 }
@@ -50,9 +52,9 @@ class vector of an error is \code{c("Rcpp::not_compatible", "C++Error",
 "C++Error", "error", "condition")} for the others; the condition also holds
 \code{call} (the call of the function) and \code{cppstack}.
 
-A schema file that exists but cannot be opened (for instance one the user
-may not read) is not raised: it gives status code 1 and writes the same
-message as one line to the error console.
+A schema file that exists but cannot be opened or read to its end (for
+instance one the user may not read, or a directory) is not raised: it gives
+status code 1 and writes the same message as one line to the error console.
 
 Two schema shapes are raised as errors instead of exhausting memory or the
 call stack: one that makes validation fan out into more than 100000 live
@@ -68,8 +70,20 @@ the document (recursion through \code{allOf} or \code{anyOf} on a document
 hundreds of levels deep) is refused the same way (class
 \code{"tarnwick::validation_too_costly"}, message \code{"The schema makes
 the sub-schema checks of this document grow faster than the document itself;
-validation was stopped"}). All three also have the classes
+validation was stopped"}). An input the reader cannot describe is refused
+too: an array or object of more than 4294967295 elements or members, or a
+string, member name or number of more than 4294967295 bytes (class
+\code{"tarnwick::validation_too_large"}, message \code{"The input holds an
+array or object of more than 4294967295 elements or a string of more than
+4294967295 bytes; validation was stopped"}). All four also have the classes
 \code{"C++Error"}, \code{"error"} and \code{"condition"}.
+
+Files are read to their real end. A NUL byte in a file is not the end of the
+input: the document or schema is not well-formed (status code 100, the
+parser's message at the offset of the NUL). A file that cannot be read to
+its end (a directory, an I/O error) is not judged on what was read: a JSON
+file raises \code{"Cannot access JSON file:"} and the path, a schema file
+gives status code 1 like one that cannot be opened.
 
 Arrays and objects nested more than 1000 levels deep, in the document or in
 the schema, are refused with status code 100: the message is the usual
@@ -135,13 +149,35 @@ character. Loops over something that can match nothing, such as
 in \code{required} or \code{dependencies} counts as additional). Of
 duplicate member names in a schema object the first one counts.
 \code{enum} and \code{uniqueItems} compare values as JSON values;
-\code{minimum}, \code{maximum} and \code{multipleOf} compare integers and
-doubles exactly. \code{minLength} and \code{maxLength} count code points,
+\code{minimum} and \code{maximum} compare integers and doubles exactly. \code{minLength} and \code{maxLength} count code points,
 each stray byte of a string that is not well-formed UTF-8 as one.
 
 Integers beyond 64 bits are judged as doubles; size limits above
 4294967295 are ignored; \code{-0.0} differs from \code{0} in \code{enum};
 a \code{$ref} that is not a valid URI fragment is ignored.
+}
+\section{Numbers}{
+Numbers, in schemas and documents alike, are judged on the values written.
+An integer written without fraction or exponent, from -2^63 to 2^64 - 1, is
+that integer exactly; every other number is the double nearest to the
+decimal written (correctly rounded). So \code{25760.108393841074} exceeds a
+\code{maximum} of \code{25760.10839384107}, \code{9007199254740991.0} meets
+a \code{minimum} of \code{9007199254740991}, and \code{[9007199254740991,
+9007199254740991.0]} fails \code{uniqueItems}. A number whose magnitude
+rounds beyond the largest double (\code{1.8e308}) is not well-formed
+(status code 100, \code{"Number too big to be stored in double."}); one
+below the least subnormal double reads as zero. \code{"type": "integer"}
+accepts only numbers written as integers (\code{1.0} is a number); integers
+beyond 64 bits are read as doubles.
+
+\code{multipleOf} is decided on decimal values, exactly: each number counts
+as the shortest decimal that reads back as its double (an integer as
+written), and the instance is valid when the quotient is an exact integer.
+So \code{19.99}, \code{9.99} and \code{0.07} are multiples of \code{0.01},
+\code{0.3} of \code{0.1}, and \code{2} of \code{1e-300};
+\code{0.6000000000000001} is not a multiple of \code{0.1}, nor \code{1e308}
+of \code{0.3}, nor \code{19.999} of \code{0.01}. Validators that divide in
+floating point reject \code{19.99} for \code{0.01}.
 }
 \examples{
 schema <- system.file("extdata", "person.schema.json", package = "tarnwick")
@@ -154,6 +190,9 @@ validate_jsonfile_with_schemafile(bad, schema)$message
 validate_json_with_schemafile('{"id": 1, "name": "x", "email": "x@y"}', schema)
 validate_jsonfile_with_schema(good, '{"type": "array"}')$value
 validate_json_with_schema("[1, 2", '{"type": "array"}')$message
+
+validate_json_with_schema("19.99", '{"multipleOf": 0.01}')$value
+validate_json_with_schema("0.6000000000000001", '{"multipleOf": 0.1}')$value
 
 res <- tryCatch(validate_json_with_schema("", "{}"), error = function(e) e)
 conditionMessage(res)

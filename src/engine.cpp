@@ -6,13 +6,17 @@
 // user's own schema and "enum" values are compared as written.
 #include "engine.h"
 
+#include <rapidjson/error/en.h>
+
 namespace tarnwick {
 
 const char* const kJsonStringValid = "JSON string is valid with respect to Schema";
 const char* const kJsonFileValid = "JSON file is valid with respect to Schema";
 
-Validation::Validation(const rapidjson::Document& tree)
-    : schema_(tree), validator_(schema_, &state_), guard_(validator_) {}
+Validation::Validation(const rapidjson::Document& tree, const InputLimits& limits)
+    : schema_(tree), validator_(schema_, &state_), guard_(validator_, limits), reader_(&reader_allocator_) {
+  reader_allocator_.limits = limits;
+}
 
 Verdict Validation::verdict(const char* success_text) const {
   Verdict verdict;
@@ -21,7 +25,11 @@ Verdict Validation::verdict(const char* success_text) const {
     verdict.message = build_reader_parse_error_msg(reader_);
   } else if (guard_.exceeded()) {
     verdict.code = kNotWellFormed;
-    verdict.message = build_nesting_error_msg(reader_.GetErrorOffset());
+    verdict.message = build_reader_refusal_msg(reader_.GetErrorOffset(), kNestingErrorText);
+  } else if (guard_.number_too_big()) {
+    verdict.code = kNotWellFormed;
+    verdict.message = build_reader_refusal_msg(reader_.GetErrorOffset(),
+                                               rapidjson::GetParseError_En(rapidjson::kParseErrorNumberTooBig));
   } else if (validator_.IsValid()) {
     verdict.code = kValid;
     verdict.message = success_text;

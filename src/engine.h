@@ -28,7 +28,10 @@ class library_fault : public std::logic_error {
 #include <rapidjson/schema.h>
 #include <rapidjson/stringbuffer.h>
 
+#include "file_stream.h"
+#include "numbers.h"
 #include "rapidjson_fixes.h"
+#include "reader_limits.h"
 
 namespace tarnwick {
 
@@ -49,6 +52,13 @@ const unsigned kMaxPatternStates = 10000;
 // would mis-read into a broken automaton (see pattern_screen.cpp).
 bool pattern_compiles_safely(const char* pattern, size_t length);
 
+// The reader's flags for schemas and documents alike. Numbers reach the
+// handler as their text, which DepthGuard reads into the exact integer or the
+// correctly rounded double (read_number): the default flags land about one
+// double in six a step off the nearest, and the library's full-precision
+// reading is wrong for some inputs (1e-331 came out as -2.1e301).
+const unsigned kParseFlags = rapidjson::kParseNumbersAsStringsFlag;
+
 enum StatusCode {
   kValid = 0,
   kSchemaFileNotOpened = 1,
@@ -65,38 +75,64 @@ struct Verdict {
 };
 
 // Forwards every reader event to `Handler`, refusing any array or object that
-// would open a level beyond kMaxNestingDepth.
+// would open a level beyond kMaxNestingDepth and any number too large for a
+// double, and reading each number's text (kParseFlags) into the event the
+// reader would give its exact value. Throws validation_too_large at an array
+// or object of more elements or members than the limits allow.
 template <class Handler>
 class DepthGuard {
  public:
   typedef char Ch;
-  explicit DepthGuard(Handler& handler) : handler_(handler), depth_(0), exceeded_(false) {}
+  explicit DepthGuard(Handler& handler, const InputLimits& limits = InputLimits())
+      : handler_(handler), limits_(limits), depth_(0), exceeded_(false), number_too_big_(false) {
+    counts_[0] = 0;
+  }
 
-  bool Null() { return handler_.Null(); }
-  bool Bool(bool b) { return handler_.Bool(b); }
-  bool Int(int i) { return handler_.Int(i); }
-  bool Uint(unsigned u) { return handler_.Uint(u); }
-  bool Int64(int64_t i) { return handler_.Int64(i); }
-  bool Uint64(uint64_t u) { return handler_.Uint64(u); }
-  bool Double(double d) { return handler_.Double(d); }
-  bool RawNumber(const Ch* s, rapidjson::SizeType n, bool copy) { return handler_.RawNumber(s, n, copy); }
-  bool String(const Ch* s, rapidjson::SizeType n, bool copy) { return handler_.String(s, n, copy); }
+  bool Null() { return Count() && handler_.Null(); }
+  bool Bool(bool b) { return Count() && handler_.Bool(b); }
+  bool Int(int i) { return Count() && handler_.Int(i); }
+  bool Uint(unsigned u) { return Count() && handler_.Uint(u); }
+  bool Int64(int64_t i) { return Count() && handler_.Int64(i); }
+  bool Uint64(uint64_t u) { return Count() && handler_.Uint64(u); }
+  bool Double(double d) { return Count() && handler_.Double(d); }
+  bool RawNumber(const Ch* s, rapidjson::SizeType n, bool) {
+    const NumberValue v = read_number(s, n);
+    switch (v.kind) {
+      case NumberValue::kUint: return Uint(static_cast<unsigned>(v.magnitude));
+      case NumberValue::kUint64: return Uint64(v.magnitude);
+      case NumberValue::kInt: return Int(static_cast<int>(static_cast<int64_t>(0 - v.magnitude)));
+      case NumberValue::kInt64: return Int64(static_cast<int64_t>(0 - v.magnitude));
+      case NumberValue::kDouble: return Double(v.d);
+      default: number_too_big_ = true; return false;
+    }
+  }
+  bool String(const Ch* s, rapidjson::SizeType n, bool copy) { return Count() && handler_.String(s, n, copy); }
   bool Key(const Ch* s, rapidjson::SizeType n, bool copy) { return handler_.Key(s, n, copy); }
-  bool StartObject() { return Open() && handler_.StartObject(); }
+  bool StartObject() { return Count() && Open() && handler_.StartObject(); }
   bool EndObject(rapidjson::SizeType n) { --depth_; return handler_.EndObject(n); }
-  bool StartArray() { return Open() && handler_.StartArray(); }
+  bool StartArray() { return Count() && Open() && handler_.StartArray(); }
   bool EndArray(rapidjson::SizeType n) { --depth_; return handler_.EndArray(n); }
 
   bool exceeded() const { return exceeded_; }
+  bool number_too_big() const { return number_too_big_; }
 
  private:
   bool Open() {
     if (++depth_ > kMaxNestingDepth) exceeded_ = true;
+    counts_[depth_] = 0;
     return !exceeded_;
   }
+  // One more value in the array or object open at this level.
+  bool Count() {
+    if (++counts_[depth_] > limits_.max_elements && depth_ > 0) throw validation_too_large(limits_);
+    return true;
+  }
   Handler& handler_;
+  InputLimits limits_;
   unsigned depth_;
   bool exceeded_;
+  bool number_too_big_;
+  uint64_t counts_[kMaxNestingDepth + 2];
 };
 
 // The parsed schema together with the outcome of its parse.
@@ -104,24 +140,29 @@ struct SchemaTree {
   rapidjson::Document document;
   rapidjson::ParseResult result;
   bool too_deep;
+  bool number_too_big;
+  InputLimits limits;
 
-  SchemaTree() : too_deep(false) {}
+  SchemaTree() : too_deep(false), number_too_big(false) {}
   bool HasParseError() const { return result.IsError(); }
   rapidjson::ParseErrorCode GetParseError() const { return result.Code(); }
   size_t GetErrorOffset() const { return result.Offset(); }
 };
 
-// Parses a schema stream into `tree`, with the library's default parse flags.
+// Parses a schema stream into `tree`, with kParseFlags.
 template <class Stream>
 void parse_schema_tree(Stream& stream, SchemaTree& tree) {
   struct Generator {
     Stream& stream;
     SchemaTree& tree;
     bool operator()(rapidjson::Document& document) {
-      rapidjson::Reader reader;
-      DepthGuard<rapidjson::Document> guard(document);
-      tree.result = reader.Parse(stream, guard);
+      ReaderAllocator allocator;
+      allocator.limits = tree.limits;
+      Reader reader(&allocator);
+      DepthGuard<rapidjson::Document> guard(document, tree.limits);
+      tree.result = reader.Parse<kParseFlags>(stream, guard);
       tree.too_deep = guard.exceeded();
+      tree.number_too_big = guard.number_too_big();
       return !tree.result.IsError();
     }
   } generator = {stream, tree};
@@ -132,13 +173,13 @@ void parse_schema_tree(Stream& stream, SchemaTree& tree) {
 // schema tree that parsed without error. The tree must outlive this object.
 class Validation {
  public:
-  explicit Validation(const rapidjson::Document& tree);
+  explicit Validation(const rapidjson::Document& tree, const InputLimits& limits = InputLimits());
 
   template <class Stream>
   void read(Stream& document) {
     state_.stack_base = current_frame();
     state_.top = &validator_;
-    reader_.Parse(document, guard_);
+    reader_.Parse<kParseFlags>(document, guard_);
   }
 
   Verdict verdict(const char* success_text) const;
@@ -148,7 +189,8 @@ class Validation {
   SchemaAllocator state_;  // shared by the validator and all its sub-validators
   SchemaValidator validator_;
   DepthGuard<SchemaValidator> guard_;
-  rapidjson::Reader reader_;
+  ReaderAllocator reader_allocator_;
+  Reader reader_;
 };
 
 // The result of a schema parse that failed.
@@ -178,8 +220,8 @@ Verdict validate_streams(SchemaStream& schema, const std::string& schema_source,
 
 // Message composers.
 std::string build_schema_parse_error_msg(std::string schema_source, const SchemaTree& tree);
-std::string build_reader_parse_error_msg(const rapidjson::Reader& reader);
-std::string build_nesting_error_msg(size_t offset);
+std::string build_reader_parse_error_msg(const Reader& reader);
+std::string build_reader_refusal_msg(size_t offset, const char* reason);
 std::string build_invalid_error_msg(const SchemaValidator& validator);
 
 // Writes `pointer` in URI fragment form, as every message shows a pointer.

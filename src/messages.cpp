@@ -68,11 +68,13 @@ std::string build_schema_parse_error_msg(std::string schema_source, const Schema
   message += "' is not well-formed JSON\n Error(offset ";
   message += offset_text(tree.GetErrorOffset());
   message += "):";
-  message += tree.too_deep ? kNestingErrorText : rapidjson::GetParseError_En(tree.GetParseError());
+  message += tree.too_deep ? kNestingErrorText
+                           : rapidjson::GetParseError_En(tree.number_too_big ? rapidjson::kParseErrorNumberTooBig
+                                                                             : tree.GetParseError());
   return message;
 }
 
-std::string build_reader_parse_error_msg(const rapidjson::Reader& reader) {
+std::string build_reader_parse_error_msg(const Reader& reader) {
   std::string message("JSON Input is not well-formed JSON. Error(offset ");
   message += offset_text(reader.GetErrorOffset());
   message += "): ";
@@ -80,11 +82,11 @@ std::string build_reader_parse_error_msg(const rapidjson::Reader& reader) {
   return message;
 }
 
-std::string build_nesting_error_msg(size_t offset) {
+std::string build_reader_refusal_msg(size_t offset, const char* reason) {
   std::string message("JSON Input is not well-formed JSON. Error(offset ");
   message += offset_text(offset);
   message += "): ";
-  message += kNestingErrorText;
+  message += reason;
   return message;
 }
 

@@ -2,8 +2,6 @@
 // running the engine and packing its verdict into the result list.
 #include "tarnwick.h"
 
-#include <rapidjson/filereadstream.h>
-
 #include <cstdio>
 #include <sys/stat.h>
 
@@ -46,26 +44,28 @@ Rcpp::List schema_file_not_opened(std::string& schemafile, std::string& document
 }
 
 // Parses the schema file into `tree`, closing it as soon as the parse returns.
-// False when the file cannot be opened.
+// False when the file cannot be opened or reading it fails (a directory, an
+// I/O error): what was read is not the schema.
 bool parse_schema_file(const std::string& schemafile, tarnwick::SchemaTree& tree) {
   InputFile file(schemafile);
   if (!file.is_open()) return false;
   char buffer[kReadBufferSize];
-  rapidjson::FileReadStream stream(file.get(), buffer, sizeof buffer);
+  tarnwick::FileStream stream(file.get(), buffer, sizeof buffer);
   tarnwick::parse_schema_tree(stream, tree);
-  return true;
+  return !stream.read_failed();
 }
 
 // Streams the JSON file through `validation`, closing it when the parse returns.
-// The file passed the status query already; one that still cannot be opened is
-// reported like one that cannot be accessed at all.
+// The file passed the status query already; one that still cannot be opened,
+// or whose reading fails, is reported like one that cannot be accessed at all.
 void read_json_file(const std::string& jsonfile, tarnwick::Validation& validation,
                     const std::string& cannot_access) {
   InputFile file(jsonfile);
   if (!file.is_open()) Rcpp::stop(cannot_access);
   char buffer[kReadBufferSize];
-  rapidjson::FileReadStream stream(file.get(), buffer, sizeof buffer);
+  tarnwick::FileStream stream(file.get(), buffer, sizeof buffer);
   validation.read(stream);
+  if (stream.read_failed()) Rcpp::stop(cannot_access);
 }
 
 tarnwick::Verdict judge_json_file(tarnwick::SchemaTree& tree, const std::string& schema_source,

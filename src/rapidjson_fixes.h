@@ -27,6 +27,8 @@
 #include <utility>
 #include <vector>
 
+#include "numbers.h"
+
 // The regular-expression matcher used for "pattern" and "patternProperties",
 // replaced by one that visits each automaton state once per character and
 // never recurses (defined in pattern_screen.cpp). Declared before
@@ -428,6 +430,27 @@ inline int compare_integer(uint64_t u, double d) {
   const uint64_t k = static_cast<uint64_t>(whole);
   if (u != k) return u < k ? -1 : 1;
   return d > whole ? -1 : 0;
+}
+
+// "multipleOf" on decimal values: the instance (the magnitude of an integer
+// as written, or a double) and the divisor (an integer or a double) each
+// count as the shortest decimal that reads back as its double, an integer as
+// written, and the instance is a multiple when the quotient is an exact
+// integer: 19.99 and 0.07 are multiples of 0.01, 2 of 1e-300; 0.6000000000000001
+// is not one of 0.1, nor 1e308 of 0.3.
+template <class Value>
+inline Decimal divisor_decimal(const Value& divisor) {
+  return divisor.IsUint64() ? decimal_of(divisor.GetUint64()) : decimal_of(divisor.GetDouble());
+}
+
+template <class Divisor>
+inline bool is_multiple(uint64_t magnitude, const Divisor& divisor) {
+  return is_decimal_multiple(decimal_of(magnitude), divisor_decimal(divisor));
+}
+
+template <class Divisor>
+inline bool is_multiple(double d, const Divisor& divisor) {
+  return is_decimal_multiple(decimal_of(d), divisor_decimal(divisor));
 }
 
 // The elements of an array under "uniqueItems" seen so far, by canonical form.
@@ -1140,8 +1163,9 @@ inline bool Schema<tarnwick::SchemaDocument>::CheckInt(Context& context, int64_t
     if (multipleOf_.IsUint64()) {
       const uint64_t magnitude = i >= 0 ? static_cast<uint64_t>(i) : 0 - static_cast<uint64_t>(i);
       if (magnitude % multipleOf_.GetUint64() != 0) RAPIDJSON_INVALID_KEYWORD_RETURN(GetMultipleOfString());
-    } else if (!CheckDoubleMultipleOf(context, static_cast<double>(i)))
-      return false;
+    } else if (!tarnwick::fixes::is_multiple(i >= 0 ? static_cast<uint64_t>(i) : 0 - static_cast<uint64_t>(i),
+                                             multipleOf_))
+      RAPIDJSON_INVALID_KEYWORD_RETURN(GetMultipleOfString());
   }
 
   return true;
@@ -1182,8 +1206,8 @@ inline bool Schema<tarnwick::SchemaDocument>::CheckUint(Context& context, uint64
   if (!multipleOf_.IsNull()) {
     if (multipleOf_.IsUint64()) {
       if (i % multipleOf_.GetUint64() != 0) RAPIDJSON_INVALID_KEYWORD_RETURN(GetMultipleOfString());
-    } else if (!CheckDoubleMultipleOf(context, static_cast<double>(i)))
-      return false;
+    } else if (!tarnwick::fixes::is_multiple(i, multipleOf_))
+      RAPIDJSON_INVALID_KEYWORD_RETURN(GetMultipleOfString());
   }
 
   return true;
@@ -1219,23 +1243,14 @@ inline bool Schema<tarnwick::SchemaDocument>::CheckDoubleMaximum(Context& contex
   return true;
 }
 
-// CheckDoubleMultipleOf(): the library's, except for a whole-number divisor
-// written as an integer, where the remainder is taken with std::fmod, which
-// is exact. The library's a - floor(a / b) * b rounds the quotient, so above
-// 2^53 every double came out a multiple of 3. A divisor written as a double
-// (0.1, 3.0) keeps the library's arithmetic, by which 0.5 is a multiple of
-// 0.1; integer documents never come here with an integer divisor.
+// CheckDoubleMultipleOf(): decided on decimal values (see
+// tarnwick::fixes::is_multiple). The library's a - floor(a / b) * b rounds
+// the quotient and ignores the remainder's sign: 0.6000000000000001 and 1e308
+// passed 0.1 and 0.3, 19.99 failed 0.01, and above 2^53 every double came out
+// a multiple of 3.
 template <>
 inline bool Schema<tarnwick::SchemaDocument>::CheckDoubleMultipleOf(Context& context, double d) const {
-  double a = std::abs(d), b = std::abs(multipleOf_.GetDouble());
-  double r;
-  if (multipleOf_.IsUint64())
-    r = std::fmod(a, b);
-  else {
-    double q = std::floor(a / b);
-    r = a - q * b;
-  }
-  if (r > 0.0) RAPIDJSON_INVALID_KEYWORD_RETURN(GetMultipleOfString());
+  if (!tarnwick::fixes::is_multiple(d, multipleOf_)) RAPIDJSON_INVALID_KEYWORD_RETURN(GetMultipleOfString());
   return true;
 }
 

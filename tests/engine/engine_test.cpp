@@ -1,0 +1,227 @@
+// Checks of the R-free engine that the R suite cannot make: the refusal of
+// inputs past the reader's 32-bit counts (with the limits lowered, so that
+// nothing of gigabytes is written), read errors in the middle of a file, and
+// the decimal rule of "multipleOf" against exact arithmetic. Prints one line
+// per check, "ok <name>" or "FAIL <name>: <detail>"; tests/testthat/test-engine.R
+// builds and runs it.
+#define _GNU_SOURCE 1
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <random>
+#include <string>
+
+#include "engine.h"
+
+namespace {
+
+int failures = 0;
+
+void check(bool ok, const std::string& name, const std::string& detail = "") {
+  if (ok) {
+    std::printf("ok %s\n", name.c_str());
+  } else {
+    std::printf("FAIL %s: %s\n", name.c_str(), detail.c_str());
+    ++failures;
+  }
+}
+
+// The verdict on `document` against `schema` under `limits`, or "too large"
+// when validation_too_large was raised.
+std::string judge_with(const std::string& schema, const std::string& document, const tarnwick::InputLimits& limits) {
+  try {
+    tarnwick::SchemaTree tree;
+    tree.limits = limits;
+    rapidjson::StringStream schema_stream(schema.c_str());
+    tarnwick::parse_schema_tree(schema_stream, tree);
+    if (tree.HasParseError()) return "schema 100";
+    tarnwick::Validation validation(tree.document, limits);
+    rapidjson::StringStream stream(document.c_str());
+    validation.read(stream);
+    return std::to_string(validation.verdict(tarnwick::kJsonStringValid).code);
+  } catch (const tarnwick::validation_too_large&) {
+    return "too large";
+  }
+}
+
+std::string array_of(size_t n) {
+  std::string s = "[";
+  for (size_t i = 0; i < n; ++i) s += i ? ",0" : "0";
+  return s + "]";
+}
+
+std::string object_of(size_t n) {
+  std::string s = "{";
+  for (size_t i = 0; i < n; ++i) s += (i ? ",\"" : "\"") + std::to_string(i) + "\":0";
+  return s + "}";
+}
+
+void limits() {
+  tarnwick::InputLimits limits;
+  limits.max_elements = 1000;
+  limits.max_value_bytes = 5000;
+  struct Case {
+    const char* name;
+    std::string schema, document, expected;
+  } cases[] = {
+      {"array at the element limit", "{\"maxItems\": 1000}", array_of(1000), "0"},
+      {"array past the element limit", "{\"maxItems\": 5}", array_of(1001), "too large"},
+      {"nested array past the element limit", "{}", "[[1]," + array_of(1001) + "]", "too large"},
+      {"array past the limit after a wide sibling closed", "{}", "[" + array_of(1000) + "," + array_of(1001) + "]",
+       "too large"},
+      {"siblings each at the limit", "{\"items\": {\"maxItems\": 1000}}",
+       "[" + array_of(1000) + "," + array_of(1000) + "]", "0"},
+      {"object at the member limit", "{\"maxProperties\": 1000}", object_of(1000), "0"},
+      {"object past the member limit", "{\"maxProperties\": 5}", object_of(1001), "too large"},
+      {"string at the byte limit", "{\"maxLength\": 5000}", "\"" + std::string(5000, 'a') + "\"", "0"},
+      {"string one byte shorter is judged", "{\"maxLength\": 4998}", "\"" + std::string(4999, 'a') + "\"", "200"},
+      {"string past the byte limit", "{\"maxLength\": 10}", "\"" + std::string(5001, 'a') + "\"", "too large"},
+      {"member name past the byte limit", "{}", "{\"" + std::string(5001, 'k') + "\": 1}", "too large"},
+      {"number past the byte limit", "{}", "1." + std::string(5000, '1'), "too large"},
+      {"schema array past the element limit", "{\"enum\": " + array_of(1001) + "}", "0", "too large"},
+      {"schema string past the byte limit", "{\"pattern\": \"" + std::string(5001, 'a') + "\"}", "\"a\"",
+       "too large"},
+  };
+  for (const Case& c : cases) {
+    const std::string got = judge_with(c.schema, c.document, limits);
+    check(got == c.expected, c.name, "got " + got + ", expected " + c.expected);
+  }
+  tarnwick::InputLimits defaults;
+  check(defaults.max_elements == 4294967295u && defaults.max_value_bytes == 4294967295u,
+        "default limits are the largest 32-bit counts");
+}
+
+// A FILE whose reads give `good` bytes of `text`, then fail with EIO.
+struct FailingRead {
+  std::string text;
+  size_t good, at;
+};
+
+ssize_t failing_read(void* cookie, char* buf, size_t size) {
+  FailingRead* f = static_cast<FailingRead*>(cookie);
+  if (f->at >= f->good) {
+    errno = EIO;
+    return -1;
+  }
+  size_t n = std::min(size, f->good - f->at);
+  std::memcpy(buf, f->text.data() + f->at, n);
+  f->at += n;
+  return static_cast<ssize_t>(n);
+}
+
+FILE* failing_file(FailingRead& f) {
+  cookie_io_functions_t io = {failing_read, NULL, NULL, NULL};
+  FILE* file = fopencookie(&f, "r", io);
+  setvbuf(file, NULL, _IONBF, 0);
+  return file;
+}
+
+void read_errors() {
+  struct Case {
+    const char* name;
+    std::string text;
+    size_t good;
+  } cases[] = {
+      {"error after a whole value", "{\"a\": 1}   {\"b\": 2}", 8},
+      {"error inside a value", "[1, 2, 3, 4]", 5},
+      {"error before any byte", "{}", 0},
+      {"error after the first buffer", "[" + std::string(6000, ' ') + "1]", 4097},
+  };
+  for (const Case& c : cases) {
+    FailingRead f = {c.text, c.good, 0};
+    FILE* file = failing_file(f);
+    char buffer[4096];
+    tarnwick::FileStream stream(file, buffer, sizeof buffer);
+    size_t taken = 0;
+    while (stream.Peek() != '\0') {
+      stream.Take();
+      ++taken;
+    }
+    check(stream.read_failed() && taken == c.good && stream.Tell() == c.good, std::string("read error: ") + c.name,
+          "taken " + std::to_string(taken));
+    std::fclose(file);
+  }
+  // At the end of a file that reads well, nothing has failed and the stream
+  // stays at its end.
+  FILE* file = fmemopen(const_cast<char*>("[1]\0\0"), 5, "r");
+  char buffer[4];
+  tarnwick::FileStream stream(file, buffer, sizeof buffer);
+  std::string seen;
+  while (stream.Peek() != '\0') seen += stream.Take();
+  check(!stream.read_failed() && seen == std::string("[1]\x01\x01") && stream.Tell() == 5 && stream.Take() == '\0' &&
+            stream.Tell() == 5,
+        "NUL bytes read as stand-ins up to the real end");
+  std::fclose(file);
+}
+
+// multipleOf against exact arithmetic: a = ma * 10^ea and b = mb * 10^eb with
+// small exponents, so a / b is decided on 128-bit integers.
+void decimal_rule() {
+  std::mt19937_64 random(7);
+  int wrong = 0;
+  std::string example;
+  for (int i = 0; i < 200000; ++i) {
+    const uint64_t ma = random() % 100000, mb = 1 + random() % 1000;
+    const int ea = static_cast<int>(random() % 9) - 4, eb = static_cast<int>(random() % 9) - 4;
+    // a / b = ma * 10^(ea - eb) / mb
+    unsigned __int128 num = ma, den = mb;
+    for (int k = 0; k < ea - eb; ++k) num *= 10;
+    for (int k = 0; k < eb - ea; ++k) den *= 10;
+    const bool exact = num % den == 0;
+    const bool got = tarnwick::is_decimal_multiple(tarnwick::normalized(ma, ea), tarnwick::normalized(mb, eb));
+    if (got != exact) {
+      if (!wrong) example = std::to_string(ma) + "e" + std::to_string(ea) + " / " + std::to_string(mb) + "e" + std::to_string(eb);
+      ++wrong;
+    }
+  }
+  check(wrong == 0, "decimal multiples agree with exact arithmetic", example);
+  struct Shortest {
+    const char* text;
+    double d;
+    uint64_t m;
+    int e;
+  } shortest[] = {{"0.1", 0.1, 1, -1},
+                  {"19.99", 19.99, 1999, -2},
+                  {"1e308", 1e308, 1, 308},
+                  {"5e-324", 5e-324, 5, -324},
+                  {"0.6000000000000001", 0.6000000000000001, 6000000000000001, -16},
+                  {"123456789.0", 123456789.0, 123456789, 0},
+                  {"-2.5", -2.5, 25, -1}};
+  // The quick path for short decimals against std::to_chars's digits.
+  int differ = 0;
+  std::string first;
+  for (int i = 0; i < 300000; ++i) {
+    double d;
+    if (i % 3 == 0) {
+      uint64_t bits = random();
+      std::memcpy(&d, &bits, sizeof d);
+      if (!std::isfinite(d)) continue;
+    } else {
+      char text[40];
+      std::snprintf(text, sizeof text, "%.*f", static_cast<int>(random() % 8),
+                    static_cast<double>(random() % 100000000) / std::pow(10.0, static_cast<double>(random() % 12)));
+      d = std::strtod(text, NULL);
+    }
+    const tarnwick::Decimal quick = tarnwick::decimal_of(d), text = tarnwick::decimal_from_text(d);
+    if (quick.m != text.m || quick.e != text.e) {
+      if (!differ) first = std::to_string(d);
+      ++differ;
+    }
+  }
+  check(differ == 0, "shortest decimals agree with std::to_chars", first);
+  for (const Shortest& s : shortest) {
+    const tarnwick::Decimal d = tarnwick::decimal_of(s.d);
+    check(d.m == s.m && d.e == s.e, std::string("shortest decimal of ") + s.text,
+          std::to_string(d.m) + "e" + std::to_string(d.e));
+  }
+}
+
+}  // namespace
+
+int main() {
+  limits();
+  read_errors();
+  decimal_rule();
+  return failures ? 1 : 0;
+}
