@@ -2,12 +2,11 @@
 // "patternProperties" use them, rewritten into the syntax that RE2 and PCRE2
 // share, so that either library matches what ECMA-262 means.
 //
-// A pattern is read as `new RegExp(pattern, "u")` reads it: as a sequence of
-// code points, with the strict grammar of the u flag. A pattern that grammar
-// refuses is read again with the grammar of web browsers (ECMA-262 Annex B:
-// braces that are not a quantifier, "\-" or "\_" outside a class, legacy
-// octal escapes, "\c" without a letter), still code point by code point.
-// Only a pattern that neither grammar accepts is refused.
+// Two grammars: the strict one of the u flag (`new RegExp(pattern, "u")`),
+// and the one of web browsers (ECMA-262 Annex B: braces that are not a
+// quantifier, "\-" or "\_" outside a class, legacy octal escapes, "\c"
+// without a letter), which Pattern::compile falls back on. Both read the
+// pattern and the string as sequences of code points.
 //
 // Everything whose meaning differs between ECMA-262 and the two libraries is
 // spelled out instead of passed on: every literal that is not an ASCII letter
@@ -672,23 +671,19 @@ class Translator {
   std::map<std::vector<uint32_t>, int> defined_names_;
 };
 
-bool translate_with(const std::vector<uint32_t>& cps, bool unicode, TranslatedPattern& out) {
+}  // namespace
+
+bool translate_ecma_pattern(const char* pattern, size_t length, Grammar grammar, TranslatedPattern& out) {
+  std::vector<uint32_t> cps;
+  if (!decode_utf8(pattern, length, cps)) return false;
   try {
-    Translator t(cps, unicode);
+    Translator t(cps, grammar == kUnicodeGrammar);
     out.text = t.run();
     out.backtracking = t.backtracking();
     return true;
   } catch (const Refused&) {
     return false;
   }
-}
-
-}  // namespace
-
-bool translate_ecma_pattern(const char* pattern, size_t length, TranslatedPattern& out) {
-  std::vector<uint32_t> cps;
-  if (!decode_utf8(pattern, length, cps)) return false;
-  return translate_with(cps, true, out) || translate_with(cps, false, out);
 }
 
 }  // namespace tarnwick

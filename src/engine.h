@@ -26,9 +26,13 @@ struct TranslatedPattern {
   bool backtracking;
 };
 
-// False when the pattern is valid ECMA-262 under neither the u-flag grammar
-// nor the web-compatibility grammar (Annex B), or is not well-formed UTF-8.
-bool translate_ecma_pattern(const char* pattern, size_t length, TranslatedPattern& out);
+// The two grammars of ECMA-262 patterns: that of the u flag, and that of web
+// browsers without it (Annex B), both read code point by code point.
+enum Grammar { kUnicodeGrammar, kWebGrammar };
+
+// False when the pattern is not valid under `grammar`, or is not well-formed
+// UTF-8.
+bool translate_ecma_pattern(const char* pattern, size_t length, Grammar grammar, TranslatedPattern& out);
 
 // A compiled "pattern" value or "patternProperties" name (pattern.cpp).
 // RE2 matches in time linear in the string; patterns that need backtracking

@@ -77,19 +77,23 @@ struct Pattern::Engines {
   }
 };
 
+// The u-flag reading first; a pattern that grammar refuses, or whose reading
+// neither library compiles (an unknown \p{...}), is read by the web grammar,
+// as `new RegExp(pattern, "u")` failing over to `new RegExp(pattern)` would.
 Pattern* Pattern::compile(const char* pattern, size_t length) {
-  TranslatedPattern translated;
-  if (!translate_ecma_pattern(pattern, length, translated)) return 0;
-  std::unique_ptr<Engines> engines(new Engines);
-  if (!translated.backtracking) {
-    engines->re2.reset(new RE2(translated.text, re2_options()));
-    if (!engines->re2->ok()) engines->re2.reset();
+  const Grammar grammars[] = {kUnicodeGrammar, kWebGrammar};
+  for (size_t g = 0; g < 2; g++) {
+    TranslatedPattern translated;
+    if (!translate_ecma_pattern(pattern, length, grammars[g], translated)) continue;
+    std::unique_ptr<Engines> engines(new Engines);
+    if (!translated.backtracking) {
+      engines->re2.reset(new RE2(translated.text, re2_options()));
+      if (!engines->re2->ok()) engines->re2.reset();
+    }
+    if (!engines->re2) engines->pcre2 = pcre2_compile_text(translated.text);
+    if (engines->re2 || engines->pcre2) return new Pattern(engines.release());
   }
-  if (!engines->re2) {
-    engines->pcre2 = pcre2_compile_text(translated.text);
-    if (!engines->pcre2) return 0;
-  }
-  return new Pattern(engines.release());
+  return 0;
 }
 
 Pattern::~Pattern() { delete engines_; }
