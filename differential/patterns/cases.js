@@ -5,7 +5,11 @@
 // grammar (new RegExp(p)), as the package reads it; one that both refuse is
 // marked invalid.
 //
-//   node cases.js CORPUS.json OUT.json [SEED]
+//   node cases.js CORPUS.json OUT.json [SEED [RANDOM]]
+//
+// With RANDOM > 0 the corpus is replaced by RANDOM random patterns made of
+// ECMA-262 pieces (escapes, classes, groups, lookarounds, quantifiers, stray
+// braces), and random strings over the characters those pieces name.
 "use strict";
 const fs = require("fs");
 const RandExp = require("randexp");
@@ -17,7 +21,7 @@ function random() {  // xorshift, so that every run makes the same strings
   return seed / 4294967296;
 }
 const pick = (s) => s[Math.floor(random() * s.length)];
-const alphabet = [..."abcxyzABCXYZ019_-.:/@# \t\n\u00a0\u00e9\u2028\ufeff\u4e2d", "\u{1F600}"];
+const alphabet = [..."abcxyzABCXYZ019_-.:/@#{}[]\\ \t\n\u0001\u00a0\u00e9\u2028\ufeff\u4e2d", "\u{1F600}"];
 const randomString = (max) => Array.from({ length: Math.floor(random() * max) }, () => pick(alphabet)).join("");
 
 function compile(p) {
@@ -37,7 +41,15 @@ function nearMisses(s) {
   return out;
 }
 
-const corpus = JSON.parse(fs.readFileSync(corpusFile, "utf8"));
+const pieces = ["a", "b", "\\d", "\\w", "\\s", "\\D", "\\S", "\\W", ".", "[a-c]", "[^a]", "[\\d-]", "\\b", "\\B",
+  "^", "$", "(?:", "(", ")", "|", "*", "+", "?", "*?", "{2}", "{1,3}", "{2,}", "{,2}", "\\u0041", "\\u{1F600}",
+  "[\\s\\S]", "(?=a)", "(?!b)", "(?<=a)", "(?<!b)", "\\1", "(?<n>a)", "\\k<n>", "\u00e9", "\u{1F600}", "{", "}", "]",
+  "\\-", "\\p{L}", "\\P{Lu}", "[]", "[^]", "\\cA", "\\c", "\\0", "\\x41", "\\/", "\\.", "\\", "[\\b]", "\u00a0"];
+const randomPattern = () => Array.from({ length: 1 + Math.floor(random() * 8) }, () => pick(pieces)).join("");
+const randomCount = Number(process.argv[5] || 0);
+const corpus = randomCount > 0
+  ? Array.from({ length: randomCount }, () => ({ pattern: randomPattern() }))
+  : JSON.parse(fs.readFileSync(corpusFile, "utf8"));
 const cases = corpus.map(({ pattern }) => {
   const compiled = compile(pattern);
   if (!compiled) return { pattern, valid: false, strings: [], verdicts: [] };

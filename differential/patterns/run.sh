@@ -9,6 +9,8 @@
 # (cases.js), builds compare.cpp over the engine's pattern sources as R
 # builds them (-O2 -DNDEBUG) and compares. Exits non-zero when fewer than
 # MIN_PERCENT (default 99) of the patterns agree with node on every string.
+# RANDOM_PATTERNS=N compares N random patterns (cases.js) instead of the
+# corpus; SEED=S changes the strings and the random patterns.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 here=differential/patterns
@@ -27,7 +29,8 @@ if [ ! -d "$build/node/node_modules/randexp" ]; then
   [ -f "$build/node/package.json" ] || echo '{"name": "tarnwick-differential-patterns", "private": true}' > "$build/node/package.json"
   (cd "$build/node" && npm install --no-audit --no-fund --silent randexp@0.7.0 >/dev/null)
 fi
-NODE_PATH=$build/node/node_modules node "$here/cases.js" "$here/corpus.json" "$build/cases.json" "${SEED:-7}"
+NODE_PATH=$build/node/node_modules node "$here/cases.js" "$here/corpus.json" "$build/cases.json" "${SEED:-7}" \
+  "${RANDOM_PATTERNS:-0}"
 
 cxx=${CXX:-g++}
 $cxx -std=gnu++11 -O2 -DNDEBUG -Isrc -o "$build/compare" "$here/compare.cpp" src/pattern.cpp src/ecma_translate.cpp \
