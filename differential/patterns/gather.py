@@ -5,7 +5,8 @@ Schemas shipped in npm package tarballs (npm pack) into corpus.json.
   python3 gather.py OUT.json PACKAGE.tgz...
 
 Every distinct pattern is kept once, with the package (name@version) and the
-file of its first occurrence. Files that are not JSON are skipped."""
+file of its first occurrence (tarballs in name order). Files that are not
+JSON are skipped, and so are patterns holding a lone surrogate."""
 import json
 import sys
 import tarfile
@@ -43,7 +44,9 @@ def main():
                 found = []
                 walk(tree, found)
                 for p in found:
-                    if p in seen:
+                    # A lone surrogate cannot be written in UTF-8: rapidjson
+                    # refuses such a schema before any pattern is compiled.
+                    if p in seen or any(0xD800 <= ord(c) <= 0xDFFF for c in p):
                         continue
                     seen.add(p)
                     corpus.append({"pattern": p, "package": source, "file": member.name[len("package/"):]})
