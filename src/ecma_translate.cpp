@@ -268,7 +268,11 @@ class Translator {
     if (c == '\\' && (peek(1) == 'b' || peek(1) == 'B')) {
       pos_ += 2;
       no_quantifier();
-      return c == '\\' && p_[pos_ - 1] == 'b' ? "\\b" : "\\B";
+      if (p_[pos_ - 1] == 'b') return "\\b";
+      // RE2 finds \B between the bytes of one multi-byte character; PCRE2
+      // looks at whole characters.
+      backtracking_ = true;
+      return "\\B";
     }
     if (c == '(' && peek(1) == '?') {
       uint32_t k = peek(2);

@@ -19,8 +19,8 @@ class library_fault : public std::logic_error {
 };
 
 // An ECMA-262 pattern rewritten for RE2 and PCRE2 (ecma_translate.cpp).
-// `backtracking` is set when it holds a lookahead, a lookbehind or a
-// back-reference, which only PCRE2 runs.
+// `backtracking` is set when it holds a lookahead, a lookbehind, a
+// back-reference or \B, which only PCRE2 runs as ECMA-262 means them.
 struct TranslatedPattern {
   std::string text;
   bool backtracking;

@@ -49,7 +49,8 @@ test_that("character class escapes mean ECMA-262's sets", {
     list("#[A-F\\d]{6}", "#12AB3", FALSE),
     list("\\bfoo\\b", "a foo b", TRUE),
     list("\\bfoo\\b", "afoob", FALSE),
-    list("\\Boo\\B", "foob", TRUE)
+    list("\\Boo\\B", "foob", TRUE),
+    list("\\B", "C\u4e2d_", FALSE)                # no non-boundary inside a character
   ))
 })
 
