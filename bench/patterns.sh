@@ -5,8 +5,12 @@
 #
 #   bash bench/patterns.sh [BASE_REV] [REPS]
 #
-# Writes bench/patterns.csv (revision, MB, median seconds, ms per MB) and
-# prints it. The patterns are ones that every engine measured reads alike.
+# Writes bench/patterns.csv and prints it: per revision, the median time of
+# the pattern-heavy document (60,000 records, every string under a
+# "pattern"; patterns that the old and the new engine read alike), of the
+# records workload of bench/run.sh (20 MB, three patterns per record), in
+# ms per MB, and of small calls (bench/schemas/small.*, one pattern; each
+# call compiles the schema), in microseconds per call.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 base=${1:-}
@@ -48,21 +52,33 @@ build_driver() {  # build_driver SRC_DIR OUT
   src=$(ls "$1"/src/*.cpp | grep -v -E '/(operations|result|entry_points)\.cpp$')
   g++ -std=gnu++11 -O2 -DNDEBUG -I"$1/src" -o "$2" "$1/bench/driver.cpp" $src $libs
 }
+g++ -std=gnu++11 -O2 -o "$work/generate" bench/generate.cpp
+[ -f "$work/records.json" ] || "$work/generate" records 20000000 "$work/records.json"
+
+median() {  # median COMMAND...: the median of the driver's seconds over $reps runs
+  local times=()
+  for _ in $(seq "$reps"); do times+=("$("$@" | sed -n 's/.*seconds=\([0-9.e-]*\).*/\1/p')"); done
+  printf '%s\n' "${times[@]}" | sort -g | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}'
+}
+per() { python3 -c "print(round($1 * $3 / $2, 2))"; }
+size() { python3 -c "import os; print(round(os.path.getsize('$1') / 1e6, 3))"; }
+
 revs=(worktree)
 [ -n "$base" ] && revs=("$base" worktree)
-mb=$(python3 -c "import os; print(os.path.getsize('$work/doc.json') / 1e6)")
-echo "revision,mb,median_seconds,ms_per_mb" > bench/patterns.csv
+calls=20000
+echo "revision,workload,size,median_seconds,per_unit" > bench/patterns.csv
 for rev in "${revs[@]}"; do
   dir=$work/src-$rev
   rm -rf "$dir"; mkdir -p "$dir"
   if [ "$rev" = worktree ]; then cp -r src bench "$dir"/; label="worktree at $(git rev-parse --short HEAD)"
   else git archive "$rev" src bench | tar -x -C "$dir"; label=$(git rev-parse --short "$rev"); fi
   build_driver "$dir" "$work/driver-$rev"
-  times=()
-  for _ in $(seq "$reps"); do
-    times+=("$("$work/driver-$rev" engine-text "$work/schema.json" "$work/doc.json" | sed -n 's/.*seconds=\([0-9.e-]*\).*/\1/p')")
-  done
-  median=$(printf '%s\n' "${times[@]}" | sort -g | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}')
-  echo "$label,$mb,$median,$(python3 -c "print(round($median * 1000 / $mb, 2))")" >> bench/patterns.csv
+  d=$work/driver-$rev
+  t=$(median "$d" engine-text "$work/schema.json" "$work/doc.json")
+  echo "$label,patterns (ms per MB),$(size "$work/doc.json"),$t,$(per "$t" "$(size "$work/doc.json")" 1000)" >> bench/patterns.csv
+  t=$(median "$d" engine-text bench/schemas/records.schema.json "$work/records.json")
+  echo "$label,records (ms per MB),$(size "$work/records.json"),$t,$(per "$t" "$(size "$work/records.json")" 1000)" >> bench/patterns.csv
+  t=$(median "$d" engine-loop bench/schemas/small.schema.json bench/schemas/small.json $calls)
+  echo "$label,small calls (us per call),$calls,$t,$(per "$t" $calls 1000000)" >> bench/patterns.csv
 done
 cat bench/patterns.csv
