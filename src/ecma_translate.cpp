@@ -33,6 +33,8 @@ typedef std::vector<std::pair<uint32_t, uint32_t> > Ranges;
 
 const uint32_t kMaxCodePoint = 0x10FFFF;
 const uint32_t kNone = 0xFFFFFFFF;
+// What class_atom() returns for a class escape (\d, \S, \p{L}).
+const uint32_t kClassEscape = 0xFFFFFFFE;
 // Groups nested deeper than this are refused: the reader below recurses once
 // per group.
 const unsigned kMaxGroupDepth = 500;
@@ -442,7 +444,7 @@ class Translator {
     bool negated;
     if (class_escape_set(set, negated)) return class_text(set, negated);
     uint32_t v = character_escape(false);
-    return v == kNone ? kNothing : literal(v);
+    return is_surrogate(v) ? kNothing : literal(v);  // no UTF-8 string holds a lone surrogate
   }
 
   std::string back_reference(unsigned n) {
@@ -513,7 +515,7 @@ class Translator {
   }
 
   // A character escape after "\" (outside or inside a class): its code point,
-  // or kNone for a lone surrogate, which no UTF-8 string holds.
+  // which may be a lone surrogate.
   uint32_t character_escape(bool in_class) {
     uint32_t c = p_[pos_++];
     switch (c) {
@@ -584,7 +586,7 @@ class Translator {
         if (v > kMaxCodePoint) throw Refused();
       }
       expect('}');
-      return is_surrogate(static_cast<uint32_t>(v)) ? kNone : static_cast<uint32_t>(v);
+      return static_cast<uint32_t>(v);
     }
     uint32_t v = hex4(pos_);
     if (v == kNone) {
@@ -599,7 +601,7 @@ class Translator {
         return 0x10000 + ((v - 0xD800) << 10) + (low - 0xDC00);
       }
     }
-    return is_surrogate(v) ? kNone : v;
+    return v;
   }
 
   // After "[": the class up to and including its "]".
@@ -614,7 +616,7 @@ class Translator {
         pos_++;
         CharSet second;
         uint32_t hi = class_atom(second);
-        bool sets = lo == kNone - 1 || hi == kNone - 1;
+        bool sets = lo == kClassEscape || hi == kClassEscape;
         if (sets) {
           if (unicode_) throw Refused();
           add(set, first, lo);
@@ -622,7 +624,6 @@ class Translator {
           set.ranges.push_back(std::make_pair(uint32_t('-'), uint32_t('-')));
           continue;
         }
-        if (lo == kNone || hi == kNone) continue;  // a lone surrogate as a range end
         if (lo > hi) throw Refused();
         set.ranges.push_back(std::make_pair(lo, hi));
         continue;
@@ -633,16 +634,16 @@ class Translator {
   }
 
   static void add(CharSet& set, const CharSet& atom, uint32_t c) {
-    if (c == kNone - 1) {
+    if (c == kClassEscape) {
       set.ranges.insert(set.ranges.end(), atom.ranges.begin(), atom.ranges.end());
       set.properties += atom.properties;
-    } else if (c != kNone) {
+    } else {
       set.ranges.push_back(std::make_pair(c, c));
     }
   }
 
-  // One member of a class: its code point, kNone for a lone surrogate, or
-  // kNone - 1 with `set` filled for a class escape (\d, \S, \p{L}).
+  // One member of a class: its code point, or kClassEscape with `set` filled
+  // for a class escape (\d, \S, \p{L}).
   uint32_t class_atom(CharSet& set) {
     uint32_t c = p_[pos_++];
     if (c != '\\') return c;
@@ -660,7 +661,7 @@ class Translator {
       if (negated) {
         set.ranges = complement(set.ranges);
       }
-      return kNone - 1;
+      return kClassEscape;
     }
     return character_escape(true);
   }
