@@ -398,9 +398,18 @@ class Translator {
     return s + "}";
   }
 
+  // Whether `atom` is one character, a class or a literal, which a quantifier
+  // may follow without a group: PCRE2 repeats those without a backtracking
+  // frame per repetition.
+  static bool single(const std::string& atom) {
+    if (atom.size() == 1) return true;
+    if (atom[0] == '[') return atom.find('[', 1) == std::string::npos && atom.find(']') == atom.size() - 1;
+    return atom.compare(0, 3, "\\x{") == 0 && atom.find('}') == atom.size() - 1;
+  }
+
   static std::string repeat(const std::string& atom, uint32_t lo, uint32_t hi, bool lazy) {
     const std::string suffix = lazy ? "?" : "";
-    const std::string a = "(?:" + atom + ")";
+    const std::string a = single(atom) ? atom : "(?:" + atom + ")";
     if (lo == 0 && hi == kNone) return a + "*" + suffix;
     if (lo == 1 && hi == kNone) return a + "+" + suffix;
     if (lo == 0 && hi == 1) return a + "?" + suffix;

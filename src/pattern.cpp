@@ -26,7 +26,9 @@ namespace {
 // string, in the library's match() calls (each a step of backtracking).
 const uint32_t kBacktrackBase = 100000;
 const uint32_t kBacktrackPerByte = 1000;
-// Memory PCRE2 may use for its backtracking frames in one search, in KiB.
+// How deep PCRE2's backtracking may nest in one search, and the memory its
+// frames may take, in KiB.
+const uint32_t kBacktrackDepth = 100000;
 const uint32_t kBacktrackHeapKiB = 16384;
 // RE2's memory for one compiled pattern and its automata.
 const int64_t kRe2Memory = 32 << 20;
@@ -103,6 +105,7 @@ bool Pattern::search(const char* text, size_t length) const {
   MatchData match;  // per search: nothing of a search is kept in the pattern
   uint64_t budget = kBacktrackBase + static_cast<uint64_t>(kBacktrackPerByte) * length;
   pcre2_set_match_limit(match.context, budget > 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<uint32_t>(budget));
+  pcre2_set_depth_limit(match.context, kBacktrackDepth);
   pcre2_set_heap_limit(match.context, kBacktrackHeapKiB);
   int rc = pcre2_match(engines_->pcre2, reinterpret_cast<PCRE2_SPTR>(text), length, 0, 0, match.data,
                        match.context);

@@ -216,6 +216,14 @@ test_that("no pattern and no string makes a search hang", {
     list("^(a+)+$", paste0(strrep("a", 5000), "b"), FALSE),
     list("^(a|a)*$", paste0(strrep("a", 5000), "b"), FALSE)
   ))
+  # The budget of backtracking patterns grows with the string: ordinary ones
+  # judge long strings.
+  long <- strrep("b", 200000)
+  expect_verdicts(list(
+    list("^(?!.*\\.\\.)[a-z.]+$", long, TRUE),
+    list("^(?=.*a).*$", long, FALSE),
+    list("(\\w)\\1", long, TRUE)
+  ))
   # A pattern that needs backtracking and exceeds its budget ends the call
   # with the too-costly error, never with a verdict.
   err <- raised(validate_json_with_schema(json_string(paste0(strrep("a", 40), "!")),
