@@ -9,7 +9,7 @@ DOC ?= inst/extdata/person.json
 SCHEMA ?= inst/extdata/person.schema.json
 FUZZ_SECONDS ?= 600
 
-.PHONY: setup run test check bench fuzz fuzz-smoke sanitize differential clean
+.PHONY: setup run test check bench fuzz fuzz-smoke sanitize differential differential-patterns clean
 
 setup:
 	@$(SETUP)
@@ -37,6 +37,9 @@ sanitize:
 
 differential: setup
 	@bash differential/run.sh
+
+differential-patterns:
+	@bash differential/patterns/run.sh
 
 clean:
 	@./cleanup; rm -rf .lib .build tarnwick_*.tar.gz tarnwick.Rcheck

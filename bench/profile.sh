@@ -32,7 +32,7 @@ schema=bench/schemas/records.schema.json
 cg engine-1mb "$bin/driver" engine-text "$schema" "$data/valid-1mb.json"
 cg floor-1mb "$bin/driver" floor-text "$schema" "$data/valid-1mb.json"
 e=$(total "$out/engine-1mb.cg"); f=$(total "$out/floor-1mb.cg")
-r=$(inclusive "$out/engine-1mb.cg" "SearchWithAnchoring")
+r=$(inclusive "$out/engine-1mb.cg" "tarnwick::Pattern::search")
 line "valid 1 MB: engine $e instructions, floor $f; regular-expression search (inclusive) $r"
 
 # 1b. The same engine from R: the file operation on 10 MB, counted inside the

@@ -148,7 +148,7 @@ cxx="$(R CMD config CXX17 2>/dev/null) $(R CMD config CXX17STD 2>/dev/null)"; [ 
 cxxflags="$(R CMD config CXX17FLAGS 2>/dev/null) $(R CMD config CPPFLAGS 2>/dev/null) -DNDEBUG -fpic"
 engine_src=$(ls "$snap"/src/*.cpp | grep -v -E '/(operations|result|entry_points|schema_notices_entry_point)\.cpp$')
 echo "$cxx $cxxflags" > "$build/bench-cxx.txt"
-$cxx $cxxflags -I"$snap/src" -o "$bin/driver" bench/driver.cpp $engine_src || { echo "driver does not build" >&2; exit 1; }
+$cxx $cxxflags -I"$snap/src" -o "$bin/driver" bench/driver.cpp $engine_src -lre2 -lpcre2-8 -pthread || { echo "driver does not build" >&2; exit 1; }
 # The C++ engine with the schema-compiler prototype (bench/proto/prototype.py index).
 rm -rf "$proto/src-index" "$bin/driver-index"
 cp -r "$snap" "$proto/src-index"
@@ -156,7 +156,7 @@ cp -r "$snap" "$proto/src-index"
 case $? in
   0)
     index_src=$(ls "$proto/src-index"/src/*.cpp | grep -v -E '/(operations|result|entry_points|schema_notices_entry_point)\.cpp$')
-    $cxx $cxxflags -I"$proto/src-index/src" -o "$bin/driver-index" bench/driver.cpp $index_src 2>>"$build/bench-proto.log" ||
+    $cxx $cxxflags -I"$proto/src-index/src" -o "$bin/driver-index" bench/driver.cpp $index_src -lre2 -lpcre2-8 -pthread 2>>"$build/bench-proto.log" ||
       note "prototype 'index': does not build with the current sources (see .build/bench-proto.log)" ;;
   4) echo "prototype 'index': in the sources already, not measured apart" >&2 ;;
   *) note "prototype 'index': does not apply to the current sources (see .build/bench-proto.log)" ;;

@@ -9,8 +9,8 @@
 #   DIFF_ARGS="..."  more options for differential/differential.py
 #                    (--docs N, --show N)
 #
-# Builds the R-free engine (src/engine.cpp, messages.cpp,
-# pattern_screen.cpp) with a small driver into .build/differential, compiled as
+# Builds the R-free engine (src/engine.cpp, messages.cpp, pattern.cpp,
+# ecma_translate.cpp) with a small driver into .build/differential, compiled as
 # R compiles the package (-O2 -DNDEBUG). The judge runs on /usr/bin/python3
 # (the first python3 on PATH may be another); python3-jsonschema is installed
 # with apt-get when it is missing and this runs as root, otherwise the script
@@ -54,11 +54,11 @@ build=.build/differential
 mkdir -p "$build"
 includes=(-Isrc)
 [ -n "${RAPIDJSON_INCLUDE_DIR:-}" ] && includes+=(-I"$RAPIDJSON_INCLUDE_DIR")
-sources=(differential/driver.cpp src/engine.cpp src/messages.cpp src/pattern_screen.cpp)
+sources=(differential/driver.cpp src/engine.cpp src/messages.cpp src/pattern.cpp src/ecma_translate.cpp)
 stamp=$(cat "${sources[@]}" src/*.h | cksum)
 if [ ! -x "$build/driver" ] || [ "$(cat "$build/stamp" 2>/dev/null)" != "$stamp" ]; then
   echo "building $build/driver"
-  "$CXX" -std=gnu++17 -O2 -DNDEBUG "${includes[@]}" "${sources[@]}" -o "$build/driver"
+  "$CXX" -std=gnu++17 -O2 -DNDEBUG "${includes[@]}" "${sources[@]}" -o "$build/driver" -lre2 -lpcre2-8 -pthread
   echo "$stamp" > "$build/stamp"
 fi
 

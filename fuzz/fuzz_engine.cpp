@@ -29,6 +29,13 @@
 // reported as a finding too: a well-formed schema should always compile.
 // With TARNWICK_FUZZ_VERBOSE=1 every outcome is printed to stderr.
 //
+// Every input is also read as a regular expression and a string: the schema
+// text is compiled as a pattern (tarnwick::Pattern, as "pattern" values are)
+// and searched in the document text, twice, which must give the same verdict;
+// the only exception a search may throw is validation_too_costly, the budget
+// of backtracking patterns. differential/patterns compares the verdicts with
+// node's offline.
+//
 // Half of the mutations are structure-aware (LLVMFuzzerCustomMutator at the
 // end of this file).
 #include "engine.h"  // from src/ (fuzz/run.sh puts it on the include path)
@@ -307,6 +314,25 @@ struct MemoryFile {
 
 }  // namespace
 
+namespace {
+
+void check_pattern(const std::string& pattern, const std::string& text) {
+  tarnwick::Pattern* compiled = tarnwick::Pattern::compile(pattern.data(), pattern.size());
+  if (!compiled) return;
+  int verdicts[2] = {-1, -1};
+  for (int k = 0; k < 2; k++) {
+    try {
+      verdicts[k] = compiled->search(text.data(), text.size());
+    } catch (const tarnwick::validation_too_costly&) {
+      verdicts[k] = 2;
+    }
+  }
+  delete compiled;
+  if (verdicts[0] != verdicts[1]) finding("a pattern search is not deterministic", pattern + "\n" + text);
+}
+
+}  // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const char* bytes = reinterpret_cast<const char*>(data);
   const void* nul = std::memchr(bytes, '\0', size);
@@ -319,6 +345,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     schema_text.assign(bytes, size);
     document_text = schema_text;
   }
+
+  check_pattern(schema_text, document_text);
 
   // The text operations see the strings as R hands them over: cut at the
   // first NUL (StringStream stops there).
@@ -386,7 +414,10 @@ const char* const kKeywords[] = {
 const char* const kStrings[] = {
     "string", "integer", "number", "object", "array", "boolean", "null", "a", "b", "^a", "a*", "(a|b)+",
     "[a-z]{2,3}", "a{0,}", "()", "(a*)*", "\\d+$", "#", "#/", "#/definitions/a", "#/properties/a", "#/items/0",
-    "#/nope", "a/b", "m~n", "\xc3\xa9", "\xe9", ""};
+    "#/nope", "a/b", "m~n", "\xc3\xa9", "\xe9", "",
+    "^\\d+$", "\\w\\s\\S", "(?:a|)b", "^$|^x", "[^]", "[]", "a{", "x{2,}?", "\\u{1F600}", "\\p{L}",
+    "(?=a)\\w", "(?<!a)b", "(a)\\1", "(?<n>.)\\k<n>", "\\cA\\0\\x41\\/", "[\\s\\D-]", ".{1001}", "(a+)+$",
+    "\xf0\x9f\x98\x80+", "\xff"};
 const double kNumbers[] = {0, 1, -1, 2, 0.5, -0.0, 3, 1e20, -1e20, 1e308, 4294967295.0, 4294967296.0,
                            9007199254740993.0, -9223372036854775808.0, 18446744073709551615.0, 1e-300};
 

@@ -50,6 +50,9 @@ if [ -z "$rapidjson_dir" ]; then
   else missing+=(rapidjson-dev); fi
 fi
 
+[ -f /usr/include/re2/re2.h ] || missing+=(libre2-dev)
+[ -f /usr/include/pcre2.h ] || missing+=(libpcre2-dev)
+
 bash tools/install-missing.sh ${missing[@]+"${missing[@]}"}
 [ -n "$rapidjson_dir" ] || rapidjson_dir=/usr/include
 
@@ -86,7 +89,7 @@ flags+=(-I"$src")
 stamp_now=$( (echo "$CXX ${flags[*]}"; cat "${sources[@]}" "$src"/*.h fuzz/fuzz_engine.cpp fuzz/ubsan.ignorelist) | cksum)
 if [ ! -x "$binary" ] || [ ! -f "$build/stamp" ] || [ "$(cat "$build/stamp")" != "$stamp_now" ]; then
   echo "building $binary from: ${sources[*]}"
-  "$CXX" "${flags[@]}" fuzz/fuzz_engine.cpp "${sources[@]}" -o "$binary.tmp"
+  "$CXX" "${flags[@]}" fuzz/fuzz_engine.cpp "${sources[@]}" -o "$binary.tmp" -lre2 -lpcre2-8 -pthread
   mv "$binary.tmp" "$binary"
   echo "$stamp_now" > "$build/stamp"
 fi

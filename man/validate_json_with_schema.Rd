@@ -131,18 +131,24 @@ A value that is not an object where a schema is expected, and a local
 references without going down into the document, count as the empty schema,
 which accepts every value (\code{not} with such a value is ignored).
 
-Regular expressions (\code{pattern}, \code{patternProperties}) follow
-rapidjson's own dialect: \code{^} and \code{$} anchor the whole pattern
-wherever they stand, \code{.} matches a line feed, a match that consumes
-nothing is not found, and strings and member names are cut at U+0000. A
-pattern that does not compile is ignored and never fails validation. So is
-one that rapidjson does not accept, one that would expand to more than 10000
-automaton states (\code{a{100000000}}), one with an empty group or
-alternative (\code{a()}, \code{a|}) or a quantifier with nothing before it
-(\code{a|+b}), one that leaves a group open or closes one never opened, one
-whose groups nest deeper than 256, and one that ends in a cut-off UTF-8
-character. Loops over something that can match nothing, such as
-\code{(a*)*}, keep their meaning.
+Regular expressions (\code{pattern}, the names of
+\code{patternProperties}) are ECMA-262 patterns, read as
+\code{new RegExp(p, "u")} reads them: pattern and string are sequences of
+code points, and the pattern is searched anywhere in the string unless
+anchored (\code{^} and \code{$} are assertions where they stand; \code{$} is
+the end of the string only). \code{\\d}, \code{\\w} and \code{\\b} are ASCII,
+\code{\\s} is ECMA-262's set, \code{.} matches no line terminator. A pattern
+that only the grammar of web browsers accepts (\code{a\{}, \code{\\-}) is
+read with that grammar. Matching takes time linear in the string (RE2);
+lookahead, lookbehind, back-references and \code{\\B} run in PCRE2 under a
+budget of backtracking steps, past which the call ends in an error of class
+\code{tarnwick::validation_too_costly}. A pattern that is not valid
+ECMA-262 is ignored and never fails validation; so are the few valid ones
+that neither library can run: a lookbehind of unbounded length, a count
+above 100000, groups nested more than 500 deep, an automaton beyond RE2's
+memory that PCRE2 cannot compile either, and an unknown \code{\\p\{...\}}
+name. In a string that is not well-formed UTF-8, a stray byte matches no
+part of a pattern.
 
 \code{additionalProperties} judges exactly the members that neither
 \code{properties} nor \code{patternProperties} match (a member named only

@@ -18,6 +18,43 @@ class library_fault : public std::logic_error {
   explicit library_fault(const char* what) : std::logic_error(what) {}
 };
 
+// An ECMA-262 pattern rewritten for RE2 and PCRE2 (ecma_translate.cpp).
+// `backtracking` is set when it holds a lookahead, a lookbehind, a
+// back-reference or \B, which only PCRE2 runs as ECMA-262 means them.
+struct TranslatedPattern {
+  std::string text;
+  bool backtracking;
+};
+
+// The two grammars of ECMA-262 patterns: that of the u flag, and that of web
+// browsers without it (Annex B), both read code point by code point.
+enum Grammar { kUnicodeGrammar, kWebGrammar };
+
+// False when the pattern is not valid under `grammar`, or is not well-formed
+// UTF-8.
+bool translate_ecma_pattern(const char* pattern, size_t length, Grammar grammar, TranslatedPattern& out);
+
+// A compiled "pattern" value or "patternProperties" name (pattern.cpp).
+// RE2 matches in time linear in the string; patterns that need backtracking
+// run in PCRE2 under a step budget proportional to the string, and a search
+// over budget throws validation_too_costly. search() changes nothing, so
+// several threads may search one pattern at once.
+class Pattern {
+ public:
+  // 0 for a pattern that is ignored (see pattern_compiles_safely).
+  static Pattern* compile(const char* pattern, size_t length);
+  ~Pattern();
+  // Whether the pattern matches anywhere in the `length` bytes at `text`.
+  bool search(const char* text, size_t length) const;
+
+ private:
+  struct Engines;
+  explicit Pattern(Engines* engines) : engines_(engines) {}
+  Pattern(const Pattern&);
+  Pattern& operator=(const Pattern&);
+  Engines* engines_;
+};
+
 }  // namespace tarnwick
 
 #define RAPIDJSON_ASSERT(x) \
@@ -41,15 +78,10 @@ namespace tarnwick {
 const unsigned kMaxNestingDepth = 1000;
 extern const char* const kNestingErrorText;
 
-// Regular expressions ("pattern" values, "patternProperties" names) whose
-// automaton would exceed this many states are treated as not compiling:
-// counted repetition copies its operand once per count.
-const unsigned kMaxPatternStates = 10000;
-
-// Whether rapidjson's regular-expression engine compiles `pattern` (its
-// `length` bytes) to a valid expression, safely: false for a pattern the
-// engine rejects, for one over kMaxPatternStates, and for one that its parser
-// would mis-read into a broken automaton (see pattern_screen.cpp).
+// Whether `pattern` (its `length` bytes) compiles as an ECMA-262 regular
+// expression that the matcher honours (Pattern::compile): false for a pattern
+// that is not valid ECMA-262, and for the few valid ones no engine here can
+// run (see README). Such a pattern is ignored: it places no constraint.
 bool pattern_compiles_safely(const char* pattern, size_t length);
 
 // The reader's flags for schemas and documents alike. Numbers reach the

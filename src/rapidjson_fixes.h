@@ -29,16 +29,26 @@
 
 #include "numbers.h"
 
-// The regular-expression matcher used for "pattern" and "patternProperties",
-// replaced by one that visits each automaton state once per character and
-// never recurses (defined in pattern_screen.cpp). Declared before
-// anything below can use the library's own.
+// The schema code holds every "pattern" and "patternProperties" name as a
+// GenericRegex<UTF8<> >. For the package that type is specialized into a
+// holder of a tarnwick::Pattern, an ECMA-262 pattern matched by RE2 or PCRE2
+// (pattern.cpp): the library's own engine knows neither ECMA-262's syntax nor
+// its meaning of "^" and "$". Declared before anything below can use the
+// library's type.
 RAPIDJSON_NAMESPACE_BEGIN
 namespace internal {
 template <>
-template <>
-bool GenericRegex<UTF8<>, CrtAllocator>::SearchWithAnchoring<GenericStringStream<UTF8<> > >(
-    GenericStringStream<UTF8<> >& is, bool anchorBegin, bool anchorEnd) const;
+class GenericRegex<UTF8<>, CrtAllocator> {
+ public:
+  explicit GenericRegex(tarnwick::Pattern* pattern) : pattern_(pattern) {}
+  ~GenericRegex() { delete pattern_; }
+  bool Search(const char* text, size_t length) const { return pattern_->search(text, length); }
+
+ private:
+  GenericRegex(const GenericRegex&);
+  GenericRegex& operator=(const GenericRegex&);
+  tarnwick::Pattern* pattern_;
+};
 }  // namespace internal
 RAPIDJSON_NAMESPACE_END
 
@@ -141,9 +151,6 @@ typedef rapidjson::GenericSchemaDocument<rapidjson::Value, SchemaAllocator> Sche
 typedef rapidjson::GenericSchemaValidator<SchemaDocument, rapidjson::BaseReaderHandler<rapidjson::UTF8<> >,
                                           SchemaAllocator>
     SchemaValidator;
-
-// Declared again in engine.h, defined in pattern_screen.cpp.
-bool pattern_compiles_safely(const char* pattern, size_t length);
 
 namespace fixes {
 
@@ -630,11 +637,9 @@ namespace internal {
 //    "properties" entry wins where every lookup elsewhere takes the first,
 //    and each duplicate dependency array is allocated over the previous one,
 //    which leaks. Now the first of a name wins and the others are skipped.
-//  - a "pattern" value or "patternProperties" name that does not compile: the
-//    library's regular-expression parser asserts on some of them ("(", "a()")
-//    and crashes or loops on others while matching. Now every pattern is
-//    screened first (pattern_compiles_safely) and one that fails the screen,
-//    or makes the parser fail, is ignored: it never fails validation.
+//  - a "pattern" value or "patternProperties" name: compiled as ECMA-262
+//    (see GenericRegex above), over its whole length, NULs included; one that
+//    does not compile is ignored: it never fails validation.
 //  - "enum": compiled to canonical forms for exact comparison (see the hasher).
 //  - an empty "dependencies" object: the library still sets up the table of
 //    present properties for every object, with no property to count, and
@@ -684,29 +689,13 @@ inline Schema<tarnwick::SchemaDocument>::Schema(tarnwick::SchemaDocument* schema
 
   if (!value.IsObject()) return;
 
-  // A pattern that is screened out, or that the library's parser refuses or
-  // asserts on, yields no regular expression: the pattern is ignored.
+  // A pattern that does not compile yields no regular expression: it is ignored.
   struct Patterns {
     static RegexType* Create(AllocatorType* allocator, const ValueType& v) {
       if (!v.IsString()) return 0;
-      // The library's parser stops at the first NUL, so that is what it compiles.
-      const char* source = v.GetString();
-      const size_t length = std::strlen(source);
-      if (!tarnwick::pattern_compiles_safely(source, length)) return 0;
-      void* memory = allocator->Malloc(sizeof(RegexType));
-      RegexType* r = 0;
-      try {
-        r = new (memory) RegexType(source);
-      } catch (const tarnwick::library_fault&) {
-        AllocatorType::Free(memory);
-        return 0;
-      }
-      if (!r->IsValid()) {
-        r->~RegexType();
-        AllocatorType::Free(r);
-        return 0;
-      }
-      return r;
+      tarnwick::Pattern* pattern = tarnwick::Pattern::compile(v.GetString(), v.GetStringLength());
+      if (!pattern) return 0;
+      return new (allocator->Malloc(sizeof(RegexType))) RegexType(pattern);
     }
   };
 
@@ -937,6 +926,14 @@ inline Schema<tarnwick::SchemaDocument>::Schema(tarnwick::SchemaDocument* schema
 }
 
 ///////////////////////////////////////////////////////////////////////////////
+// Schema<SchemaDocument>::IsPatternMatch(): the whole string is searched,
+// not the part before its first NUL.
+template <>
+inline bool Schema<tarnwick::SchemaDocument>::IsPatternMatch(const RegexType* pattern, const Ch* str,
+                                                              SizeType length) {
+  return pattern->Search(str, length);
+}
+
 // Schema<SchemaDocument>::Key(): "patternProperties" with "additionalProperties".
 //
 // The library's Key() mishandles a member whose name matches a pattern but is

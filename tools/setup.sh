@@ -14,6 +14,8 @@ else
 fi
 [ -f /usr/include/rapidjson/schema.h ] || [ -f /usr/local/include/rapidjson/schema.h ] ||
   [ -n "${RAPIDJSON_INCLUDE_DIR:-}" ] || missing+=(rapidjson-dev)
+[ -f /usr/include/re2/re2.h ] || [ -f /usr/local/include/re2/re2.h ] || missing+=(libre2-dev)
+[ -f /usr/include/pcre2.h ] || [ -f /usr/local/include/pcre2.h ] || missing+=(libpcre2-dev)
 
 bash tools/install-missing.sh ${missing[@]+"${missing[@]}"}
 
