@@ -88,13 +88,13 @@ test_that("references that are not followed are listed with what the engine does
 test_that("patterns the engine ignores are listed", {
   expect_notices(list(
     "pattern that does not compile" = list('{"pattern": "(a"}', "invalid pattern @ #/pattern"),
-    "pattern over the automaton cap" = list('{"pattern": "a{100000000}"}', "invalid pattern @ #/pattern"),
-    "escape the dialect lacks" = list('{"properties": {"a": {"pattern": "\\\\d+"}}}',
+    "repetition count beyond the engine's bound" = list('{"pattern": "a{100000000}"}', "invalid pattern @ #/pattern"),
+    "class range out of order" = list('{"properties": {"a": {"pattern": "[z-a]"}}}',
                                       "invalid pattern @ #/properties/a/pattern"),
     "pattern that is not a string" = list('{"pattern": 5}', "invalid pattern @ #/pattern"),
-    "patternProperties name" = list('{"patternProperties": {"a()": {}, "^b": {}}}',
-                                    "invalid pattern @ #/patternProperties/a%28%29"),
-    "sound patterns" = list('{"pattern": "^[a-z]+$", "patternProperties": {"^x-": {}, "(a*)*": {}}}')
+    "patternProperties name" = list('{"patternProperties": {"a**": {}, "^b": {}}}',
+                                    "invalid pattern @ #/patternProperties/a%2A%2A"),
+    "sound patterns" = list('{"pattern": "^\\\\d+$", "patternProperties": {"^x-": {}, "(a*)*": {}, "a()": {}, "(?<=a)b": {}}}')
   ))
 })
 
@@ -230,7 +230,6 @@ test_that("real-world schemas give what is expected", {
     "unknown keyword @ #/definitions/money/properties/currency/format",
     "unknown keyword @ #/definitions/address/properties/country/const",
     "unknown keyword @ #/definitions/product/properties/sku/format",
-    "invalid pattern @ #/definitions/product/properties/sku/pattern",
     "unknown keyword @ #/definitions/product/properties/price/minimum",
     "unknown keyword @ #/definitions/product/properties/tags/contains",
     "remote reference @ #/definitions/product/properties/vendor/%24ref",
