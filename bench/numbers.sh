@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # The cost of reading numbers to their exact values and of the package's file
 # stream: the C++ engine (bench/driver.cpp, engine-file) built from a base
-# revision and from the working tree, alternating, medians of REPS runs, on
+# revision, from the working tree, and from the working tree with the
+# library's own full-precision flag in place of the package's reading of
+# numbers (for scale: it is not exact), alternating, medians of REPS runs, on
 #   records   the records workload of make bench (mostly integers and strings)
 #   doubles   an array of doubles written with 17 significant digits
 #   decimals  prices with two decimals under {"multipleOf": 0.01}
@@ -25,6 +27,12 @@ git archive "$base" src bench/driver.cpp | tar -x -C "$build/base"
 $cxx $cxxflags -I"$build/base/src" -o "$build/driver-base" "$build/base/bench/driver.cpp" \
   "$build/base/src/engine.cpp" "$build/base/src/messages.cpp" "$build/base/src/pattern_screen.cpp"
 $cxx $cxxflags -Isrc -o "$build/driver-new" bench/driver.cpp src/engine.cpp src/messages.cpp src/pattern_screen.cpp
+rm -rf "$build/fullprec" && mkdir -p "$build/fullprec" && cp -r src "$build/fullprec/"
+sed -i 's/kParseFlags = rapidjson::kParseNumbersAsStringsFlag;/kParseFlags = rapidjson::kParseFullPrecisionFlag;/' \
+  "$build/fullprec/src/engine.h"
+grep -q 'kParseFlags = rapidjson::kParseFullPrecisionFlag;' "$build/fullprec/src/engine.h"
+$cxx $cxxflags -I"$build/fullprec/src" -o "$build/driver-fullprec" bench/driver.cpp \
+  "$build/fullprec/src/engine.cpp" "$build/fullprec/src/messages.cpp" "$build/fullprec/src/pattern_screen.cpp"
 $cxx $cxxflags -o "$build/generate" bench/generate.cpp
 
 data=$build/data
@@ -68,15 +76,15 @@ echo "workload,build,mb_per_s,code,peak_rss_mb" > "$out.tmp"
 for w in records doubles decimals; do
   doc=$data/$w.json
   mb=$(awk -v b="$(stat -c %s "$doc")" 'BEGIN {print b / 1e6}')
-  : > "$build/base.s"; : > "$build/new.s"
+  : > "$build/base.s"; : > "$build/new.s"; : > "$build/fullprec.s"
   for _ in $(seq "$reps"); do
-    for b in base new; do
+    for b in base new fullprec; do
       line=$("$build/driver-$b" engine-file "$data/$w.schema.json" "$doc")
       echo "$line" | sed 's/seconds=\([0-9.]*\).*/\1/' >> "$build/$b.s"
       echo "$line" | sed 's/.*code=//' > "$build/$b.code"
     done
   done
-  for b in base new; do
+  for b in base new fullprec; do
     s=$(median < "$build/$b.s")
     echo "$w,$b,$(awk -v mb="$mb" -v s="$s" 'BEGIN {printf "%.1f", mb / s}'),$(cat "$build/$b.code")," >> "$out.tmp"
   done

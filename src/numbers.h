@@ -21,6 +21,34 @@ struct NumberValue {
   double d;            // of kDouble
 };
 
+// The double nearest to the unsigned decimal [p, end) when its digits fit in
+// 53 bits and its power of ten is within 10^+-22: both are then exact doubles,
+// and one multiplication or division rounds correctly. False otherwise.
+inline bool read_short_decimal(const char* p, const char* end, double* d) {
+  static const double kPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                   1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+  const uint64_t kMost = uint64_t(1) << 53;
+  uint64_t m = 0;
+  long exponent = 0;
+  for (; p < end && *p >= '0' && *p <= '9'; ++p)
+    if ((m = m * 10 + static_cast<unsigned>(*p - '0')) > kMost) return false;
+  if (p < end && *p == '.')
+    for (++p; p < end && *p >= '0' && *p <= '9'; ++p, --exponent)
+      if ((m = m * 10 + static_cast<unsigned>(*p - '0')) > kMost) return false;
+  if (p < end) {  // 'e' or 'E'
+    ++p;
+    bool negative = false;
+    if (p < end && (*p == '+' || *p == '-')) negative = *p++ == '-';
+    long e = 0;
+    for (; p < end && e < 1000; ++p) e = e * 10 + (*p - '0');
+    exponent += negative ? -e : e;
+  }
+  if (exponent < -22 || exponent > 22) return false;
+  const double mantissa = static_cast<double>(m);
+  *d = exponent >= 0 ? mantissa * kPowers[exponent] : mantissa / kPowers[-exponent];
+  return true;
+}
+
 // Reads the `length` bytes at `text`, which the reader has already found to
 // be a well-formed JSON number. Doubles are rounded to nearest (ties to even),
 // as std::from_chars does; a magnitude below the least subnormal comes out as
@@ -57,6 +85,10 @@ inline NumberValue read_number(const char* text, size_t length) {
     }
   }
   value.kind = NumberValue::kDouble;
+  if (read_short_decimal(text + (minus ? 1 : 0), end, &value.d)) {
+    if (minus) value.d = -value.d;
+    return value;
+  }
   if (std::from_chars(text, end, value.d).ec == std::errc()) return value;
   // Out of range: tiny or huge, told apart by the power of ten of the first
   // significant digit (the digits of "0.000123e-400" start at 10^-404).

@@ -217,11 +217,39 @@ void decimal_rule() {
   }
 }
 
+// read_number against strtod (glibc's is correctly rounded) on short and
+// long decimals, with and without exponents.
+void number_reading() {
+  std::mt19937_64 random(11);
+  int wrong = 0;
+  std::string first;
+  for (int i = 0; i < 300000; ++i) {
+    char text[64];
+    const double x = static_cast<double>(random() % 100000000000ull) / std::pow(10.0, static_cast<double>(random() % 14));
+    switch (i % 4) {
+      case 0: std::snprintf(text, sizeof text, "%.*f", static_cast<int>(random() % 10), x); break;
+      case 1: std::snprintf(text, sizeof text, "%.*e", static_cast<int>(random() % 18), x); break;
+      case 2: std::snprintf(text, sizeof text, "-%.*e", static_cast<int>(random() % 18), x * std::pow(10.0, static_cast<double>(random() % 60) - 30)); break;
+      default: std::snprintf(text, sizeof text, "%.17g", x * std::pow(10.0, static_cast<double>(random() % 600) - 300));
+    }
+    const tarnwick::NumberValue v = tarnwick::read_number(text, std::strlen(text));
+    const double expected = std::strtod(text, NULL);
+    const bool integer_kind = v.kind != tarnwick::NumberValue::kDouble;
+    const double got = integer_kind ? (text[0] == '-' ? -static_cast<double>(v.magnitude) : static_cast<double>(v.magnitude)) : v.d;
+    if (v.kind == tarnwick::NumberValue::kOutOfRange || got != expected || std::signbit(got) != std::signbit(expected)) {
+      if (!wrong) first = text;
+      ++wrong;
+    }
+  }
+  check(wrong == 0, "numbers read as strtod reads them", first);
+}
+
 }  // namespace
 
 int main() {
   limits();
   read_errors();
   decimal_rule();
+  number_reading();
   return failures ? 1 : 0;
 }
