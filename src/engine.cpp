@@ -11,8 +11,8 @@ namespace tarnwick {
 const char* const kJsonStringValid = "JSON string is valid with respect to Schema";
 const char* const kJsonFileValid = "JSON file is valid with respect to Schema";
 
-Validation::Validation(const rapidjson::Document& tree)
-    : schema_(tree), validator_(schema_, &state_), guard_(validator_) {}
+Validation::Validation(const SchemaDocument& schema, Poll* poll)
+    : validator_(schema, &state_), guard_(validator_, poll) {}
 
 Verdict Validation::verdict(const char* success_text) const {
   Verdict verdict;

@@ -63,27 +63,38 @@ struct Verdict {
   std::string message;
 };
 
+// Lets a long validation be stopped from outside: the reader's handler calls
+// check() once every kPollInterval events, and check() throws to stop.
+class Poll {
+ public:
+  virtual ~Poll() {}
+  virtual void check() = 0;
+};
+const unsigned kPollInterval = 1 << 14;
+
 // Forwards every reader event to `Handler`, refusing any array or object that
-// would open a level beyond kMaxNestingDepth.
+// would open a level beyond kMaxNestingDepth, and calls `poll` (when given)
+// every kPollInterval events.
 template <class Handler>
 class DepthGuard {
  public:
   typedef char Ch;
-  explicit DepthGuard(Handler& handler) : handler_(handler), depth_(0), exceeded_(false) {}
+  explicit DepthGuard(Handler& handler, Poll* poll = 0)
+      : handler_(handler), poll_(poll), events_(0), depth_(0), exceeded_(false) {}
 
-  bool Null() { return handler_.Null(); }
-  bool Bool(bool b) { return handler_.Bool(b); }
-  bool Int(int i) { return handler_.Int(i); }
-  bool Uint(unsigned u) { return handler_.Uint(u); }
-  bool Int64(int64_t i) { return handler_.Int64(i); }
-  bool Uint64(uint64_t u) { return handler_.Uint64(u); }
-  bool Double(double d) { return handler_.Double(d); }
-  bool RawNumber(const Ch* s, rapidjson::SizeType n, bool copy) { return handler_.RawNumber(s, n, copy); }
-  bool String(const Ch* s, rapidjson::SizeType n, bool copy) { return handler_.String(s, n, copy); }
-  bool Key(const Ch* s, rapidjson::SizeType n, bool copy) { return handler_.Key(s, n, copy); }
-  bool StartObject() { return Open() && handler_.StartObject(); }
+  bool Null() { Tick(); return handler_.Null(); }
+  bool Bool(bool b) { Tick(); return handler_.Bool(b); }
+  bool Int(int i) { Tick(); return handler_.Int(i); }
+  bool Uint(unsigned u) { Tick(); return handler_.Uint(u); }
+  bool Int64(int64_t i) { Tick(); return handler_.Int64(i); }
+  bool Uint64(uint64_t u) { Tick(); return handler_.Uint64(u); }
+  bool Double(double d) { Tick(); return handler_.Double(d); }
+  bool RawNumber(const Ch* s, rapidjson::SizeType n, bool copy) { Tick(); return handler_.RawNumber(s, n, copy); }
+  bool String(const Ch* s, rapidjson::SizeType n, bool copy) { Tick(); return handler_.String(s, n, copy); }
+  bool Key(const Ch* s, rapidjson::SizeType n, bool copy) { Tick(); return handler_.Key(s, n, copy); }
+  bool StartObject() { Tick(); return Open() && handler_.StartObject(); }
   bool EndObject(rapidjson::SizeType n) { --depth_; return handler_.EndObject(n); }
-  bool StartArray() { return Open() && handler_.StartArray(); }
+  bool StartArray() { Tick(); return Open() && handler_.StartArray(); }
   bool EndArray(rapidjson::SizeType n) { --depth_; return handler_.EndArray(n); }
 
   bool exceeded() const { return exceeded_; }
@@ -93,7 +104,15 @@ class DepthGuard {
     if (++depth_ > kMaxNestingDepth) exceeded_ = true;
     return !exceeded_;
   }
+  void Tick() {
+    if (poll_ && ++events_ == kPollInterval) {
+      events_ = 0;
+      poll_->check();
+    }
+  }
   Handler& handler_;
+  Poll* poll_;
+  unsigned events_;
   unsigned depth_;
   bool exceeded_;
 };
@@ -127,11 +146,12 @@ void parse_schema_tree(Stream& stream, SchemaTree& tree) {
   tree.document.Populate(generator);
 }
 
-// The compiled schema, the validator and the reader of one call, built on a
-// schema tree that parsed without error. The tree must outlive this object.
+// The validator and the reader of one validation, built on a compiled schema
+// that must outlive this object. Nothing of the compiled schema is changed by
+// a validation, so one compiled schema may serve many validations at once.
 class Validation {
  public:
-  explicit Validation(const rapidjson::Document& tree);
+  explicit Validation(const SchemaDocument& schema, Poll* poll = 0);
 
   template <class Stream>
   void read(Stream& document) {
@@ -141,9 +161,10 @@ class Validation {
   }
 
   Verdict verdict(const char* success_text) const;
+  const rapidjson::Reader& reader() const { return reader_; }
+  const SchemaValidator& validator() const { return validator_; }
 
  private:
-  SchemaDocument schema_;
   SchemaAllocator state_;  // shared by the validator and all its sub-validators
   SchemaValidator validator_;
   DepthGuard<SchemaValidator> guard_;
@@ -158,9 +179,10 @@ Verdict schema_parse_failure(std::string schema_source, const SchemaTree& tree);
 // document through the compiled schema.
 template <class ReadDocument>
 Verdict judge(SchemaTree& tree, const std::string& schema_source, ReadDocument read_document,
-              const char* success_text) {
+              const char* success_text, Poll* poll = 0) {
   if (tree.HasParseError()) return schema_parse_failure(schema_source, tree);
-  Validation validation(tree.document);
+  SchemaDocument schema(tree.document);
+  Validation validation(schema, poll);
   read_document(validation);
   return validation.verdict(success_text);
 }
@@ -180,6 +202,9 @@ std::string build_schema_parse_error_msg(std::string schema_source, const Schema
 std::string build_reader_parse_error_msg(const rapidjson::Reader& reader);
 std::string build_nesting_error_msg(size_t offset);
 std::string build_invalid_error_msg(const SchemaValidator& validator);
+std::string build_parse_error_msg(rapidjson::ParseErrorCode code, size_t offset);
+// A pointer in URI fragment form, as the violation message writes it.
+std::string uri_fragment(const SchemaValidator::PointerType& pointer);
 
 }  // namespace tarnwick
 

@@ -69,11 +69,21 @@ std::string build_schema_parse_error_msg(std::string schema_source, const Schema
 }
 
 std::string build_reader_parse_error_msg(const rapidjson::Reader& reader) {
+  return build_parse_error_msg(reader.GetParseErrorCode(), reader.GetErrorOffset());
+}
+
+std::string build_parse_error_msg(rapidjson::ParseErrorCode code, size_t offset) {
   std::string message("JSON Input is not well-formed JSON. Error(offset ");
-  message += offset_text(reader.GetErrorOffset());
+  message += offset_text(offset);
   message += "): ";
-  message += rapidjson::GetParseError_En(reader.GetParseErrorCode());
+  message += rapidjson::GetParseError_En(code);
   return message;
+}
+
+std::string uri_fragment(const SchemaValidator::PointerType& pointer) {
+  rapidjson::StringBuffer buffer;
+  write_uri_fragment(buffer, pointer);
+  return std::string(buffer.GetString(), buffer.GetSize());
 }
 
 std::string build_nesting_error_msg(size_t offset) {

@@ -52,6 +52,7 @@
 // "(a*)*" behaves as "a*".
 #include <stdint.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -426,17 +427,29 @@ bool GenericRegex<UTF8<>, CrtAllocator>::SearchWithAnchoring<GenericStringStream
     pending = heap.data();
   }
 
+  // The active sets and the marks live in per-thread scratch space, not in
+  // the regex's own members, so that one compiled schema can be matched on
+  // many threads at once.
+  struct Scratch {
+    std::vector<uint32_t> marks;
+    std::vector<SizeType> current, next;
+  };
+  static thread_local Scratch scratch;
+  scratch.marks.assign((stateSetSize + sizeof(uint32_t) - 1) / sizeof(uint32_t), 0);
+  uint32_t* const marks = scratch.marks.data();
+
   // Adds `index` and every state reachable from it without consuming to `l`
   // (split states are walked and marked, the others are listed once).
   struct Closure {
     const GenericRegex& re;
     SizeType* pending;
-    void operator()(Stack<CrtAllocator>& l, SizeType index) const {
+    uint32_t* marks;
+    void operator()(std::vector<SizeType>& l, SizeType index) const {
       size_t top = 0;
       pending[top++] = index;
       while (top > 0) {
         const SizeType i = pending[--top];
-        uint32_t& word = re.stateSet_[i >> 5];
+        uint32_t& word = marks[i >> 5];
         const uint32_t bit = uint32_t(1) << (i & 31);
         if (word & bit) continue;
         word |= bit;
@@ -445,25 +458,24 @@ bool GenericRegex<UTF8<>, CrtAllocator>::SearchWithAnchoring<GenericStringStream
           pending[top++] = s.out1;
           pending[top++] = s.out;
         } else {
-          *l.template PushUnsafe<SizeType>() = i;
+          l.push_back(i);
         }
       }
     }
-    bool Has(SizeType i) const { return (re.stateSet_[i >> 5] & (uint32_t(1) << (i & 31))) != 0; }
-  } close = {*this, pending};
+    bool Has(SizeType i) const { return (marks[i >> 5] & (uint32_t(1) << (i & 31))) != 0; }
+  } close = {*this, pending, marks};
 
-  state0_.Clear();
-  Stack<CrtAllocator>*current = &state0_, *next = &state1_;
-  std::memset(stateSet_, 0, stateSetSize);
+  std::vector<SizeType>*current = &scratch.current, *next = &scratch.next;
+  current->clear();
   close(*current, root_);
   bool matched = close.Has(matching);
 
   unsigned codepoint;
-  while (!current->Empty() && (codepoint = ds.Take()) != 0) {
-    std::memset(stateSet_, 0, stateSetSize);
-    next->Clear();
-    for (const SizeType* s = current->template Bottom<SizeType>(); s != current->template End<SizeType>(); ++s) {
-      const State& sr = GetState(*s);
+  while (!current->empty() && (codepoint = ds.Take()) != 0) {
+    std::memset(marks, 0, stateSetSize);
+    next->clear();
+    for (size_t k = 0; k < current->size(); ++k) {
+      const State& sr = GetState((*current)[k]);
       if (sr.codepoint == codepoint || sr.codepoint == kAnyCharacterClass ||
           (sr.codepoint == kRangeCharacterClass && MatchRange(sr.rangeStart, codepoint)))
         close(*next, sr.out);
@@ -471,7 +483,7 @@ bool GenericRegex<UTF8<>, CrtAllocator>::SearchWithAnchoring<GenericStringStream
     matched = close.Has(matching);
     if (!anchorEnd && matched) return true;
     if (!anchorBegin) close(*next, root_);
-    internal::Swap(current, next);
+    std::swap(current, next);
   }
 
   return matched;

@@ -14,6 +14,14 @@
 // hashing it again to find it in R's string cache.
 SEXP argument_charsxp(const std::string& s);
 
+// Checks for a user interrupt on R's thread while a document is read; Rcpp's
+// interruption marker, which it throws, unwinds the engine and reaches the
+// entry point, which hands it to R.
+class InterruptPoll : public tarnwick::Poll {
+ public:
+  void check() { Rcpp::checkUserInterrupt(); }
+};
+
 Rcpp::List build_return(int code, std::string message, std::string schema, std::string jsonfile);
 
 Rcpp::List validate_json_with_schema(std::string json, std::string schema);
