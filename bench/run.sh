@@ -146,17 +146,17 @@ echo "$source_desc" > "$build/bench-source.txt"
 # -DNDEBUG. Every source of the package except the three that need R.
 cxx="$(R CMD config CXX11 2>/dev/null) $(R CMD config CXX11STD 2>/dev/null)"; [ -n "${cxx// /}" ] || cxx="g++ -std=gnu++11"
 cxxflags="$(R CMD config CXX11FLAGS 2>/dev/null) $(R CMD config CPPFLAGS 2>/dev/null) -DNDEBUG -fpic"
-engine_src=$(ls "$snap"/src/*.cpp | grep -v -E '/(operations|result|entry_points)\.cpp$')
+engine_src=$(ls "$snap"/src/*.cpp | grep -v -E '/(operations|result|entry_points|batch_entry_points)\.cpp$')
 echo "$cxx $cxxflags" > "$build/bench-cxx.txt"
-$cxx $cxxflags -I"$snap/src" -o "$bin/driver" bench/driver.cpp $engine_src || { echo "driver does not build" >&2; exit 1; }
+$cxx $cxxflags -I"$snap/src" -o "$bin/driver" bench/driver.cpp $engine_src -lz -pthread || { echo "driver does not build" >&2; exit 1; }
 # The C++ engine with the schema-compiler prototype (bench/proto/prototype.py index).
 rm -rf "$proto/src-index" "$bin/driver-index"
 cp -r "$snap" "$proto/src-index"
 "$py" bench/proto/prototype.py index "$proto/src-index" 2>>"$build/bench-proto.log"
 case $? in
   0)
-    index_src=$(ls "$proto/src-index"/src/*.cpp | grep -v -E '/(operations|result|entry_points)\.cpp$')
-    $cxx $cxxflags -I"$proto/src-index/src" -o "$bin/driver-index" bench/driver.cpp $index_src 2>>"$build/bench-proto.log" ||
+    index_src=$(ls "$proto/src-index"/src/*.cpp | grep -v -E '/(operations|result|entry_points|batch_entry_points)\.cpp$')
+    $cxx $cxxflags -I"$proto/src-index/src" -o "$bin/driver-index" bench/driver.cpp $index_src -lz -pthread 2>>"$build/bench-proto.log" ||
       note "prototype 'index': does not build with the current sources (see .build/bench-proto.log)" ;;
   4) echo "prototype 'index': in the sources already, not measured apart" >&2 ;;
   *) note "prototype 'index': does not apply to the current sources (see .build/bench-proto.log)" ;;

@@ -67,7 +67,7 @@ fi
 sources=()
 for f in "$src"/*.cpp; do
   case "$(basename "$f")" in
-    operations.cpp | result.cpp | entry_points.cpp) ;;
+    operations.cpp | result.cpp | entry_points.cpp | batch_entry_points.cpp) ;;
     *) sources+=("$f") ;;
   esac
 done
@@ -86,7 +86,7 @@ flags+=(-I"$src")
 stamp_now=$( (echo "$CXX ${flags[*]}"; cat "${sources[@]}" "$src"/*.h fuzz/fuzz_engine.cpp fuzz/ubsan.ignorelist) | cksum)
 if [ ! -x "$binary" ] || [ ! -f "$build/stamp" ] || [ "$(cat "$build/stamp")" != "$stamp_now" ]; then
   echo "building $binary from: ${sources[*]}"
-  "$CXX" "${flags[@]}" fuzz/fuzz_engine.cpp "${sources[@]}" -o "$binary.tmp"
+  "$CXX" "${flags[@]}" fuzz/fuzz_engine.cpp "${sources[@]}" -lz -pthread -o "$binary.tmp"
   mv "$binary.tmp" "$binary"
   echo "$stamp_now" > "$build/stamp"
 fi

@@ -9,6 +9,7 @@ C++ library. The document is streamed through the validator without being
 built into a tree and validation stops at the first violation, so memory
 stays flat however large the document is. See
 \code{\link{validate_json_with_schema}} for the four functions, their status
-codes and messages.
+codes and messages, and \code{\link{json_schema}}, \code{\link{validate_json}} and
+\code{\link{validate_ndjson}} for many documents against one compiled schema.
 }
 \keyword{package}
