@@ -70,6 +70,7 @@ add_row_names <- function(result, labels) {
 
 print.tarnwick_ndjson_result <- function(x, ...) {
   lines <- attr(x, "lines")
+  if (is.null(lines)) return(print(structure(x, class = "data.frame"), ...))  # a subset of the rows or columns
   valid <- attr(x, "valid_lines")
   blank <- attr(x, "blank_lines")
   cat(format(lines, big.mark = ","), " lines, ", format(valid, big.mark = ","), " valid, ",

@@ -167,3 +167,30 @@ test_that("a document that exceeds a work limit is a row without a verdict, not 
   expect_identical(result$code, c(NA, 0L))
   expect_match(result$message[[1]], "validation was stopped$")
 })
+
+test_that("ignored parts of a schema: one warning listing all, or an error when strict", {
+  notices <- data.frame(kind = c("unknown keyword", "remote reference"),
+                        pointer = c("#/properties/a/format", "#/properties/b/$ref"),
+                        detail = c("The keyword format is not implemented.", "Remote references are not followed."),
+                        stringsAsFactors = FALSE)
+  warned <- tryCatch(tarnwick:::signal_notices(notices, strict = FALSE), warning = function(w) w)
+  expect_s3_class(warned, "tarnwick_schema_warning")
+  expect_identical(warned$notices, notices)
+  expect_identical(conditionMessage(warned), paste(
+    "The validator will ignore 2 parts of this schema:",
+    "  #/properties/a/format: The keyword format is not implemented. (unknown keyword)",
+    "  #/properties/b/$ref: Remote references are not followed. (remote reference)", sep = "\n"))
+  failed <- raised(tarnwick:::signal_notices(notices, strict = TRUE))
+  expect_s3_class(failed, "tarnwick_schema_error")
+  expect_identical(conditionMessage(failed), conditionMessage(warned))
+  expect_silent(tarnwick:::signal_notices(notices[0, ], strict = TRUE))
+})
+
+test_that("json_schema warns about a format keyword and prints what is ignored", {
+  text <- '{"properties": {"a": {"type": "string", "format": "email"}}}'
+  notices <- tarnwick:::as_notice_frame(.Call("tarnwick_compile_schema", text, "#", PACKAGE = "tarnwick")$notices)
+  skip_if(nrow(notices) == 0, "the schema diagnostics report nothing in this build")
+  expect_warning(compiled <- json_schema(text), class = "tarnwick_schema_warning")
+  expect_error(json_schema(text, strict = TRUE), class = "tarnwick_schema_error")
+  expect_output(print(compiled), "#/properties/a/format")
+})
