@@ -68,14 +68,15 @@ add_row_names <- function(result, labels) {
   result
 }
 
-print.tarnwick_ndjson_result <- function(x, ...) {
+print.tarnwick_ndjson_result <- function(x, ..., rows = 20) {
   lines <- attr(x, "lines")
   if (is.null(lines)) return(print(structure(x, class = "data.frame"), ...))  # a subset of the rows or columns
   valid <- attr(x, "valid_lines")
   blank <- attr(x, "blank_lines")
-  cat(format(lines, big.mark = ","), " lines, ", format(valid, big.mark = ","), " valid, ",
-      format(lines - valid, big.mark = ","), " not valid",
-      if (blank > 0) paste0(" (", format(blank, big.mark = ","), " blank lines skipped)"), "\n", sep = "")
-  if (nrow(x) > 0) print(structure(x, class = "data.frame"), ...)
+  count <- function(n) format(n, big.mark = ",", scientific = FALSE)
+  cat(count(lines), " lines, ", count(valid), " valid, ", count(lines - valid), " not valid",
+      if (blank > 0) paste0(" (", count(blank), " blank lines skipped)"), "\n", sep = "")
+  if (nrow(x) > 0) print(structure(utils::head(x, rows), class = "data.frame"), ...)
+  if (nrow(x) > rows) cat("... and ", count(nrow(x) - rows), " more rows\n", sep = "")
   invisible(x)
 }

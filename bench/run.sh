@@ -211,3 +211,5 @@ if [ "${PROFILE:-0}" = 1 ]; then
   bash "$scripts/profile.sh"
 fi
 Rscript "$scripts/bench.R" || exit 1
+echo "== batch workload"
+BATCH_CXX="$cxx $cxxflags" BATCH_SRC=$snap/src BATCH_ENGINE_SRC="$engine_src" bash "$scripts/batch/run.sh" || exit 1

@@ -10,7 +10,7 @@ validating the blocks on others.
 \usage{
 validate_ndjson(file, schema, threads = NULL, all = FALSE)
 
-\method{print}{tarnwick_ndjson_result}(x, ...)
+\method{print}{tarnwick_ndjson_result}(x, ..., rows = 20)
 }
 \arguments{
 \item{file}{the path of the NDJSON file, plain or gzip-compressed (read
@@ -21,6 +21,7 @@ validate_ndjson(file, schema, threads = NULL, all = FALSE)
   lines that are not valid.}
 \item{x}{a result of \code{validate_ndjson()}.}
 \item{...}{passed on to the data frame's print method.}
+\item{rows}{the number of rows to print.}
 }
 \details{
 Lines end with a line feed; a carriage return before it is allowed. Blank
