@@ -32,36 +32,54 @@ SharedSchema::SharedSchema(const char* text, size_t length, const std::string& r
   }
 }
 
-Outcome Outcome::without_verdict(std::string message) {
+Outcome Outcome::without_verdict(std::string why) {
   Outcome outcome;
   outcome.code = kNoVerdict;
-  outcome.detail.reset(new OutcomeDetail);
-  outcome.detail->message = std::move(message);
+  outcome.note.reset(new std::string(std::move(why)));
   return outcome;
 }
 
 Outcome outcome_of(const Validation& validation, bool exhausted, size_t position) {
-  Verdict verdict = validation.verdict("");
+  const rapidjson::Reader& reader = validation.reader();
+  const SchemaValidator& validator = validation.validator();
   Outcome outcome;
-  outcome.code = verdict.code;
-  if (verdict.code == kValid && !exhausted) {
+  if (reader.HasParseError() && reader.GetParseErrorCode() != rapidjson::kParseErrorTermination) {
     outcome.code = kNotWellFormed;
-    outcome.offset = static_cast<int64_t>(position);
-    verdict.message = build_parse_error_msg(rapidjson::kParseErrorDocumentRootNotSingular, position);
-  } else if (verdict.code == kNotWellFormed) {
-    outcome.offset = static_cast<int64_t>(validation.reader().GetErrorOffset());
-  }
-  if (outcome.code == kValid) return outcome;
-  outcome.detail.reset(new OutcomeDetail);
-  outcome.detail->message = std::move(verdict.message);
-  if (outcome.code == kInvalid) {
-    const SchemaValidator& validator = validation.validator();
-    outcome.detail->schema_pointer = uri_fragment(validator.GetInvalidSchemaPointer());
-    const char* keyword = validator.GetInvalidSchemaKeyword();
-    if (keyword) outcome.detail->keyword = keyword;
-    outcome.detail->document_pointer = uri_fragment(validator.GetInvalidDocumentPointer());
+    outcome.parse_error = reader.GetParseErrorCode();
+    outcome.offset = static_cast<int64_t>(reader.GetErrorOffset());
+  } else if (validation.nesting_exceeded()) {
+    outcome.code = kNotWellFormed;
+    outcome.parse_error = rapidjson::kParseErrorTermination;
+    outcome.offset = static_cast<int64_t>(reader.GetErrorOffset());
+  } else if (validator.IsValid()) {
+    if (!exhausted) {
+      // The reader took a NUL byte after the document for the end of its input.
+      outcome.code = kNotWellFormed;
+      outcome.parse_error = rapidjson::kParseErrorDocumentRootNotSingular;
+      outcome.offset = static_cast<int64_t>(position);
+    }
+  } else {
+    outcome.code = kInvalid;
+    outcome.schema_pointer = uri_fragment(validator.GetInvalidSchemaPointer());
+    outcome.keyword = validator.GetInvalidSchemaKeyword();
+    outcome.document_pointer = uri_fragment(validator.GetInvalidDocumentPointer());
   }
   return outcome;
+}
+
+std::string message_of(const Outcome& outcome, const char* success_text) {
+  switch (outcome.code) {
+    case kValid:
+      return success_text;
+    case kNotWellFormed:
+      return outcome.parse_error == rapidjson::kParseErrorTermination
+                 ? build_nesting_error_msg(static_cast<size_t>(outcome.offset))
+                 : build_parse_error_msg(outcome.parse_error, static_cast<size_t>(outcome.offset));
+    case kInvalid:
+      return compose_invalid_error_msg(outcome.schema_pointer, outcome.keyword, outcome.document_pointer);
+    default:
+      return outcome.note ? *outcome.note : std::string();
+  }
 }
 
 Outcome validate_bytes(const SchemaDocument& schema, const char* data, size_t size, Poll* poll) {

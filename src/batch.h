@@ -44,23 +44,30 @@ class SharedSchema {
 // (NA in R).
 const int kNoVerdict = -1;
 
-struct OutcomeDetail {
-  std::string message;
-  std::string schema_pointer;    // code 200
-  std::string keyword;           // code 200
-  std::string document_pointer;  // code 200
-};
-
-// The outcome of one document. A valid document carries no detail: its
-// message is the caller's success text.
+// The outcome of one document, kept small: a batch may hold millions. The
+// message is composed from it when the results reach R (message_of).
 struct Outcome {
   int code;
-  int64_t offset;  // code 100: where the parse stopped; -1 otherwise
-  std::unique_ptr<OutcomeDetail> detail;
+  // Code 100: the reader's error, where it stopped. kParseErrorTermination
+  // stands for the nesting limit, the one way a parse ends with that code
+  // and code 100.
+  rapidjson::ParseErrorCode parse_error;
+  int64_t offset;  // -1 unless code 100
+  // Code 200: the keyword (the library's own static string) and both
+  // pointers in URI fragment form.
+  const char* keyword;
+  std::string schema_pointer;
+  std::string document_pointer;
+  // Without a verdict: why.
+  std::unique_ptr<std::string> note;
 
-  Outcome() : code(kValid), offset(-1) {}
-  static Outcome without_verdict(std::string message);
+  Outcome() : code(kValid), parse_error(rapidjson::kParseErrorNone), offset(-1), keyword(0) {}
+  static Outcome without_verdict(std::string why);
 };
+
+// The message of an outcome, the same text the four operations give;
+// `success_text` for a valid document.
+std::string message_of(const Outcome& outcome, const char* success_text);
 
 // Thrown by a Poll to end a batch early; the batch runner catches it.
 class Stopped : public std::exception {
@@ -162,8 +169,15 @@ struct NdjsonSummary {
   uint64_t valid;
   uint64_t blank;
   bool read_error;
-  std::vector<LineOutcome> rows;
+  // The reported lines, in line order, block by block as they were
+  // validated (merging them would hold them twice).
+  std::vector<std::vector<LineOutcome> > rows;
   NdjsonSummary() : lines(0), valid(0), blank(0), read_error(false) {}
+  size_t row_count() const {
+    size_t n = 0;
+    for (size_t i = 0; i < rows.size(); ++i) n += rows[i].size();
+    return n;
+  }
 };
 
 // Validates every line of `source` as one document. Blocks of lines are read

@@ -31,9 +31,7 @@ const SharedSchema& schema_of(SEXP pointer) {
   return *static_cast<const SharedSchema*>(R_ExternalPtrAddr(pointer));
 }
 
-SEXP string_or_na(const std::string& s, bool present) {
-  return present ? Rf_mkCharLen(s.data(), static_cast<int>(s.size())) : NA_STRING;
-}
+SEXP r_string(const std::string& s) { return Rf_mkCharLen(s.data(), static_cast<int>(s.size())); }
 
 // Counts of the schema tree for the print method.
 struct TreeCounts {
@@ -161,12 +159,12 @@ class ResultColumns {
     valid_[i] = verdict ? outcome.code == tarnwick::kValid : NA_LOGICAL;
     code_[i] = verdict ? outcome.code : NA_INTEGER;
     offset_[i] = outcome.offset >= 0 ? static_cast<double>(outcome.offset) : NA_REAL;
-    const tarnwick::OutcomeDetail* d = outcome.detail.get();
-    SET_STRING_ELT(message_, i, d ? string_or_na(d->message, true) : static_cast<SEXP>(success_));
+    SET_STRING_ELT(message_, i,
+                   outcome.code == tarnwick::kValid ? static_cast<SEXP>(success_) : r_string(message_of(outcome, "")));
     const bool invalid = outcome.code == tarnwick::kInvalid;
-    SET_STRING_ELT(schema_pointer_, i, invalid ? string_or_na(d->schema_pointer, true) : NA_STRING);
-    SET_STRING_ELT(keyword_, i, invalid ? string_or_na(d->keyword, true) : NA_STRING);
-    SET_STRING_ELT(document_pointer_, i, invalid ? string_or_na(d->document_pointer, true) : NA_STRING);
+    SET_STRING_ELT(schema_pointer_, i, invalid ? r_string(outcome.schema_pointer) : NA_STRING);
+    SET_STRING_ELT(keyword_, i, invalid ? Rf_mkChar(outcome.keyword ? outcome.keyword : "") : NA_STRING);
+    SET_STRING_ELT(document_pointer_, i, invalid ? r_string(outcome.document_pointer) : NA_STRING);
   }
 
   // The data frame: `first` (when given) as its first column, then the
@@ -281,12 +279,16 @@ Rcpp::List validate_ndjson(SEXP pointer, SEXP path, SEXP shown, SEXP threads, SE
   monitor.raise_if_interrupted();
   if (summary.read_error) Rcpp::stop(cannot_access);
 
-  const R_xlen_t n = static_cast<R_xlen_t>(summary.rows.size());
+  const R_xlen_t n = static_cast<R_xlen_t>(summary.row_count());
   ResultColumns columns(n, tarnwick::kJsonStringValid);
   Rcpp::NumericVector line(n);
-  for (R_xlen_t i = 0; i < n; ++i) {
-    line[i] = static_cast<double>(summary.rows[i].line);
-    columns.set(i, summary.rows[i].outcome);
+  R_xlen_t i = 0;
+  for (size_t b = 0; b < summary.rows.size(); ++b) {
+    for (size_t k = 0; k < summary.rows[b].size(); ++k, ++i) {
+      line[i] = static_cast<double>(summary.rows[b][k].line);
+      columns.set(i, summary.rows[b][k].outcome);
+    }
+    std::vector<tarnwick::LineOutcome>().swap(summary.rows[b]);
   }
   Rcpp::List df = columns.frame(n, "line", line, 0, R_NilValue);
   df.attr("lines") = static_cast<double>(summary.lines);

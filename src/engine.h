@@ -163,6 +163,7 @@ class Validation {
   Verdict verdict(const char* success_text) const;
   const rapidjson::Reader& reader() const { return reader_; }
   const SchemaValidator& validator() const { return validator_; }
+  bool nesting_exceeded() const { return guard_.exceeded(); }
 
  private:
   SchemaAllocator state_;  // shared by the validator and all its sub-validators
@@ -203,6 +204,10 @@ std::string build_reader_parse_error_msg(const rapidjson::Reader& reader);
 std::string build_nesting_error_msg(size_t offset);
 std::string build_invalid_error_msg(const SchemaValidator& validator);
 std::string build_parse_error_msg(rapidjson::ParseErrorCode code, size_t offset);
+// The violation message from its parts: both pointers already in URI
+// fragment form, the keyword (none when null).
+std::string compose_invalid_error_msg(const std::string& schema_pointer, const char* keyword,
+                                      const std::string& document_pointer);
 // A pointer in URI fragment form, as the violation message writes it.
 std::string uri_fragment(const SchemaValidator::PointerType& pointer);
 

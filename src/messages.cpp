@@ -49,13 +49,6 @@ void write_uri_fragment(rapidjson::StringBuffer& buffer, const SchemaValidator::
   }
 }
 
-void append_pointer(std::string& message, rapidjson::StringBuffer& buffer,
-                    const SchemaValidator::PointerType& pointer) {
-  buffer.Clear();
-  write_uri_fragment(buffer, pointer);
-  message.append(buffer.GetString(), buffer.GetSize());
-}
-
 }  // namespace
 
 std::string build_schema_parse_error_msg(std::string schema_source, const SchemaTree& tree) {
@@ -95,14 +88,19 @@ std::string build_nesting_error_msg(size_t offset) {
 }
 
 std::string build_invalid_error_msg(const SchemaValidator& validator) {
-  rapidjson::StringBuffer buffer;
+  return compose_invalid_error_msg(uri_fragment(validator.GetInvalidSchemaPointer()),
+                                   validator.GetInvalidSchemaKeyword(),
+                                   uri_fragment(validator.GetInvalidDocumentPointer()));
+}
+
+std::string compose_invalid_error_msg(const std::string& schema_pointer, const char* keyword,
+                                      const std::string& document_pointer) {
   std::string message("Invalid schema point: ");
-  append_pointer(message, buffer, validator.GetInvalidSchemaPointer());
+  message += schema_pointer;
   message += "Invalid keyword: ";
-  const char* keyword = validator.GetInvalidSchemaKeyword();
   if (keyword) message += keyword;
   message += " Invalid document point: ";
-  append_pointer(message, buffer, validator.GetInvalidDocumentPointer());
+  message += document_pointer;
   return message;
 }
 

@@ -12,7 +12,7 @@ namespace tarnwick {
 
 namespace {
 
-const size_t kBlockSize = 1 << 20;
+const size_t kBlockSize = 1 << 18;
 
 struct Block {
   uint64_t index;
@@ -110,8 +110,10 @@ void add(NdjsonSummary& total, BlockSummary& part) {
   total.lines += part.lines;
   total.valid += part.valid;
   total.blank += part.blank;
-  for (size_t i = 0; i < part.rows.size(); ++i) total.rows.push_back(std::move(part.rows[i]));
-  std::vector<LineOutcome>().swap(part.rows);
+  if (!part.rows.empty()) {
+    total.rows.push_back(std::vector<LineOutcome>());
+    total.rows.back().swap(part.rows);
+  }
 }
 
 // The queue of blocks between the reader and the workers, bounded so that

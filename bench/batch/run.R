@@ -27,8 +27,9 @@ record <- function(workload, contender, threads, seconds, units, unit_name) {
 }
 field <- function(line, name) as.numeric(sub(paste0(".*", name, "=([0-9.]+).*"), "\\1", line))
 best_of <- function(n, expr) {
-  f <- function() system.time(expr)[["elapsed"]]
-  min(vapply(seq_len(n), function(i) f(), 0))
+  e <- substitute(expr)
+  frame <- parent.frame()
+  min(vapply(seq_len(n), function(i) system.time(eval(e, frame))[["elapsed"]], 0))
 }
 
 cat("== many documents, one compiled schema\n")
