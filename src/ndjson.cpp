@@ -14,16 +14,25 @@ namespace {
 
 const size_t kBlockSize = 1 << 18;
 
+// A block of whole lines (the last one of the file may lack its line feed).
+// Its buffer is reused from block to block, so it is neither allocated nor
+// cleared again for every block.
 struct Block {
   uint64_t index;
-  uint64_t first_line;
-  std::string bytes;  // whole lines; the last one may lack its line feed
+  std::vector<char> buffer;
+  size_t size;  // bytes of the buffer in use
+  Block() : index(0), size(0) {}
+  void reserve(size_t n) {
+    if (buffer.size() < n) buffer.resize(n);
+  }
 };
 
+// What one block holds: its line count, and its reported lines numbered
+// from 0 within the block (numbered in the file once all blocks are in).
 struct BlockSummary {
-  uint64_t lines, valid, blank;
+  uint64_t lines_in_block, lines, valid, blank;
   std::vector<LineOutcome> rows;
-  BlockSummary() : lines(0), valid(0), blank(0) {}
+  BlockSummary() : lines_in_block(0), lines(0), valid(0), blank(0) {}
 };
 
 bool is_blank(const char* p, const char* end) {
@@ -34,9 +43,10 @@ bool is_blank(const char* p, const char* end) {
 
 void validate_block(const SchemaDocument& schema, const Block& block, bool all, Poll& poll,
                     BlockSummary& summary) {
-  const char* p = block.bytes.data();
-  const char* const end = p + block.bytes.size();
-  for (uint64_t line = block.first_line; p < end; ++line) {
+  const char* p = block.buffer.data();
+  const char* const end = p + block.size;
+  uint64_t line = 0;
+  for (; p < end; ++line) {
     const char* newline = static_cast<const char*>(std::memchr(p, '\n', static_cast<size_t>(end - p)));
     const char* line_end = newline ? newline : end;
     if (is_blank(p, line_end)) {
@@ -55,69 +65,81 @@ void validate_block(const SchemaDocument& schema, const Block& block, bool all, 
     }
     p = line_end + 1;
   }
+  summary.lines_in_block = line;
 }
 
 // Cuts the file into blocks of whole lines of about kBlockSize bytes (a
 // longer line makes a longer block).
 class BlockReader {
  public:
-  explicit BlockReader(ChunkSource& source) : source_(source), next_line_(1), index_(0), error_(false) {}
+  explicit BlockReader(ChunkSource& source) : source_(source), index_(0), error_(false) {}
 
   // False at the end of the file (or after a read error).
   bool next(Block& block) {
-    block.bytes.swap(carry_);
+    block.reserve(carry_.size() + kBlockSize);
+    if (!carry_.empty()) std::memcpy(block.buffer.data(), carry_.data(), carry_.size());
+    block.size = carry_.size();
     carry_.clear();
-    size_t searched = 0;
+    size_t searched = block.size;
     for (;;) {
-      const size_t old = block.bytes.size();
-      block.bytes.resize(old + kBlockSize);
-      const long n = source_.read(&block.bytes[old], kBlockSize);
-      block.bytes.resize(old + (n > 0 ? static_cast<size_t>(n) : 0));
+      block.reserve(block.size + kBlockSize);
+      const long n = source_.read(block.buffer.data() + block.size, kBlockSize);
       if (n < 0) error_ = true;
       if (n <= 0) break;
-      const char* begin = block.bytes.data();
+      block.size += static_cast<size_t>(n);
+      const char* begin = block.buffer.data();
       const char* last = 0;
-      for (const char* p = begin + block.bytes.size(); p > begin + searched;)
+      for (const char* p = begin + block.size; p > begin + searched;)
         if (*--p == '\n') {
           last = p;
           break;
         }
-      searched = block.bytes.size();
+      searched = block.size;
       if (last) {
         const size_t keep = static_cast<size_t>(last - begin) + 1;
-        carry_.assign(block.bytes, keep, std::string::npos);
-        block.bytes.resize(keep);
+        carry_.assign(begin + keep, begin + block.size);
+        block.size = keep;
         break;
       }
     }
-    if (block.bytes.empty()) return false;
+    if (block.size == 0) return false;
     block.index = index_++;
-    block.first_line = next_line_;
-    next_line_ += static_cast<uint64_t>(std::count(block.bytes.begin(), block.bytes.end(), '\n'));
     return true;
   }
   bool error() const { return error_; }
 
  private:
   ChunkSource& source_;
-  std::string carry_;
-  uint64_t next_line_;
+  std::vector<char> carry_;
   uint64_t index_;
   bool error_;
 };
 
-void add(NdjsonSummary& total, BlockSummary& part) {
-  total.lines += part.lines;
-  total.valid += part.valid;
-  total.blank += part.blank;
-  if (!part.rows.empty()) {
-    total.rows.push_back(std::vector<LineOutcome>());
-    total.rows.back().swap(part.rows);
+// Numbers the reported lines of every block in the file and adds the block
+// to the total; blocks must come in order.
+class Totals {
+ public:
+  explicit Totals(NdjsonSummary& total) : total_(total), next_line_(1) {}
+  void add(BlockSummary& part) {
+    total_.lines += part.lines;
+    total_.valid += part.valid;
+    total_.blank += part.blank;
+    for (size_t i = 0; i < part.rows.size(); ++i) part.rows[i].line += next_line_;
+    next_line_ += part.lines_in_block;
+    if (!part.rows.empty()) {
+      total_.rows.push_back(std::vector<LineOutcome>());
+      total_.rows.back().swap(part.rows);
+    }
   }
-}
+
+ private:
+  NdjsonSummary& total_;
+  uint64_t next_line_;
+};
 
 // The queue of blocks between the reader and the workers, bounded so that
-// the reader waits when the workers fall behind.
+// the reader waits when the workers fall behind, and the buffers that the
+// workers are done with, which the reader fills again.
 class BlockQueue {
  public:
   BlockQueue(size_t capacity, const std::atomic<bool>& stop) : capacity_(capacity), stop_(stop), closed_(false) {}
@@ -127,9 +149,11 @@ class BlockQueue {
     while (queue_.size() >= capacity_ && !stop_.load()) space_.wait_for(lock, kMonitorInterval);
     if (stop_.load()) return false;
     queue_.push_back(Block());
-    queue_.back().index = block.index;
-    queue_.back().first_line = block.first_line;
-    queue_.back().bytes.swap(block.bytes);
+    swap_into(queue_.back(), block);
+    if (!spare_.empty()) {
+      swap_into(block, spare_.back());
+      spare_.pop_back();
+    }
     items_.notify_one();
     return true;
   }
@@ -138,26 +162,34 @@ class BlockQueue {
     closed_ = true;
     items_.notify_all();
   }
-  // False when there will be no more blocks.
+  // False when there will be no more blocks. `block` gives its buffer back.
   bool pop(Block& block) {
     std::unique_lock<std::mutex> lock(mutex_);
+    if (!block.buffer.empty()) {
+      spare_.push_back(Block());
+      swap_into(spare_.back(), block);
+    }
     while (queue_.empty() && !closed_ && !stop_.load()) items_.wait_for(lock, kMonitorInterval);
     if (queue_.empty() || stop_.load()) return false;
-    block.index = queue_.front().index;
-    block.first_line = queue_.front().first_line;
-    block.bytes.swap(queue_.front().bytes);
+    swap_into(block, queue_.front());
     queue_.pop_front();
     space_.notify_one();
     return true;
   }
 
  private:
+  static void swap_into(Block& to, Block& from) {
+    to.index = from.index;
+    to.size = from.size;
+    to.buffer.swap(from.buffer);
+  }
   size_t capacity_;
   const std::atomic<bool>& stop_;
   bool closed_;
   std::mutex mutex_;
   std::condition_variable items_, space_;
   std::deque<Block> queue_;
+  std::vector<Block> spare_;
 };
 
 }  // namespace
@@ -165,6 +197,7 @@ class BlockQueue {
 bool validate_ndjson_source(ChunkSource& source, const SchemaDocument& schema, unsigned threads, bool all,
                             Monitor& monitor, NdjsonSummary& summary) {
   BlockReader reader(source);
+  Totals totals(summary);
   if (threads <= 1) {
     uint64_t done = 0;
     InlinePoll poll(monitor, done);
@@ -174,7 +207,7 @@ bool validate_ndjson_source(ChunkSource& source, const SchemaDocument& schema, u
         done = source.position();
         BlockSummary part;
         validate_block(schema, block, all, poll, part);
-        add(summary, part);
+        totals.add(part);
       }
     } catch (const Stopped&) {
       return false;
@@ -208,7 +241,7 @@ bool validate_ndjson_source(ChunkSource& source, const SchemaDocument& schema, u
     }
   });
   if (!group.watch(monitor, done)) return false;
-  for (size_t i = 0; i < results.size(); ++i) add(summary, results[i]);
+  for (size_t i = 0; i < results.size(); ++i) totals.add(results[i]);
   summary.read_error = reader.error();
   return true;
 }
