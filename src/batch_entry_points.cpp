@@ -117,20 +117,18 @@ void check_interrupt(void*) { R_CheckUserInterrupt(); }
 // function, when there is one, is told how far the batch has come.
 class RMonitor : public tarnwick::Monitor {
  public:
-  explicit RMonitor(SEXP progress) : progress_(progress), interrupted_(false) {}
+  explicit RMonitor(SEXP progress) : progress_(progress), interrupted_(false), reported_(false) {}
   bool keep_going(uint64_t done) {
     if (!R_ToplevelExec(check_interrupt, NULL)) {
       interrupted_ = true;
       return false;
     }
-    if (progress_ != R_NilValue) {
-      SEXP call = PROTECT(Rf_lang2(progress_, Rf_ScalarReal(static_cast<double>(done))));
-      int failed = 0;
-      R_tryEvalSilent(call, R_GlobalEnv, &failed);
-      UNPROTECT(1);
-      if (failed) progress_ = R_NilValue;
-    }
+    report(done);
     return true;
+  }
+  // Brings a progress bar that was shown to its end.
+  void finish(uint64_t total) {
+    if (reported_) report(total);
   }
   // Hands R the interrupt that stopped the batch.
   void raise_if_interrupted() const {
@@ -138,8 +136,19 @@ class RMonitor : public tarnwick::Monitor {
   }
 
  private:
+  void report(uint64_t done) {
+    if (progress_ == R_NilValue) return;
+    SEXP call = PROTECT(Rf_lang2(progress_, Rf_ScalarReal(static_cast<double>(done))));
+    int failed = 0;
+    R_tryEvalSilent(call, R_GlobalEnv, &failed);
+    UNPROTECT(1);
+    reported_ = true;
+    if (failed) progress_ = R_NilValue;
+  }
+
   SEXP progress_;
   bool interrupted_;
+  bool reported_;
 };
 
 unsigned requested_threads(SEXP threads) {
@@ -256,6 +265,7 @@ Rcpp::List validate_many(SEXP pointer, SEXP json, SEXP paths, SEXP file, SEXP th
                                             : tarnwick::validate_bytes(compiled, in.data, in.size, &poll);
                       });
   monitor.raise_if_interrupted();
+  monitor.finish(static_cast<uint64_t>(n));
 
   ResultColumns columns(n, files ? tarnwick::kJsonFileValid : tarnwick::kJsonStringValid);
   for (R_xlen_t i = 0; i < n; ++i) columns.set(i, outcomes[i]);
@@ -277,6 +287,7 @@ Rcpp::List validate_ndjson(SEXP pointer, SEXP path, SEXP shown, SEXP threads, SE
   tarnwick::validate_ndjson_source(source, schema.compiled(), tarnwick::thread_count(requested_threads(threads), ~0u),
                                    Rcpp::as<bool>(all), monitor, summary);
   monitor.raise_if_interrupted();
+  monitor.finish(source.position());
   if (summary.read_error) Rcpp::stop(cannot_access);
 
   const R_xlen_t n = static_cast<R_xlen_t>(summary.row_count());

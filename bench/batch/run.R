@@ -33,24 +33,34 @@ best_of <- function(n, expr) {
 }
 
 cat("== many documents, one compiled schema\n")
+# The contenders take turns, pass by pass, so that a change in the load of
+# the machine reaches all of them alike; each keeps its fastest pass.
 for (w in c("props40", "defs200")) {
   schema_file <- file.path(data, paste0(w, ".schema.json"))
   docs_file <- file.path(data, paste0(w, ".ndjson"))
   docs <- readLines(docs_file)
   schema <- json_schema(file = schema_file)
   n <- length(docs)
-  cpp <- system2(driver, c(schema_file, docs_file, reps), stdout = TRUE)
-  record(w, "C++ engine, compiled once", 1, field(cpp, "seconds"), n, "documents")
-  if (nzchar(node_modules) && dir.exists(node_modules)) {
-    ajv <- system2("node", c(file.path(env("BENCH_SCRIPTS"), "batch", "ajv.js"), schema_file, docs_file, reps),
-                   stdout = TRUE, env = paste0("NODE_PATH=", node_modules))
-    record(w, "ajv (Node.js), compiled once", 1, field(ajv, "seconds"), n, "documents")
-    stopifnot(field(ajv, "valid") == field(cpp, "valid"))
+  passes <- if (w == "defs200") 3 * reps else reps
+  have_ajv <- nzchar(node_modules) && dir.exists(node_modules)
+  best <- c(cpp = Inf, ajv = Inf, one = Inf, all = Inf)
+  for (p in seq_len(passes)) {
+    cpp <- system2(driver, c(schema_file, docs_file, 1), stdout = TRUE)
+    best[["cpp"]] <- min(best[["cpp"]], field(cpp, "seconds"))
+    if (have_ajv) {
+      # Two passes per process: the first one warms the JIT up.
+      ajv <- system2("node", c(file.path(env("BENCH_SCRIPTS"), "batch", "ajv.js"), schema_file, docs_file, 2),
+                     stdout = TRUE, env = paste0("NODE_PATH=", node_modules))
+      best[["ajv"]] <- min(best[["ajv"]], field(ajv, "seconds"))
+      stopifnot(field(ajv, "valid") == field(cpp, "valid"))
+    }
+    best[["one"]] <- min(best[["one"]], best_of(1, validate_json(docs, schema, threads = 1)))
+    best[["all"]] <- min(best[["all"]], best_of(1, validate_json(docs, schema, threads = cores)))
   }
-  for (t in unique(c(1, cores))) {
-    s <- best_of(reps, validate_json(docs, schema, threads = t))
-    record(w, "tarnwick validate_json (R)", t, s, n, "documents")
-  }
+  record(w, "C++ engine, compiled once", 1, best[["cpp"]], n, "documents")
+  if (have_ajv) record(w, "ajv (Node.js), compiled once", 1, best[["ajv"]], n, "documents")
+  record(w, "tarnwick validate_json (R)", 1, best[["one"]], n, "documents")
+  record(w, "tarnwick validate_json (R)", cores, best[["all"]], n, "documents")
   stopifnot(sum(json_is_valid(docs, schema, threads = 2)) == field(cpp, "valid"))
 }
 
@@ -63,19 +73,27 @@ for (t in unique(c(1, 2, 4, 8, cores))) {
   record("ndjson", "tarnwick validate_ndjson (R)", t, s, big_mb, "MB")
 }
 
+# Runs `lines` in a fresh R process that has the package and the 40-property
+# schema loaded; returns what it prints.
+fresh_r <- function(lines) {
+  probe <- tempfile(fileext = ".R")
+  writeLines(c(
+    sprintf(".libPaths(%s)", paste(deparse(.libPaths()), collapse = "")),
+    "suppressPackageStartupMessages(library(tarnwick))",
+    sprintf("schema <- json_schema(file = %s)", deparse(file.path(data, "props40.schema.json"))),
+    lines), probe)
+  system2(file.path(R.home("bin"), "Rscript"), probe, stdout = TRUE)
+}
+
 cat("== peak memory of validate_ndjson (fresh R process)\n")
-probe <- tempfile(fileext = ".R")
-writeLines(c(
-  sprintf(".libPaths(%s)", paste(deparse(.libPaths()), collapse = "")),
-  "suppressPackageStartupMessages(library(tarnwick))",
-  sprintf("schema <- json_schema(file = %s)", deparse(file.path(data, "props40.schema.json"))),
+mem <- fresh_r(c(
   "status <- function(key) as.numeric(sub('[^0-9]*([0-9]+).*', '\\\\1', grep(key, readLines('/proc/self/status'), value = TRUE))) / 1024",
   "invisible(gc())",
   "base <- status('^VmRSS')",
   "writeLines('5', '/proc/self/clear_refs')",
   sprintf("r <- validate_ndjson(%s, schema, threads = %d)", deparse(big), cores),
-  "cat(base, status('^VmHWM'), nrow(r), '\\n')"), probe)
-mem <- as.numeric(strsplit(trimws(system2(file.path(R.home("bin"), "Rscript"), probe, stdout = TRUE)), " +")[[1]])
+  "cat(base, status('^VmHWM'), nrow(r), '\\n')"))
+mem <- as.numeric(strsplit(trimws(mem), " +")[[1]])
 record("ndjson-memory", "baseline RSS (MB)", cores, mem[[1]], NA, "MB")
 record("ndjson-memory", "peak RSS above baseline (MB)", cores, mem[[2]] - mem[[1]], NA, "MB")
 
@@ -89,15 +107,11 @@ record("frame-1e6", "validate_json, all valid, whole call", cores, best_of(reps,
        1e6, "documents")
 
 cat("== interrupt latency (fresh R process, all threads)\n")
-writeLines(c(
-  sprintf(".libPaths(%s)", paste(deparse(.libPaths()), collapse = "")),
-  "suppressPackageStartupMessages(library(tarnwick))",
-  sprintf("schema <- json_schema(file = %s)", deparse(file.path(data, "props40.schema.json"))),
+latency <- as.numeric(fresh_r(c(
   "system(sprintf('(sleep 1; kill -INT %d) >/dev/null 2>&1 &', Sys.getpid()))",
   "start <- Sys.time()",
-  sprintf("tryCatch(for (i in 1:100) validate_ndjson(%s, schema, threads = %d), interrupt = function(e) NULL)", deparse(big), cores),
-  "cat(as.numeric(Sys.time() - start, units = 'secs') - 1, '\\n')"), probe)
-latency <- as.numeric(system2(file.path(R.home("bin"), "Rscript"), probe, stdout = TRUE))
+  sprintf("invisible(tryCatch(for (i in 1:100) validate_ndjson(%s, schema, threads = %d), interrupt = function(e) NULL))", deparse(big), cores),
+  "cat(as.numeric(Sys.time() - start, units = 'secs') - 1, '\\n')")))
 record("interrupt", "seconds from SIGINT to the prompt", cores, latency, NA, "s")
 
 results <- do.call(rbind, rows)
@@ -123,8 +137,8 @@ get <- function(w, contender, threads = NULL) {
 }
 fmt <- function(x, digits = 3) formatC(x, digits = digits, format = "fg", big.mark = ",")
 section <- c("<!-- batch workload: begin -->", "## Batch interface: many documents, one compiled schema", "",
-  sprintf("Written by bench/batch/run.R (raw numbers: bench/batch/results.csv). %d cores; load average at the start: %s. Best of %d passes.",
-          cores, env("BENCH_LOAD_START"), reps), "",
+  sprintf("Written by bench/batch/run.R (raw numbers: bench/batch/results.csv). %d cores; load average at the start: %s (the machine is shared). Contenders take turns; the fastest of %d passes (%d for the 200-definition schema) counts.",
+          cores, env("BENCH_LOAD_START"), reps, 3 * reps), "",
   "| workload | C++ engine, compiled once, 1 thread (µs/doc) | ajv, compiled once (µs/doc) | validate_json, 1 thread (µs/doc) | validate_json, all cores (µs/doc) | 1 thread / C++ loop | ajv / 1 thread | ajv / all cores |",
   "|---|---|---|---|---|---|---|---|")
 for (w in c("props40", "defs200")) {

@@ -194,3 +194,25 @@ test_that("json_schema warns about a format keyword and prints what is ignored",
   expect_error(json_schema(text, strict = TRUE), class = "tarnwick_schema_error")
   expect_output(print(compiled), "#/properties/a/format")
 })
+
+test_that("the progress function hears how far a long batch has come; one that fails is dropped", {
+  slow <- paste0('{"items": {"allOf": [', paste(rep('{"$ref": "#/definitions/n"}', 5), collapse = ","),
+                 ']}, "definitions": {"n": {"type": "number"}}}')
+  docs <- rep(paste0("[", paste(rep("1", 2000), collapse = ","), "]"), 400)
+  pointer <- tarnwick:::schema_pointer(json_schema(slow))
+  run <- function(threads, progress) {
+    .Call("tarnwick_validate_many", pointer, docs, NULL, FALSE, threads, progress, PACKAGE = "tarnwick")
+  }
+  for (threads in 1:2) {
+    seen <- numeric(0)
+    result <- run(threads, function(done) seen <<- c(seen, done))
+    expect_true(all(result$valid))
+    expect_gt(length(seen), 0)
+    expect_false(is.unsorted(seen))
+    expect_true(all(seen >= 0 & seen <= length(docs)))
+  }
+  calls <- 0
+  result <- run(1, function(done) { calls <<- calls + 1; stop("no terminal") })
+  expect_identical(calls, 1)
+  expect_true(all(result$valid))
+})
