@@ -41,8 +41,9 @@ check_json_argument <- function(json, file) {
 
 # NULL: the option tarnwick.threads, else every core (0 to the library).
 resolve_threads <- function(threads) {
-  if (is.null(threads)) threads <- getOption("tarnwick.threads", 0L)
-  if (!is.numeric(threads) || length(threads) != 1 || is.na(threads) || threads < 0 || threads != round(threads)) {
+  if (is.null(threads)) threads <- getOption("tarnwick.threads")
+  if (is.null(threads)) return(0)
+  if (!is.numeric(threads) || length(threads) != 1 || is.na(threads) || threads < 1 || threads != round(threads)) {
     stop("'threads' must be NULL or one whole number of threads (1 or more)", call. = FALSE)
   }
   as.numeric(threads)

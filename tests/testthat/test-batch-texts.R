@@ -80,7 +80,7 @@ test_that("threads: NULL takes the option; anything but a whole number is refuse
     code
   }
   expect_identical(withr_threads(1, json_is_valid("1", "{}")), TRUE)
-  for (bad in list(-1, 1.5, NA, "2", c(1, 2))) {
+  for (bad in list(0, -1, 1.5, NA, "2", c(1, 2))) {
     expect_error(json_is_valid("1", "{}", threads = bad), "'threads' must be NULL or one whole number",
                  info = deparse(bad))
   }
