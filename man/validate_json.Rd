@@ -48,8 +48,11 @@ the schema checks (the message of that limit). Such a row never stops the
 other documents from being validated.
 
 Long work shows a progress bar (from \pkg{cli}) in interactive sessions
-after about two seconds; an interrupt (Ctrl-C) stops every thread within a
-fraction of a second and returns to the prompt.
+after about two seconds (also outside them with
+\code{options(tarnwick.progress = TRUE)}); an interrupt (Ctrl-C) stops every
+thread within a fraction of a second, releases everything and returns to the
+prompt. The threads never call R: the inputs are gathered before they start
+and the data frame is built after they have been joined.
 
 \code{json_is_valid()} returns the \code{valid} column alone, ready for
 \code{dplyr::filter()}, \pkg{arrow}'s \code{register_scalar_function()} or

@@ -28,7 +28,8 @@ Lines end with a line feed; a carriage return before it is allowed. Blank
 lines (nothing but spaces, tabs or a carriage return) are skipped but
 counted in the line numbers. The last line needs no line feed. Memory does
 not grow with the size of the file: only a few blocks of about 256 KB per
-thread are held at once (a longer line makes a longer block).
+thread are held at once (a longer line makes a longer block), besides the
+rows returned (one per line with \code{all = TRUE}).
 
 The messages are those of \code{\link{validate_json}} for texts; the offset
 of a line that is not well-formed JSON counts bytes from the start of its
