@@ -60,7 +60,7 @@ and the data frame is built after they have been joined.
 }
 \value{
 \code{validate_json()}: a data frame with one row per element of
-\code{json}, in order, named after the names of \code{json} when it has
+\code{json}, in order, named after the names of \code{json} (made unique) when it has
 them, with the columns
 \item{valid}{logical: \code{TRUE} for code 0, \code{FALSE} for 100 and 200,
   \code{NA} without a verdict.}
