@@ -9,7 +9,7 @@ DOC ?= inst/extdata/person.json
 SCHEMA ?= inst/extdata/person.schema.json
 FUZZ_SECONDS ?= 600
 
-.PHONY: setup run test check bench fuzz fuzz-smoke sanitize differential differential-patterns clean
+.PHONY: setup run test check bench fuzz fuzz-smoke sanitize tsan differential differential-patterns clean
 
 setup:
 	@$(SETUP)
@@ -34,6 +34,9 @@ fuzz-smoke:
 
 sanitize:
 	@bash tools/sanitize.sh
+
+tsan:
+	@bash tools/tsan.sh
 
 differential: setup
 	@bash differential/run.sh

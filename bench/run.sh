@@ -146,17 +146,17 @@ echo "$source_desc" > "$build/bench-source.txt"
 # -DNDEBUG. Every source of the package except those that need R.
 cxx="$(R CMD config CXX17 2>/dev/null) $(R CMD config CXX17STD 2>/dev/null)"; [ -n "${cxx// /}" ] || cxx="g++ -std=gnu++17"
 cxxflags="$(R CMD config CXX17FLAGS 2>/dev/null) $(R CMD config CPPFLAGS 2>/dev/null) -DNDEBUG -fpic"
-engine_src=$(ls "$snap"/src/*.cpp | grep -v -E '/(operations|result|entry_points|schema_notices_entry_point)\.cpp$')
+engine_src=$(bash tools/engine-sources.sh "$snap/src")
 echo "$cxx $cxxflags" > "$build/bench-cxx.txt"
-$cxx $cxxflags -I"$snap/src" -o "$bin/driver" bench/driver.cpp $engine_src -lre2 -lpcre2-8 -pthread || { echo "driver does not build" >&2; exit 1; }
+$cxx $cxxflags -I"$snap/src" -o "$bin/driver" bench/driver.cpp $engine_src $(bash tools/engine-sources.sh --libs) || { echo "driver does not build" >&2; exit 1; }
 # The C++ engine with the schema-compiler prototype (bench/proto/prototype.py index).
 rm -rf "$proto/src-index" "$bin/driver-index"
 cp -r "$snap" "$proto/src-index"
 "$py" bench/proto/prototype.py index "$proto/src-index" 2>>"$build/bench-proto.log"
 case $? in
   0)
-    index_src=$(ls "$proto/src-index"/src/*.cpp | grep -v -E '/(operations|result|entry_points|schema_notices_entry_point)\.cpp$')
-    $cxx $cxxflags -I"$proto/src-index/src" -o "$bin/driver-index" bench/driver.cpp $index_src -lre2 -lpcre2-8 -pthread 2>>"$build/bench-proto.log" ||
+    index_src=$(bash tools/engine-sources.sh "$proto/src-index/src")
+    $cxx $cxxflags -I"$proto/src-index/src" -o "$bin/driver-index" bench/driver.cpp $index_src $(bash tools/engine-sources.sh --libs) 2>>"$build/bench-proto.log" ||
       note "prototype 'index': does not build with the current sources (see .build/bench-proto.log)" ;;
   4) echo "prototype 'index': in the sources already, not measured apart" >&2 ;;
   *) note "prototype 'index': does not apply to the current sources (see .build/bench-proto.log)" ;;
@@ -211,3 +211,5 @@ if [ "${PROFILE:-0}" = 1 ]; then
   bash "$scripts/profile.sh"
 fi
 Rscript "$scripts/bench.R" || exit 1
+echo "== batch workload"
+BATCH_CXX="$cxx $cxxflags" BATCH_SRC=$snap/src BATCH_ENGINE_SRC="$engine_src" bash "$scripts/batch/run.sh" || exit 1

@@ -54,11 +54,11 @@ build=.build/differential
 mkdir -p "$build"
 includes=(-Isrc)
 [ -n "${RAPIDJSON_INCLUDE_DIR:-}" ] && includes+=(-I"$RAPIDJSON_INCLUDE_DIR")
-sources=(differential/driver.cpp src/engine.cpp src/messages.cpp src/pattern.cpp src/ecma_translate.cpp)
+mapfile -t sources < <(echo differential/driver.cpp; bash tools/engine-sources.sh src)
 stamp=$(cat "${sources[@]}" src/*.h | cksum)
 if [ ! -x "$build/driver" ] || [ "$(cat "$build/stamp" 2>/dev/null)" != "$stamp" ]; then
   echo "building $build/driver"
-  "$CXX" -std=gnu++17 -O2 -DNDEBUG "${includes[@]}" "${sources[@]}" -o "$build/driver" -lre2 -lpcre2-8 -pthread
+  "$CXX" -std=gnu++17 -O2 -DNDEBUG "${includes[@]}" "${sources[@]}" -o "$build/driver" $(bash tools/engine-sources.sh --libs)
   echo "$stamp" > "$build/stamp"
 fi
 

@@ -12,13 +12,16 @@
 //   3. for a schema without "$ref", the schema wrapped as {"allOf": [S]} and,
 //      for an object, as {"not": {"not": S}};
 //   4. both texts again with the input limits lowered to kFuzzLimits, so that
-//      the refusal of inputs past the reader's 32-bit counts is exercised.
+//      the refusal of inputs past the reader's 32-bit counts is exercised;
+//   5. the batch path: the schema compiled once and shared by two worker
+//      threads, which validate the document and each of its lines.
 // Checked: the sanitizers' own reports (memory errors, leaks, undefined
 // behaviour) and libFuzzer's time and memory limits; every verdict has a known
 // status code and a message of the shape its composer produces; runs 1 and 2
 // agree exactly; a document file holding a NUL byte is never valid; run 4
 // either throws validation_too_large or agrees with run 1; the wrapped
-// schemas keep the verdict (0 or 200); and a
+// schemas keep the verdict (0 or 200); the batch on two threads agrees with
+// one thread, and with run 1 on the whole document; and a
 // violation's schema pointer names an object of the schema text and its
 // document pointer a value of the document. A failed check aborts, which
 // libFuzzer reports as a crash with the input that caused it.
@@ -38,10 +41,8 @@
 //
 // Half of the mutations are structure-aware (LLVMFuzzerCustomMutator at the
 // end of this file).
-#include "engine.h"  // from src/ (fuzz/run.sh puts it on the include path)
+#include "batch.h"  // from src/ (fuzz/run.sh puts it on the include path); includes engine.h
 #include "schema_notices.h"
-
-#include <rapidjson/filereadstream.h>
 
 #include <algorithm>
 #include <cctype>
@@ -132,7 +133,8 @@ tarnwick::Verdict validate_with_limits(SchemaStream& schema, const std::string& 
   tree.limits = limits;
   tarnwick::parse_schema_tree(schema, tree);
   if (tree.HasParseError()) return tarnwick::schema_parse_failure(schema_source, tree);
-  tarnwick::Validation validation(tree.document, limits);
+  tarnwick::SchemaDocument compiled(tree.document);
+  tarnwick::Validation validation(compiled, 0, limits);
   validation.read(document);
   return validation.verdict(kSuccess);
 }
@@ -298,6 +300,49 @@ void check_wrapped(const Outcome& plain, const std::string& schema_text, const s
   }
 }
 
+class NeverStop : public tarnwick::Monitor {
+ public:
+  bool keep_going(uint64_t) { return true; }
+};
+
+std::vector<std::string> batch_outcomes(const tarnwick::SharedSchema& schema, const std::vector<std::string>& docs,
+                                        unsigned threads) {
+  std::vector<tarnwick::Outcome> outcomes(docs.size());
+  NeverStop monitor;
+  tarnwick::run_batch(docs.size(), threads, monitor, [&](uint64_t i, tarnwick::Poll& poll) {
+    outcomes[i] = tarnwick::validate_bytes(schema.compiled(), docs[i].data(), docs[i].size(), &poll);
+  });
+  std::vector<std::string> texts;
+  for (size_t i = 0; i < outcomes.size(); ++i)
+    texts.push_back(std::to_string(outcomes[i].code) + " " + tarnwick::message_of(outcomes[i], kSuccess));
+  return texts;
+}
+
+// The batch path: one compiled schema shared by two worker threads, which
+// validate the whole document and each of its lines as documents of their
+// own. Two threads must give what one gives, in the same order; the whole
+// document's outcome must be the pipeline's verdict, where both read the
+// same bytes (the text stream stops at a NUL, the batch skips a byte-order
+// mark) and the pipeline did not throw (the batch makes that a row).
+void check_batch(const Outcome& plain, const std::string& schema_text, const std::string& document_text) {
+  tarnwick::SharedSchema schema(schema_text.data(), schema_text.size(), "#");
+  if (schema.state() != tarnwick::SharedSchema::kCompiled) return;
+  std::vector<std::string> docs(1, document_text);
+  for (size_t start = 0; start <= document_text.size() && docs.size() < 64;) {
+    size_t end = document_text.find('\n', start);
+    if (end == std::string::npos) end = document_text.size();
+    docs.push_back(document_text.substr(start, end - start));
+    start = end + 1;
+  }
+  const std::vector<std::string> one = batch_outcomes(schema, docs, 1);
+  const std::vector<std::string> two = batch_outcomes(schema, docs, 2);
+  for (size_t i = 0; i < docs.size(); ++i)
+    if (one[i] != two[i]) finding("the batch on two threads differs from one thread", one[i] + "\n" + two[i]);
+  const bool same_bytes = document_text.find('\0') == std::string::npos && document_text.compare(0, 3, "\xEF\xBB\xBF") != 0;
+  if (same_bytes && !plain.threw && one[0] != plain.text)
+    finding("the batch and the pipeline disagree", "pipeline: " + plain.text + "\nbatch: " + one[0]);
+}
+
 // An in-memory FILE over `bytes`, read back through tarnwick::FileStream.
 struct MemoryFile {
   std::FILE* file;
@@ -356,6 +401,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!text_outcome.threw) check_pointers(text_outcome.verdict, schema_text, document_text);
   check_wrapped(text_outcome, schema_text, document_text);
   check_notices(schema_text);
+  check_batch(text_outcome, schema_text, document_text);
 
   // The file-backed streams read every byte, NULs included, so they only see
   // the same input when the document holds no further NUL; with one, the

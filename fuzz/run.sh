@@ -67,13 +67,7 @@ if [ -n "${FUZZ_REV:-}" ]; then
   rm -rf "$src"; mkdir -p "$src"
   git archive "$FUZZ_REV" src | tar -x -C "$src" --strip-components=1
 fi
-sources=()
-for f in "$src"/*.cpp; do
-  case "$(basename "$f")" in
-    operations.cpp | result.cpp | entry_points.cpp | schema_notices_entry_point.cpp) ;;
-    *) sources+=("$f") ;;
-  esac
-done
+mapfile -t sources < <(bash tools/engine-sources.sh "$src")
 
 binary=$build/fuzz_engine
 # The flags R uses that change behaviour (-O2 -DNDEBUG, C++17), plus the
@@ -89,7 +83,7 @@ flags+=(-I"$src")
 stamp_now=$( (echo "$CXX ${flags[*]}"; cat "${sources[@]}" "$src"/*.h fuzz/fuzz_engine.cpp fuzz/ubsan.ignorelist) | cksum)
 if [ ! -x "$binary" ] || [ ! -f "$build/stamp" ] || [ "$(cat "$build/stamp")" != "$stamp_now" ]; then
   echo "building $binary from: ${sources[*]}"
-  "$CXX" "${flags[@]}" fuzz/fuzz_engine.cpp "${sources[@]}" -o "$binary.tmp" -lre2 -lpcre2-8 -pthread
+  "$CXX" "${flags[@]}" fuzz/fuzz_engine.cpp "${sources[@]}" -o "$binary.tmp" $(bash tools/engine-sources.sh --libs)
   mv "$binary.tmp" "$binary"
   echo "$stamp_now" > "$build/stamp"
 fi

@@ -13,8 +13,8 @@ namespace tarnwick {
 const char* const kJsonStringValid = "JSON string is valid with respect to Schema";
 const char* const kJsonFileValid = "JSON file is valid with respect to Schema";
 
-Validation::Validation(const rapidjson::Document& tree, const InputLimits& limits)
-    : schema_(tree), validator_(schema_, &state_), guard_(validator_, limits), reader_(&reader_allocator_) {
+Validation::Validation(const SchemaDocument& schema, Poll* poll, const InputLimits& limits)
+    : validator_(schema, &state_), guard_(validator_, limits, poll), reader_(&reader_allocator_) {
   reader_allocator_.limits = limits;
 }
 

@@ -106,17 +106,29 @@ struct Verdict {
   std::string message;
 };
 
+// Lets a long validation be stopped from outside: the reader's handler calls
+// check() once every kPollInterval events, and check() throws to stop.
+class Poll {
+ public:
+  virtual ~Poll() {}
+  virtual void check() = 0;
+};
+const unsigned kPollInterval = 1 << 14;
+
+// Forwards every reader event to `Handler`, refusing any array or object that
 // Forwards every reader event to `Handler`, refusing any array or object that
 // would open a level beyond kMaxNestingDepth and any number too large for a
-// double, and reading each number's text (kParseFlags) into the event the
-// reader would give its exact value. Throws validation_too_large at an array
-// or object of more elements or members than the limits allow.
+// double, reading each number's text (kParseFlags) into the event the reader
+// would give its exact value, and calling `poll` (when given) every
+// kPollInterval events. Throws validation_too_large at an array or object of
+// more elements or members than the limits allow.
 template <class Handler>
 class DepthGuard {
  public:
   typedef char Ch;
-  explicit DepthGuard(Handler& handler, const InputLimits& limits = InputLimits())
-      : handler_(handler), limits_(limits), depth_(0), exceeded_(false), number_too_big_(false) {
+  explicit DepthGuard(Handler& handler, const InputLimits& limits = InputLimits(), Poll* poll = 0)
+      : handler_(handler), limits_(limits), poll_(poll), events_(0), depth_(0), exceeded_(false),
+        number_too_big_(false) {
     counts_[0] = 0;
   }
 
@@ -139,7 +151,7 @@ class DepthGuard {
     }
   }
   bool String(const Ch* s, rapidjson::SizeType n, bool copy) { return Count() && handler_.String(s, n, copy); }
-  bool Key(const Ch* s, rapidjson::SizeType n, bool copy) { return handler_.Key(s, n, copy); }
+  bool Key(const Ch* s, rapidjson::SizeType n, bool copy) { Tick(); return handler_.Key(s, n, copy); }
   bool StartObject() { return Count() && Open() && handler_.StartObject(); }
   bool EndObject(rapidjson::SizeType n) { --depth_; return handler_.EndObject(n); }
   bool StartArray() { return Count() && Open() && handler_.StartArray(); }
@@ -156,11 +168,20 @@ class DepthGuard {
   }
   // One more value in the array or object open at this level.
   bool Count() {
+    Tick();
     if (++counts_[depth_] > limits_.max_elements && depth_ > 0) throw validation_too_large(limits_);
     return true;
   }
+  void Tick() {
+    if (poll_ && ++events_ == kPollInterval) {
+      events_ = 0;
+      poll_->check();
+    }
+  }
   Handler& handler_;
   InputLimits limits_;
+  Poll* poll_;
+  unsigned events_;
   unsigned depth_;
   bool exceeded_;
   bool number_too_big_;
@@ -201,11 +222,12 @@ void parse_schema_tree(Stream& stream, SchemaTree& tree) {
   tree.document.Populate(generator);
 }
 
-// The compiled schema, the validator and the reader of one call, built on a
-// schema tree that parsed without error. The tree must outlive this object.
+// The validator and the reader of one validation, built on a compiled schema
+// that must outlive this object. Nothing of the compiled schema is changed by
+// a validation, so one compiled schema may serve many validations at once.
 class Validation {
  public:
-  explicit Validation(const rapidjson::Document& tree, const InputLimits& limits = InputLimits());
+  explicit Validation(const SchemaDocument& schema, Poll* poll = 0, const InputLimits& limits = InputLimits());
 
   template <class Stream>
   void read(Stream& document) {
@@ -215,9 +237,12 @@ class Validation {
   }
 
   Verdict verdict(const char* success_text) const;
+  const Reader& reader() const { return reader_; }
+  const SchemaValidator& validator() const { return validator_; }
+  bool nesting_exceeded() const { return guard_.exceeded(); }
+  bool number_too_big() const { return guard_.number_too_big(); }
 
  private:
-  SchemaDocument schema_;
   SchemaAllocator state_;  // shared by the validator and all its sub-validators
   SchemaValidator validator_;
   DepthGuard<SchemaValidator> guard_;
@@ -233,9 +258,10 @@ Verdict schema_parse_failure(std::string schema_source, const SchemaTree& tree);
 // document through the compiled schema.
 template <class ReadDocument>
 Verdict judge(SchemaTree& tree, const std::string& schema_source, ReadDocument read_document,
-              const char* success_text) {
+              const char* success_text, Poll* poll = 0) {
   if (tree.HasParseError()) return schema_parse_failure(schema_source, tree);
-  Validation validation(tree.document);
+  SchemaDocument schema(tree.document);
+  Validation validation(schema, poll);
   read_document(validation);
   return validation.verdict(success_text);
 }
@@ -255,6 +281,12 @@ std::string build_schema_parse_error_msg(std::string schema_source, const Schema
 std::string build_reader_parse_error_msg(const Reader& reader);
 std::string build_reader_refusal_msg(size_t offset, const char* reason);
 std::string build_invalid_error_msg(const SchemaValidator& validator);
+// The violation message from its parts: both pointers already in URI
+// fragment form, the keyword (none when null).
+std::string compose_invalid_error_msg(const std::string& schema_pointer, const char* keyword,
+                                      const std::string& document_pointer);
+// A pointer in URI fragment form, as the violation message writes it.
+std::string uri_fragment(const SchemaValidator::PointerType& pointer);
 
 // Writes `pointer` in URI fragment form, as every message shows a pointer.
 void write_uri_fragment(rapidjson::StringBuffer& buffer, const SchemaValidator::PointerType& pointer);

@@ -51,17 +51,6 @@ void write_uri_fragment(rapidjson::StringBuffer& buffer, const SchemaValidator::
   }
 }
 
-namespace {
-
-void append_pointer(std::string& message, rapidjson::StringBuffer& buffer,
-                    const SchemaValidator::PointerType& pointer) {
-  buffer.Clear();
-  write_uri_fragment(buffer, pointer);
-  message.append(buffer.GetString(), buffer.GetSize());
-}
-
-}  // namespace
-
 std::string build_schema_parse_error_msg(std::string schema_source, const SchemaTree& tree) {
   std::string message("Schema file '");
   message += schema_source;
@@ -75,11 +64,7 @@ std::string build_schema_parse_error_msg(std::string schema_source, const Schema
 }
 
 std::string build_reader_parse_error_msg(const Reader& reader) {
-  std::string message("JSON Input is not well-formed JSON. Error(offset ");
-  message += offset_text(reader.GetErrorOffset());
-  message += "): ";
-  message += rapidjson::GetParseError_En(reader.GetParseErrorCode());
-  return message;
+  return build_reader_refusal_msg(reader.GetErrorOffset(), rapidjson::GetParseError_En(reader.GetParseErrorCode()));
 }
 
 std::string build_reader_refusal_msg(size_t offset, const char* reason) {
@@ -90,15 +75,26 @@ std::string build_reader_refusal_msg(size_t offset, const char* reason) {
   return message;
 }
 
-std::string build_invalid_error_msg(const SchemaValidator& validator) {
+std::string uri_fragment(const SchemaValidator::PointerType& pointer) {
   rapidjson::StringBuffer buffer;
+  write_uri_fragment(buffer, pointer);
+  return std::string(buffer.GetString(), buffer.GetSize());
+}
+
+std::string build_invalid_error_msg(const SchemaValidator& validator) {
+  return compose_invalid_error_msg(uri_fragment(validator.GetInvalidSchemaPointer()),
+                                   validator.GetInvalidSchemaKeyword(),
+                                   uri_fragment(validator.GetInvalidDocumentPointer()));
+}
+
+std::string compose_invalid_error_msg(const std::string& schema_pointer, const char* keyword,
+                                      const std::string& document_pointer) {
   std::string message("Invalid schema point: ");
-  append_pointer(message, buffer, validator.GetInvalidSchemaPointer());
+  message += schema_pointer;
   message += "Invalid keyword: ";
-  const char* keyword = validator.GetInvalidSchemaKeyword();
   if (keyword) message += keyword;
   message += " Invalid document point: ";
-  append_pointer(message, buffer, validator.GetInvalidDocumentPointer());
+  message += document_pointer;
   return message;
 }
 

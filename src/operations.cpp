@@ -71,20 +71,22 @@ void read_json_file(const std::string& jsonfile, tarnwick::Validation& validatio
 tarnwick::Verdict judge_json_file(tarnwick::SchemaTree& tree, const std::string& schema_source,
                                   const std::string& jsonfile, const std::string& cannot_access,
                                   const char* success_text) {
+  InterruptPoll poll;
   return tarnwick::judge(
       tree, schema_source,
-      [&](tarnwick::Validation& v) { read_json_file(jsonfile, v, cannot_access); }, success_text);
+      [&](tarnwick::Validation& v) { read_json_file(jsonfile, v, cannot_access); }, success_text, &poll);
 }
 
 tarnwick::Verdict judge_json_text(tarnwick::SchemaTree& tree, const std::string& schema_source,
                                   const std::string& json) {
+  InterruptPoll poll;
   return tarnwick::judge(
       tree, schema_source,
       [&json](tarnwick::Validation& v) {
         rapidjson::StringStream stream(json.c_str());
         v.read(stream);
       },
-      tarnwick::kJsonStringValid);
+      tarnwick::kJsonStringValid, &poll);
 }
 
 }  // namespace

@@ -69,9 +69,17 @@ namespace fixes {
 class References;
 }
 struct SchemaAllocator : rapidjson::CrtAllocator {
-  SchemaAllocator() : live_validators(0), references(0), stack_base(0), top(0), values(0), nested_work(0) {}
+  SchemaAllocator()
+      : live_validators(0), references(0), root(0), root_found(false), stack_base(0), top(0), values(0),
+        nested_work(0) {}
   size_t live_validators;
   fixes::References* references;
+  // Given to a schema document's constructor: the pointer of the sub-schema
+  // to validate against instead of the whole document (references still
+  // resolve against the whole document); root_found tells whether an object
+  // of the document was compiled at that pointer.
+  const rapidjson::GenericPointer<rapidjson::Value, SchemaAllocator>* root;
+  bool root_found;
   // The validator that reads the document (set by Validation::read), the
   // values it has begun, and the work done by all its sub-validators, for the
   // work budget below.
@@ -1521,6 +1529,12 @@ inline tarnwick::SchemaDocument::GenericSchemaDocument(const ValueType& document
   RAPIDJSON_ASSERT(root_ != 0);
 
   schemaRef_.ShrinkToFit();  // Deallocate all memory for ref
+
+  if (allocator_->root) {
+    const SchemaType* chosen = GetSchema(*allocator_->root);
+    allocator_->root_found = chosen != 0;
+    if (chosen) root_ = chosen;
+  }
 
   // Break the loops of references that do not go down into the document.
   const SchemaType* const typeless = SchemaType::GetTypeless();

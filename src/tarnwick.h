@@ -18,6 +18,14 @@ SEXP argument_charsxp(const std::string& s);
 // refuses anything else with Rcpp's texts.
 std::string as_byte_string(SEXP x);
 
+// Checks for a user interrupt on R's thread while a document is read; Rcpp's
+// interruption marker, which it throws, unwinds the engine and reaches the
+// entry point, which hands it to R.
+class InterruptPoll : public tarnwick::Poll {
+ public:
+  void check() { Rcpp::checkUserInterrupt(); }
+};
+
 Rcpp::List build_return(int code, std::string message, std::string schema, std::string jsonfile);
 
 Rcpp::List validate_json_with_schema(std::string json, std::string schema);

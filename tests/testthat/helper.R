@@ -45,3 +45,35 @@ invalid_msg <- function(schema_point, keyword, document_point) {
   paste0("Invalid schema point: ", schema_point, "Invalid keyword: ", keyword,
          " Invalid document point: ", document_point)
 }
+
+# The batch functions use every core by default; tests use at most two.
+options(tarnwick.threads = 2)
+
+# A schema with a property, a definition reached by reference, and a pattern.
+batch_schema_text <- '{
+  "type": "object",
+  "required": ["id"],
+  "properties": {
+    "id": {"$ref": "#/definitions/Id"},
+    "name": {"type": "string", "pattern": "^[a-z]+$"}
+  },
+  "definitions": {
+    "Id": {"type": "integer", "minimum": 1},
+    "Order": {"type": "object", "properties": {"id": {"$ref": "#/definitions/Id"}}, "required": ["total"]}
+  }
+}'
+
+# Writes lines (with a final line feed) into a new temporary file, gzip-compressed when asked.
+lines_file <- function(lines, gzip = FALSE, fileext = if (gzip) ".ndjson.gz" else ".ndjson") {
+  path <- tempfile(fileext = fileext)
+  con <- if (gzip) gzfile(path, "wb") else file(path, "wb")
+  writeBin(charToRaw(paste0(paste(lines, collapse = "\n"), "\n")), con)
+  close(con)
+  path
+}
+
+# The columns of validate_json() that the single-document functions also give.
+single_verdict <- function(json, schema_text) {
+  r <- validate_json_with_schema(json, schema_text)
+  list(code = as.integer(r$value), message = r$message)
+}

@@ -12,9 +12,10 @@ engine_test_binary <- function() {
   cxx <- trimws(paste(system2(r, c("CMD", "config", "CXX17"), stdout = TRUE),
                       system2(r, c("CMD", "config", "CXX17STD"), stdout = TRUE)))
   if (!nzchar(cxx)) return(NULL)
-  package_sources <- Sys.glob(file.path(root, "src", "*.cpp"))
-  knows_r <- vapply(package_sources, function(f) any(grepl('#include [<"](tarnwick\\.h|Rcpp\\.h|R\\.h|Rinternals\\.h)[>"]', readLines(f))), logical(1))
-  sources <- c(test_source, package_sources[!knows_r])
+  listing <- file.path(root, "tools", "engine-sources.sh")
+  if (!file.exists(listing)) return(NULL)
+  sources <- c(test_source, system2("bash", c(shQuote(listing), shQuote(file.path(root, "src"))), stdout = TRUE))
+  libs <- system2("bash", c(shQuote(listing), "--libs"), stdout = TRUE)
   headers <- Sys.glob(file.path(root, "src", "*.h"))
   build <- file.path(root, ".build", "engine-test")
   dir.create(build, recursive = TRUE, showWarnings = FALSE)
@@ -24,7 +25,7 @@ engine_test_binary <- function() {
   if (file.exists(binary) && file.exists(stamp_file) && identical(readLines(stamp_file), stamp)) return(binary)
   flags <- c("-O2", "-DNDEBUG", paste0("-I", file.path(root, "src")))
   status <- system(paste(cxx, paste(shQuote(flags), collapse = " "), paste(shQuote(sources), collapse = " "),
-                         "-o", shQuote(binary), "-lre2 -lpcre2-8 -pthread"))
+                         "-o", shQuote(binary), libs))
   if (status != 0) stop("the engine checks do not build")
   writeLines(stamp, stamp_file)
   binary

@@ -1,0 +1,83 @@
+# Many documents against one compiled schema: texts or files, one row per
+# document, on worker threads.
+
+validate_json <- function(json, schema, file = FALSE, threads = NULL) {
+  check_json_argument(json, file)
+  pointer <- schema_pointer(schema)
+  threads <- resolve_threads(threads)
+  texts <- if (file) json else enc2utf8(json)
+  paths <- if (file) enc2native(path.expand(json)) else NULL
+  progress <- progress_reporter(length(json), "Validating documents")
+  result <- .Call("tarnwick_validate_many", pointer, texts, paths, file, threads, progress,
+                  PACKAGE = "tarnwick")
+  add_row_names(result, names(json))
+}
+
+json_is_valid <- function(json, schema, file = FALSE, threads = NULL) {
+  validate_json(json, schema, file = file, threads = threads)$valid
+}
+
+validate_ndjson <- function(file, schema, threads = NULL, all = FALSE) {
+  if (!is_one_string(file)) stop("'file' must be one string, the path of an NDJSON file", call. = FALSE)
+  if (!is.logical(all) || length(all) != 1 || is.na(all)) stop("'all' must be TRUE or FALSE", call. = FALSE)
+  pointer <- schema_pointer(schema)
+  threads <- resolve_threads(threads)
+  path <- enc2native(path.expand(file))
+  size <- file.info(path)$size
+  progress <- progress_reporter(if (is.na(size)) NA else size, "Validating NDJSON")
+  result <- .Call("tarnwick_validate_ndjson", pointer, path, file, threads, all, progress,
+                  PACKAGE = "tarnwick")
+  class(result) <- c("tarnwick_ndjson_result", "data.frame")
+  result
+}
+
+check_json_argument <- function(json, file) {
+  if (!is.logical(file) || length(file) != 1 || is.na(file)) stop("'file' must be TRUE or FALSE", call. = FALSE)
+  if (!is.character(json)) {
+    stop(if (file) "'json' must be a character vector of file paths" else "'json' must be a character vector of JSON texts",
+         call. = FALSE)
+  }
+}
+
+# NULL: the option tarnwick.threads, else every core (0 to the library).
+resolve_threads <- function(threads) {
+  if (is.null(threads)) threads <- getOption("tarnwick.threads")
+  if (is.null(threads)) return(0)
+  if (!is.numeric(threads) || length(threads) != 1 || is.na(threads) || threads < 1 || threads != round(threads)) {
+    stop("'threads' must be NULL or one whole number of threads (1 or more)", call. = FALSE)
+  }
+  as.numeric(threads)
+}
+
+# A progress bar for long work in an interactive session: the function that
+# the library calls with the work done so far. cli shows the bar only once
+# the work has run for two seconds.
+progress_reporter <- function(total, what) {
+  if (!(interactive() || isTRUE(getOption("tarnwick.progress")))) return(NULL)
+  frame <- parent.frame()
+  bar <- NULL
+  function(done) {
+    if (is.null(bar)) bar <<- cli::cli_progress_bar(what, total = total, .envir = frame)
+    cli::cli_progress_update(id = bar, set = done, .envir = frame)
+  }
+}
+
+add_row_names <- function(result, labels) {
+  if (is.null(labels)) return(result)
+  labels[is.na(labels) | labels == ""] <- as.character(which(is.na(labels) | labels == ""))
+  attr(result, "row.names") <- make.unique(labels)
+  result
+}
+
+print.tarnwick_ndjson_result <- function(x, ..., rows = 20) {
+  lines <- attr(x, "lines")
+  if (is.null(lines)) return(print(structure(x, class = "data.frame"), ...))  # a subset of the rows or columns
+  valid <- attr(x, "valid_lines")
+  blank <- attr(x, "blank_lines")
+  count <- function(n) format(n, big.mark = ",", scientific = FALSE)
+  cat(count(lines), " lines, ", count(valid), " valid, ", count(lines - valid), " not valid",
+      if (blank > 0) paste0(" (", count(blank), " blank lines skipped)"), "\n", sep = "")
+  if (nrow(x) > 0) print(structure(utils::head(x, rows), class = "data.frame"), ...)
+  if (nrow(x) > rows) cat("... and ", count(nrow(x) - rows), " more rows\n", sep = "")
+  invisible(x)
+}

@@ -1,0 +1,80 @@
+\name{json_schema}
+\alias{json_schema}
+\alias{print.tarnwick_schema}
+\title{Compile a JSON Schema once, for many validations}
+\description{
+Parses and compiles a JSON Schema (draft 04) once, so that
+\code{\link{validate_json}}, \code{\link{json_is_valid}} and
+\code{\link{validate_ndjson}} can check any number of documents against it
+without compiling it again.
+}
+\usage{
+json_schema(schema, file = NULL, ref = "#", strict = FALSE)
+
+\method{print}{tarnwick_schema}(x, ...)
+}
+\arguments{
+\item{schema}{the schema as text: one string. Give either \code{schema} or \code{file}.}
+\item{file}{the path of a schema file (\code{~} is expanded).}
+\item{ref}{a JSON Pointer in URI fragment form naming the sub-schema to
+  validate against, such as \code{"#/definitions/Order"}; \code{"#"} (the
+  default) is the whole schema. References inside the sub-schema are still
+  resolved against the whole document, and the schema pointers of violations
+  name places in the whole document.}
+\item{strict}{when \code{TRUE}, a schema with parts the validator would
+  ignore is an error instead of a warning.}
+\item{x}{a compiled schema.}
+\item{...}{ignored.}
+}
+\details{
+The result is an R object of class \code{"tarnwick_schema"} (an environment)
+that holds an external pointer to the compiled schema, released by the
+garbage collector, together with the schema's source. The pointer does not
+survive \code{saveRDS()}/\code{readRDS()} or a trip to another R process
+(\pkg{parallel}, \pkg{future}, \pkg{callr} workers); there the object
+compiles itself again from its source on first use, so it can be sent
+anywhere.
+
+The print method shows where the schema came from, its size, the number of
+objects, definitions and references in it, and what the validator will
+ignore; it never prints the schema itself.
+
+Parts of a schema that the validator ignores are never dropped silently: a
+keyword it does not implement (such as \code{format}, or the keywords of a
+later draft when \code{$schema} names one), a remote reference, a pattern
+that is not a valid regular expression, or a sub-schema position that holds
+no schema. \code{json_schema()} signals one warning of class
+\code{"tarnwick_schema_warning"} that lists them all (its \code{notices}
+element holds them as a data frame with the columns \code{kind},
+\code{pointer} and \code{detail}); with \code{strict = TRUE} it raises an
+error of class \code{"tarnwick_schema_error"} instead.
+
+Errors, all of class \code{"tarnwick_schema_error"}: a schema that is not
+well-formed JSON (also class \code{"tarnwick_schema_parse_error"}; the
+message gives the offset and the parse error, as the four single-document
+functions do), and a \code{ref} that is not a URI fragment or names no
+object of the schema (also class \code{"tarnwick_schema_ref_error"}). A
+schema file that does not exist gives the error \code{"Cannot access JSON
+Schema file:"} followed by the path.
+}
+\value{
+An object of class \code{"tarnwick_schema"}.
+}
+\seealso{\code{\link{validate_json}}, \code{\link{validate_ndjson}}}
+\examples{
+schema <- json_schema(file = system.file("extdata", "person.schema.json", package = "tarnwick"))
+schema
+validate_json(c('{"id": 1, "name": "a", "email": "a@b"}', '{"id": 0}'), schema, threads = 1)
+
+orders <- json_schema('{
+  "definitions": {
+    "Id": {"type": "integer", "minimum": 1},
+    "Order": {"type": "object", "properties": {"id": {"$ref": "#/definitions/Id"}}}
+  }}', ref = "#/definitions/Order")
+validate_json('{"id": 0}', orders, threads = 1)$schema_pointer
+
+# The object survives a round trip through a file.
+path <- tempfile(fileext = ".rds")
+saveRDS(orders, path)
+json_is_valid('{"id": 3}', readRDS(path), threads = 1)
+}

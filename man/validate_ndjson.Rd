@@ -1,0 +1,55 @@
+\name{validate_ndjson}
+\alias{validate_ndjson}
+\alias{print.tarnwick_ndjson_result}
+\title{Validate every line of an NDJSON file}
+\description{
+Validates a file of newline-delimited JSON, one document per line, against
+one compiled schema, reading the file in blocks on one thread and
+validating the blocks on others.
+}
+\usage{
+validate_ndjson(file, schema, threads = NULL, all = FALSE)
+
+\method{print}{tarnwick_ndjson_result}(x, ..., rows = 20)
+}
+\arguments{
+\item{file}{the path of the NDJSON file, plain or gzip-compressed (read
+  directly, whatever its name); \code{~} is expanded.}
+\item{schema}{a compiled schema from \code{\link{json_schema}}, or a schema as text.}
+\item{threads}{the number of threads, as for \code{\link{validate_json}}.}
+\item{all}{\code{TRUE} to return a row for every line, not only for the
+  lines that are not valid.}
+\item{x}{a result of \code{validate_ndjson()}.}
+\item{...}{passed on to the data frame's print method.}
+\item{rows}{the number of rows to print.}
+}
+\details{
+Lines end with a line feed; a carriage return before it is allowed. Blank
+lines (nothing but spaces, tabs or a carriage return) are skipped but
+counted in the line numbers. The last line needs no line feed. Memory does
+not grow with the size of the file: only a few blocks of about 256 KB per
+thread are held at once (a longer line makes a longer block), besides the
+rows returned (one per line with \code{all = TRUE}).
+
+The messages are those of \code{\link{validate_json}} for texts; the offset
+of a line that is not well-formed JSON counts bytes from the start of its
+line. A file that does not exist or cannot be read raises the error
+\code{"Cannot access JSON file:<path>"}.
+}
+\value{
+A data frame of class \code{"tarnwick_ndjson_result"} with the column
+\code{line} (the line number, counting from 1) followed by the columns of
+\code{\link{validate_json}}: one row per line that is not valid (every line
+with \code{all = TRUE}), in line order. The attributes \code{lines} (the
+documents, i.e. lines that are not blank), \code{valid_lines} and
+\code{blank_lines} hold the counts, which the print method shows.
+}
+\seealso{\code{\link{validate_json}}, \code{\link{json_schema}}}
+\examples{
+sample <- system.file("extdata", "people.ndjson", package = "tarnwick")
+person <- json_schema(file = system.file("extdata", "person.schema.json", package = "tarnwick"))
+failures <- validate_ndjson(sample, person, threads = 2)
+failures
+failures[, c("line", "keyword", "document_pointer")]
+attr(failures, "lines")
+}

@@ -1,0 +1,218 @@
+# validate_json() and json_is_valid() over texts, and json_schema().
+
+schema <- json_schema(batch_schema_text)
+
+text_cases <- data.frame(
+  json = c('{"id": 1, "name": "abc"}', '{"id": 0}', '{"name": "abc"}', '{"id": 1, "name": "ABC"}',
+           '{"id": 1', '[1, 2', ' ', '{"id": 1} {"id": 2}', '{"id": 1}\n'),
+  code = c(0L, 200L, 200L, 200L, 100L, 200L, 100L, 100L, 0L),
+  schema_pointer = c(NA, "#/definitions/Id", "#", "#/properties/name", NA, "#", NA, NA, NA),
+  keyword = c(NA, "minimum", "required", "pattern", NA, "type", NA, NA, NA),
+  document_pointer = c(NA, "#/id", "#", "#/name", NA, "#", NA, NA, NA),
+  offset = c(NA, NA, NA, NA, 8, NA, 1, 10, NA),
+  stringsAsFactors = FALSE
+)
+
+test_that("each text gets the verdict and the exact message of the single-document function", {
+  result <- validate_json(text_cases$json, schema)
+  expect_identical(names(result), c("valid", "code", "message", "schema_pointer", "keyword",
+                                    "document_pointer", "offset"))
+  expect_identical(nrow(result), nrow(text_cases))
+  for (i in seq_len(nrow(text_cases))) {
+    info <- text_cases$json[[i]]
+    single <- single_verdict(text_cases$json[[i]], batch_schema_text)
+    expect_identical(result$code[[i]], text_cases$code[[i]], info = info)
+    expect_identical(result$code[[i]], single$code, info = info)
+    expect_identical(result$message[[i]], single$message, info = info)
+    expect_identical(result$valid[[i]], text_cases$code[[i]] == 0L, info = info)
+    expect_identical(result$schema_pointer[[i]], text_cases$schema_pointer[[i]], info = info)
+    expect_identical(result$keyword[[i]], text_cases$keyword[[i]], info = info)
+    expect_identical(result$document_pointer[[i]], text_cases$document_pointer[[i]], info = info)
+    expect_identical(result$offset[[i]], as.numeric(text_cases$offset[[i]]), info = info)
+  }
+  expect_identical(json_is_valid(text_cases$json, schema), result$valid)
+})
+
+test_that("a schema given as text works like a compiled one", {
+  expect_identical(validate_json(text_cases$json, batch_schema_text), validate_json(text_cases$json, schema))
+})
+
+test_that("rows without a verdict: NA elements; an empty text is not well-formed", {
+  result <- validate_json(c(NA, "", '{"id": 2}'), schema)
+  expect_identical(result$valid, c(NA, FALSE, TRUE))
+  expect_identical(result$code, c(NA, 100L, 0L))
+  expect_identical(result$message[1:2], c("JSON is missing (NA)", reader_parse_msg(0, "The document is empty.")))
+})
+
+test_that("names become row names, made unique; no names give plain row numbers", {
+  expect_identical(row.names(validate_json(c(a = "1", b = "2"), "{}")), c("a", "b"))
+  expect_identical(row.names(validate_json(c(a = "1", a = "2", "3"), "{}")), c("a", "a.1", "3"))
+  expect_identical(.row_names_info(validate_json(c("1", "2"), "{}")), -2L)
+  expect_identical(nrow(validate_json(character(0), schema)), 0L)
+})
+
+test_that("inputs as R users give them: latin1 converted, a byte-order mark skipped", {
+  latin <- '{"name": "caf\xe9"}'
+  Encoding(latin) <- "latin1"
+  utf8 <- enc2utf8(latin)
+  any_name <- json_schema('{"properties": {"name": {"maxLength": 4, "enum": ["caf\u00e9"]}}}')
+  expect_identical(validate_json(c(latin, utf8), any_name)$code, c(0L, 0L))
+  bom <- '\ufeff{"id": 1}'
+  expect_identical(validate_json(c(bom, '\ufeff{"id": 1'), schema)$code, c(0L, 100L))
+  # Offsets count the mark.
+  expect_identical(validate_json('\ufeff[', "{}")$offset, 4)
+})
+
+test_that("results are identical and in input order for one and two threads", {
+  set.seed(1)
+  pool <- c(text_cases$json, NA, "", '{"id": 3, "name": "x"}')
+  docs <- sample(pool, 5000, replace = TRUE)
+  one <- validate_json(docs, schema, threads = 1)
+  two <- validate_json(docs, schema, threads = 2)
+  expect_identical(one, two)
+  expect_identical(one$message, validate_json(pool, schema, threads = 1)$message[match(docs, pool)])
+})
+
+test_that("threads: NULL takes the option; anything but a whole number is refused", {
+  withr_threads <- function(value, code) {
+    old <- options(tarnwick.threads = value)
+    on.exit(options(old))
+    code
+  }
+  expect_identical(withr_threads(1, json_is_valid("1", "{}")), TRUE)
+  for (bad in list(0, -1, 1.5, NA, "2", c(1, 2))) {
+    expect_error(json_is_valid("1", "{}", threads = bad), "'threads' must be NULL or one whole number",
+                 info = deparse(bad))
+  }
+})
+
+test_that("arguments that are not what the functions take are refused with a clear error", {
+  expect_error(validate_json(1, schema), "'json' must be a character vector of JSON texts")
+  expect_error(validate_json(1, schema, file = TRUE), "'json' must be a character vector of file paths")
+  expect_error(validate_json("1", schema, file = NA), "'file' must be TRUE or FALSE")
+  expect_error(validate_json("1", 42), "'schema' must be a tarnwick_schema")
+})
+
+test_that("json_schema: exactly one source; errors of a schema that cannot be used carry classes", {
+  expect_error(json_schema(), "Give exactly one of 'schema'")
+  expect_error(json_schema("{}", file = "x.json"), "Give exactly one of 'schema'")
+  cases <- list(
+    list(quote(json_schema("[1,}")), "tarnwick_schema_parse_error",
+         "JSON Schema is not well-formed JSON. Error(offset 3): Invalid value."),
+    list(quote(json_schema(batch_schema_text, ref = "#/definitions/Nope")), "tarnwick_schema_ref_error",
+         "'ref' names no schema in the document: #/definitions/Nope"),
+    list(quote(json_schema(batch_schema_text, ref = "definitions/Id")), "tarnwick_schema_ref_error",
+         "'ref' is not a JSON Pointer fragment (\"#\" or \"#/...\"): definitions/Id"),
+    list(quote(json_schema(batch_schema_text, ref = "#/required/0")), "tarnwick_schema_ref_error",
+         "'ref' names no schema in the document: #/required/0")
+  )
+  for (case in cases) {
+    err <- raised(eval(case[[1]]))
+    expect_s3_class(err, c(case[[2]], "tarnwick_schema_error"))
+    expect_identical(conditionMessage(err), case[[3]], info = deparse(case[[1]]))
+  }
+  path <- fixture_file("[1,}", name = "broken-schema.json")
+  expect_identical(conditionMessage(raised(json_schema(file = path))),
+                   paste0("Schema file '", path, "' is not well-formed JSON. Error(offset 3): Invalid value."))
+  expect_identical(conditionMessage(raised(json_schema(file = "/no/such/schema.json"))),
+                   "Cannot access JSON Schema file:/no/such/schema.json")
+})
+
+test_that("ref roots validation at a sub-schema, references resolved in the whole document", {
+  order <- json_schema(batch_schema_text, ref = "#/definitions/Order")
+  result <- validate_json(c('{"total": 1, "id": 5}', '{"total": 1, "id": 0}', '{"id": 5}', '[]'), order)
+  expect_identical(result$code, c(0L, 200L, 200L, 200L))
+  expect_identical(result$schema_pointer, c(NA, "#/definitions/Id", "#/definitions/Order", "#/definitions/Order"))
+  expect_identical(result$keyword, c(NA, "minimum", "required", "type"))
+  # An escaped member name in the pointer.
+  odd <- json_schema('{"definitions": {"a/b c": {"type": "string"}}}', ref = "#/definitions/a~1b%20c")
+  expect_identical(json_is_valid(c('"x"', "1"), odd), c(TRUE, FALSE))
+})
+
+test_that("the print method summarises and never prints the schema", {
+  big <- paste0('{"properties": {', paste0('"p', 1:300, '": {"type": "string"}', collapse = ", "), "}}")
+  out <- capture.output(print(json_schema(big)))
+  expect_true(length(out) <= 4)
+  expect_match(out[[1]], "<tarnwick_schema> compiled from schema text")
+  expect_match(out[[2]], "size: [0-9,]+ bytes; 302 objects, 0 definitions, 0 references")
+  expect_false(any(grepl("p300", out)))
+  from_file <- capture.output(print(json_schema(file = fixture_file(batch_schema_text), ref = "#/definitions/Order")))
+  expect_match(from_file[[1]], "compiled from file '.*', rooted at #/definitions/Order")
+  expect_match(from_file[[2]], "9 objects, 2 definitions, 2 references")
+})
+
+test_that("a compiled schema survives saveRDS/readRDS and serialization", {
+  order <- json_schema(batch_schema_text, ref = "#/definitions/Order")
+  path <- tempfile(fileext = ".rds")
+  saveRDS(order, path)
+  copies <- list(readRDS(path), unserialize(serialize(order, NULL)))
+  docs <- c('{"total": 1, "id": 5}', '{"id": 0, "total": 1}')
+  for (copy in copies) {
+    expect_s3_class(copy, "tarnwick_schema")
+    expect_identical(validate_json(docs, copy), validate_json(docs, order))
+    expect_output(print(copy), "rooted at #/definitions/Order")
+  }
+})
+
+test_that("the compiled schema is released by the garbage collector", {
+  for (i in 1:200) json_schema(batch_schema_text)
+  expect_silent(gc())
+  expect_true(json_is_valid('{"id": 1}', schema))
+})
+
+test_that("a document that exceeds a work limit is a row without a verdict, not an error", {
+  wide <- '{"anyOf": [{"items": {"$ref": "#"}}, {"items": {"$ref": "#"}}]}'
+  deep <- paste0(strrep("[", 40), strrep("]", 40))
+  result <- validate_json(c(deep, "[]"), wide)
+  expect_identical(result$code, c(NA, 0L))
+  expect_match(result$message[[1]], "validation was stopped$")
+})
+
+test_that("ignored parts of a schema: one warning listing all, or an error when strict", {
+  notices <- data.frame(kind = c("unknown keyword", "remote reference"),
+                        pointer = c("#/properties/a/format", "#/properties/b/$ref"),
+                        detail = c("The keyword format is not implemented.", "Remote references are not followed."),
+                        stringsAsFactors = FALSE)
+  warned <- tryCatch(tarnwick:::signal_notices(notices, strict = FALSE), warning = function(w) w)
+  expect_s3_class(warned, "tarnwick_schema_warning")
+  expect_identical(warned$notices, notices)
+  expect_identical(conditionMessage(warned), paste(
+    "The validator will ignore 2 parts of this schema:",
+    "  #/properties/a/format: The keyword format is not implemented. (unknown keyword)",
+    "  #/properties/b/$ref: Remote references are not followed. (remote reference)", sep = "\n"))
+  failed <- raised(tarnwick:::signal_notices(notices, strict = TRUE))
+  expect_s3_class(failed, "tarnwick_schema_error")
+  expect_identical(conditionMessage(failed), conditionMessage(warned))
+  expect_silent(tarnwick:::signal_notices(notices[0, ], strict = TRUE))
+})
+
+test_that("json_schema warns about a format keyword and prints what is ignored", {
+  text <- '{"properties": {"a": {"type": "string", "format": "email"}}}'
+  notices <- tarnwick:::as_notice_frame(.Call("tarnwick_compile_schema", text, "#", PACKAGE = "tarnwick")$notices)
+  skip_if(nrow(notices) == 0, "the schema diagnostics report nothing in this build")
+  expect_warning(compiled <- json_schema(text), class = "tarnwick_schema_warning")
+  expect_error(json_schema(text, strict = TRUE), class = "tarnwick_schema_error")
+  expect_output(print(compiled), "#/properties/a/format")
+})
+
+test_that("the progress function hears how far a long batch has come; one that fails is dropped", {
+  slow <- paste0('{"items": {"allOf": [', paste(rep('{"$ref": "#/definitions/n"}', 5), collapse = ","),
+                 ']}, "definitions": {"n": {"type": "number"}}}')
+  docs <- rep(paste0("[", paste(rep("1", 2000), collapse = ","), "]"), 400)
+  pointer <- tarnwick:::schema_pointer(json_schema(slow))
+  run <- function(threads, progress) {
+    .Call("tarnwick_validate_many", pointer, docs, NULL, FALSE, threads, progress, PACKAGE = "tarnwick")
+  }
+  for (threads in 1:2) {
+    seen <- numeric(0)
+    result <- run(threads, function(done) seen <<- c(seen, done))
+    expect_true(all(result$valid))
+    expect_gt(length(seen), 0)
+    expect_false(is.unsorted(seen))
+    expect_true(all(seen >= 0 & seen <= length(docs)))
+  }
+  calls <- 0
+  result <- run(1, function(done) { calls <<- calls + 1; stop("no terminal") })
+  expect_identical(calls, 1)
+  expect_true(all(result$valid))
+})

@@ -1,0 +1,25 @@
+#!/usr/bin/env bash
+# make tsan: builds the batch runner and the R-free engine with
+# ThreadSanitizer (clang-14 -fsanitize=thread), as R builds them otherwise
+# (-O2 -DNDEBUG), and runs tools/tsan_batch.cpp, which drives every batch
+# path on several threads. Fails on any report or mismatch. Installs clang-14
+# with apt-get when it is missing and this runs as root.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+CXX=${TSAN_CXX:-clang++-14}
+missing=()
+command -v "$CXX" >/dev/null 2>&1 || missing+=(clang-14)
+[ -f /usr/include/rapidjson/schema.h ] || [ -n "${RAPIDJSON_INCLUDE_DIR:-}" ] || missing+=(rapidjson-dev)
+[ -f /usr/include/zlib.h ] || missing+=(zlib1g-dev)
+[ -f /usr/include/re2/re2.h ] || missing+=(libre2-dev)
+[ -f /usr/include/pcre2.h ] || missing+=(libpcre2-dev)
+bash tools/install-missing.sh ${missing[@]+"${missing[@]}"}
+
+build=.build/tsan
+mkdir -p "$build/work"
+mapfile -t sources < <(bash tools/engine-sources.sh src)
+includes=(-Isrc)
+[ -n "${RAPIDJSON_INCLUDE_DIR:-}" ] && includes+=(-I"$RAPIDJSON_INCLUDE_DIR")
+"$CXX" -std=c++17 -O2 -g -DNDEBUG -fno-omit-frame-pointer -fsanitize=thread "${includes[@]}" \
+  tools/tsan_batch.cpp "${sources[@]}" $(bash tools/engine-sources.sh --libs) -o "$build/tsan_batch"
+TSAN_OPTIONS="halt_on_error=1 exitcode=66 ${TSAN_OPTIONS:-}" "$build/tsan_batch" "$build/work"
