@@ -25,10 +25,10 @@ bool is_directory(const std::string& path) {
 // A file as a reader's input stream, in the manner of rapidjson's
 // FileReadStream: the current byte is always in the buffer, and a NUL stands
 // after the last one.
-class FileStream {
+class ChunkStream {
  public:
   typedef char Ch;
-  explicit FileStream(ChunkSource& source)
+  explicit ChunkStream(ChunkSource& source)
       : source_(source), buffer_(kFileBufferSize), current_(&buffer_[0]), last_(&buffer_[0]), count_(0),
         size_(0), eof_(false), error_(false) {
     buffer_[0] = '\0';
@@ -133,7 +133,7 @@ Outcome validate_file(const SchemaDocument& schema, const std::string& path, con
   if (!source.open())
     return Outcome::without_verdict(kCannotAccess + shown + (source.directory() ? " (a directory)" : ""));
   try {
-    FileStream stream(source);
+    ChunkStream stream(source);
     if (stream.starts_with_bom())
       for (int i = 0; i < 3; ++i) stream.Take();
     Validation validation(schema, poll);
