@@ -9,8 +9,11 @@
 # the pattern-heavy document (60,000 records, every string under a
 # "pattern"; patterns that the old and the new engine read alike), of the
 # records workload of bench/run.sh (20 MB, three patterns per record), in
-# ms per MB, and of small calls (bench/schemas/small.*, one pattern; each
-# call compiles the schema), in microseconds per call.
+# ms per MB, of small calls (bench/schemas/small.*, one pattern; each call
+# compiles the schema), in microseconds per call, and of a small document
+# against the generated 1,000-property schema of bench/run.sh (about 170
+# patterns compiled per call), in ms per call. Pin it to one core for
+# stable figures: taskset -c N bash bench/patterns.sh REV.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 base=${1:-}
@@ -54,6 +57,8 @@ build_driver() {  # build_driver SRC_DIR OUT
 }
 g++ -std=gnu++11 -O2 -o "$work/generate" bench/generate.cpp
 [ -f "$work/records.json" ] || "$work/generate" records 20000000 "$work/records.json"
+[ -f "$work/props-1000.schema.json" ] || "$work/generate" props-schema 1000 "$work/props-1000.schema.json"
+[ -f "$work/props.json" ] || "$work/generate" props-doc "$work/props.json"
 
 median() {  # median COMMAND...: the median of the driver's seconds over $reps runs
   local times=()
@@ -80,5 +85,7 @@ for rev in "${revs[@]}"; do
   echo "$label,records (ms per MB),$(size "$work/records.json"),$t,$(per "$t" "$(size "$work/records.json")" 1000)" >> bench/patterns.csv
   t=$(median "$d" engine-loop bench/schemas/small.schema.json bench/schemas/small.json $calls)
   echo "$label,small calls (us per call),$calls,$t,$(per "$t" $calls 1000000)" >> bench/patterns.csv
+  t=$(median "$d" engine-loop "$work/props-1000.schema.json" "$work/props.json" 200)
+  echo "$label,1000-property schema (ms per call),200,$t,$(per "$t" 200 1000)" >> bench/patterns.csv
 done
 cat bench/patterns.csv

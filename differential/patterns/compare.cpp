@@ -35,6 +35,7 @@ int main(int argc, char** argv) {
         std::printf("DISAGREE %s: node %s, tarnwick %s\n", p.GetString(), node_valid ? "compiles" : "refuses",
                     pattern ? "compiles" : "ignores");
     } else {
+      const char* grammar = (*c)["grammar"].GetString();
       const rapidjson::Value& s = (*c)["strings"];
       const rapidjson::Value& v = (*c)["verdicts"];
       for (rapidjson::SizeType i = 0; i < s.Size(); i++) {
@@ -48,8 +49,8 @@ int main(int argc, char** argv) {
           continue;
         }
         if (ours != v[i].GetBool()) {
-          std::printf("DISAGREE %s on \"%s\": node %d, tarnwick %d\n", p.GetString(), s[i].GetString(),
-                      v[i].GetBool(), ours);
+          std::printf("DISAGREE %s on \"%s\": node (%s grammar) %d, tarnwick %d\n", p.GetString(),
+                      s[i].GetString(), grammar, v[i].GetBool(), ours);
           agree = false;
         }
       }
