@@ -56,9 +56,14 @@ progress_reporter <- function(total, what) {
   if (!(interactive() || isTRUE(getOption("tarnwick.progress")))) return(NULL)
   frame <- parent.frame()
   bar <- NULL
+  # A bar that fails is dropped without stopping the work; an interrupt is
+  # not an error, so it still reaches the library and stops the batch.
   function(done) {
-    if (is.null(bar)) bar <<- cli::cli_progress_bar(what, total = total, .envir = frame)
-    cli::cli_progress_update(id = bar, set = done, .envir = frame)
+    if (identical(bar, NA)) return(invisible())
+    tryCatch({
+      if (is.null(bar)) bar <<- cli::cli_progress_bar(what, total = total, .envir = frame)
+      cli::cli_progress_update(id = bar, set = done, .envir = frame)
+    }, error = function(e) bar <<- NA)
   }
 }
 

@@ -123,7 +123,12 @@ class RMonitor : public tarnwick::Monitor {
       interrupted_ = true;
       return false;
     }
-    report(done);
+    // The progress function lets errors of its own pass silently, so a call
+    // of it fails only when an interrupt lands inside it.
+    if (!report(done)) {
+      interrupted_ = true;
+      return false;
+    }
     return true;
   }
   // Brings a progress bar that was shown to its end.
@@ -136,14 +141,16 @@ class RMonitor : public tarnwick::Monitor {
   }
 
  private:
-  void report(uint64_t done) {
-    if (progress_ == R_NilValue) return;
+  // False when the call was interrupted.
+  bool report(uint64_t done) {
+    if (progress_ == R_NilValue) return true;
     SEXP call = PROTECT(Rf_lang2(progress_, Rf_ScalarReal(static_cast<double>(done))));
     int failed = 0;
     R_tryEvalSilent(call, R_GlobalEnv, &failed);
     UNPROTECT(1);
     reported_ = true;
     if (failed) progress_ = R_NilValue;
+    return !failed;
   }
 
   SEXP progress_;

@@ -29,9 +29,12 @@ test_that("an interrupt stops a long validation, joins its threads and leaves th
     'interrupted("batch-1", validate_json(rep(doc, 1e5), schema, threads = 1))',
     'interrupted("ndjson-2", validate_ndjson(ndjson, schema, threads = 2))',
     'interrupted("single", validate_json_with_schema(big, slow))',
+    '# An interrupt that lands while the progress bar is drawn stops the work too.',
+    'assignInNamespace("progress_reporter", function(total, what) function(done) Sys.sleep(2), "tarnwick")',
+    'interrupted("in-progress", validate_json(rep(doc, 1e5), schema, threads = 2))',
     'cat("alive", json_is_valid("[1]", schema), "\\n")'
   ))
-  for (label in c("batch-2", "batch-1", "ndjson-2", "single")) {
+  for (label in c("batch-2", "batch-1", "ndjson-2", "single", "in-progress")) {
     line <- grep(paste0("^", label, " "), out, value = TRUE)
     expect_length(line, 1)
     fields <- strsplit(line, " ")[[1]]
