@@ -24,15 +24,19 @@ cxxflags="$(R CMD config CXX17FLAGS) -DNDEBUG"
 
 rm -rf "$build/base" && mkdir -p "$build/base"
 git archive "$base" src bench/driver.cpp | tar -x -C "$build/base"
+libs=$(bash tools/engine-sources.sh --libs)
+# shellcheck disable=SC2046
 $cxx $cxxflags -I"$build/base/src" -o "$build/driver-base" "$build/base/bench/driver.cpp" \
-  "$build/base/src/engine.cpp" "$build/base/src/messages.cpp" "$build/base/src/pattern_screen.cpp"
-$cxx $cxxflags -Isrc -o "$build/driver-new" bench/driver.cpp src/engine.cpp src/messages.cpp src/pattern_screen.cpp
+  $(bash tools/engine-sources.sh "$build/base/src") $libs
+# shellcheck disable=SC2046
+$cxx $cxxflags -Isrc -o "$build/driver-new" bench/driver.cpp $(bash tools/engine-sources.sh src) $libs
 rm -rf "$build/fullprec" && mkdir -p "$build/fullprec" && cp -r src "$build/fullprec/"
 sed -i 's/kParseFlags = rapidjson::kParseNumbersAsStringsFlag;/kParseFlags = rapidjson::kParseFullPrecisionFlag;/' \
   "$build/fullprec/src/engine.h"
 grep -q 'kParseFlags = rapidjson::kParseFullPrecisionFlag;' "$build/fullprec/src/engine.h"
+# shellcheck disable=SC2046
 $cxx $cxxflags -I"$build/fullprec/src" -o "$build/driver-fullprec" bench/driver.cpp \
-  "$build/fullprec/src/engine.cpp" "$build/fullprec/src/messages.cpp" "$build/fullprec/src/pattern_screen.cpp"
+  $(bash tools/engine-sources.sh "$build/fullprec/src") $libs
 $cxx $cxxflags -o "$build/generate" bench/generate.cpp
 
 data=$build/data

@@ -49,11 +49,9 @@ json.dump(records, open(work + "/doc.json", "w"))
 PY
 
 build_driver() {  # build_driver SRC_DIR OUT
-  local libs=""
-  [ -f "$1/src/pattern.cpp" ] && libs="-lre2 -lpcre2-8 -pthread"
-  local src
-  src=$(ls "$1"/src/*.cpp | grep -v -E '/(operations|result|entry_points)\.cpp$')
-  g++ -std=gnu++11 -O2 -DNDEBUG -I"$1/src" -o "$2" "$1/bench/driver.cpp" $src $libs
+  # shellcheck disable=SC2046
+  g++ -std=gnu++17 -O2 -DNDEBUG -I"$1/src" -o "$2" "$1/bench/driver.cpp" $(bash tools/engine-sources.sh "$1/src") \
+    $(bash tools/engine-sources.sh --libs)
 }
 g++ -std=gnu++11 -O2 -o "$work/generate" bench/generate.cpp
 [ -f "$work/records.json" ] || "$work/generate" records 20000000 "$work/records.json"

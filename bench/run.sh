@@ -213,3 +213,13 @@ fi
 Rscript "$scripts/bench.R" || exit 1
 echo "== batch workload"
 BATCH_CXX="$cxx $cxxflags" BATCH_SRC=$snap/src BATCH_ENGINE_SRC="$engine_src" bash "$scripts/batch/run.sh" || exit 1
+# Before and after the exact numbers and the ECMA-262 patterns: the engine of
+# the last commit with rapidjson's number reading and regular expressions
+# against the working tree. Raw figures in bench/numbers.csv and
+# bench/patterns.csv; their sections of RESULTS.md are written from them.
+if [ "${QUICK:-0}" != 1 ]; then
+  echo "== numbers workload (exact reading against cc3d21b)"
+  bash bench/numbers.sh cc3d21b || exit 1
+  echo "== pattern-heavy workload (ECMA-262 patterns against cc3d21b)"
+  bash bench/patterns.sh cc3d21b || exit 1
+fi

@@ -47,7 +47,51 @@ no schema. \code{json_schema()} signals one warning of class
 \code{"tarnwick_schema_warning"} that lists them all (its \code{notices}
 element holds them as a data frame with the columns \code{kind},
 \code{pointer} and \code{detail}); with \code{strict = TRUE} it raises an
-error of class \code{"tarnwick_schema_error"} instead.
+error of class \code{"tarnwick_schema_error"} instead. The rules in force
+are draft 04's, as this package implements them, whatever \code{$schema}
+says. The kinds of notice:
+\itemize{
+\item \code{"unknown keyword"}: a member the validator never reads:
+  \code{format}; the keywords of draft 03 (\code{extends},
+  \code{disallow}, \code{divisibleBy}) and of drafts 06 to 2020-12
+  (\code{const}, \code{contains}, \code{propertyNames},
+  \code{if}/\code{then}/\code{else}, \code{$id}, \code{$defs},
+  \code{$anchor}, \code{dependentRequired}, \code{prefixItems},
+  \code{unevaluatedProperties}, \code{$dynamicRef}, a numeric
+  \code{exclusiveMinimum}/\code{exclusiveMaximum}, ...); any other unknown
+  name; a keyword beside a local \code{$ref} (a reference stands for its
+  whole object); a repeated name (the first one counts).
+\item \code{"remote reference"}: a \code{$ref} that is not followed. One
+  to another document, an empty one, or a fragment that is not a JSON
+  Pointer (\code{"#foo"}) leaves the rest of its object in force; one whose
+  target is missing or not an object, a chain round a loop, or one that
+  closes a loop through \code{allOf}, \code{anyOf}, \code{oneOf},
+  \code{not} or \code{dependencies} without going into the document counts
+  as the empty schema \code{\{\}} (so a \code{not} holding it refuses
+  every value).
+\item \code{"invalid pattern"}: a \code{pattern}, or a
+  \code{patternProperties} name, that is not an ECMA-262 regular expression
+  the validator can run: the pattern is ignored, and that
+  \code{patternProperties} schema never applies.
+\item \code{"not a schema"}: a place that must hold a schema but holds
+  something else (\code{true} and \code{false} included, which are schemas
+  only from draft 06 on, but not in \code{additionalProperties} and
+  \code{additionalItems}, where they keep their meaning), which accepts every value (under \code{not},
+  \code{items}, \code{additionalProperties}, \code{additionalItems} or a
+  dependency it is ignored); a keyword value of a type the validator does
+  not read, which is ignored (\code{"minLength": "3"},
+  \code{"maxItems": 2.0}, \code{"required": "a"},
+  \code{"multipleOf": 0}); a \code{type} that names no JSON type, which
+  matches no value.
+\item \code{"other draft"}: a root \code{$schema} that names another
+  draft.
+}
+\code{title}, \code{description}, \code{default}, \code{examples},
+\code{$comment}, \code{id}, a draft-04 \code{$schema},
+\code{definitions}, \code{readOnly}, \code{writeOnly} and
+\code{deprecated} never constrain a value and are not listed; data is never
+judged (\code{enum} values, the names in \code{properties},
+\code{definitions} and \code{dependencies}).
 
 Errors, all of class \code{"tarnwick_schema_error"}: a schema that is not
 well-formed JSON (also class \code{"tarnwick_schema_parse_error"}; the
