@@ -18,6 +18,7 @@
 // line: "seconds=S code=C" (code 0 valid, 100 not well-formed, 200 invalid),
 // and for engine-phases "compile=S read=S" too.
 #include "engine.h"  // from the sources given with -I
+#include "slurp.h"
 
 #include <rapidjson/filereadstream.h>
 
@@ -37,16 +38,6 @@ double since(Clock::time_point start) {
   return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
-std::string slurp(const char* path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    std::perror(path);
-    std::exit(2);
-  }
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 FILE* open_or_die(const char* path) {
   FILE* file = std::fopen(path, "r");

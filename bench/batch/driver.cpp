@@ -7,6 +7,7 @@
 // Prints "seconds=S valid=V documents=N": S is the fastest of REPS passes
 // (default 5) over all documents. Reading the files is not timed.
 #include "batch.h"  // from the sources given with -I
+#include "../slurp.h"
 
 #include <chrono>
 #include <cstdio>
@@ -15,21 +16,6 @@
 #include <sstream>
 #include <string>
 #include <vector>
-
-namespace {
-
-std::string slurp(const char* path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    std::perror(path);
-    std::exit(2);
-  }
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-}  // namespace
 
 int main(int argc, char** argv) {
   if (argc < 3) {

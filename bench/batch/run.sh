@@ -16,7 +16,7 @@ if [ "$(cat "$data/stamp" 2>/dev/null)" != "$stamp" ]; then
   echo "$stamp" > "$data/stamp"
 fi
 # shellcheck disable=SC2086
-$BATCH_CXX -I"$BATCH_SRC" -o "$BENCH_BIN/batch-driver" bench/batch/driver.cpp $BATCH_ENGINE_SRC -lz -pthread ||
+$BATCH_CXX -I"$BATCH_SRC" -o "$BENCH_BIN/batch-driver" bench/batch/driver.cpp $BATCH_ENGINE_SRC $(bash tools/engine-sources.sh --libs) ||
   { echo "batch driver does not build" >&2; exit 1; }
 out=$BENCH_ROOT/bench/batch
 [ "${BENCH_QUICK:-0}" = 1 ] && out=$BENCH_ROOT/.build/bench-out/batch && mkdir -p "$out"
