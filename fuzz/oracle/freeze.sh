@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Makes the frozen engine that the fuzz target compares every verdict with:
-# the R-free sources and headers of src/ at revision REV, copied unchanged
-# into fuzz/oracle/src/. Run once, when the engine is about to be reworked;
-# the copy is committed, so the oracle stays what it was.
+# the sources and headers of src/ at revision REV that the pipeline of one
+# validation needs (no batch, NDJSON or schema notices), copied unchanged into
+# fuzz/oracle/src/. Run once, when the engine is about to be reworked; the
+# copy is committed, so the oracle stays what it was.
 #
 #   bash fuzz/oracle/freeze.sh REV
 #
@@ -18,9 +19,9 @@ tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 git archive "$rev" src | tar -x -C "$tmp"
 rm -rf "$out"; mkdir -p "$out"
-for f in $(bash tools/engine-sources.sh "$tmp/src") "$tmp"/src/*.h; do
-  case "$f" in */tarnwick.h) continue ;; esac
-  cp "$f" "$out/"
+for f in engine.cpp messages.cpp pattern.cpp ecma_translate.cpp \
+         engine.h file_stream.h numbers.h rapidjson_fixes.h reader_limits.h; do
+  cp "$tmp/src/$f" "$out/"
 done
 git rev-parse --short "$rev" > fuzz/oracle/REVISION
 echo "froze src/ of $(cat fuzz/oracle/REVISION) into $out: $(ls "$out" | wc -l) files"

@@ -11,6 +11,7 @@
 #define TARNWICK_SCHEMA_BUDGETS_H
 
 #include <rapidjson/schema.h>
+
 #include <stdint.h>
 #include <cstddef>
 #include <stdexcept>

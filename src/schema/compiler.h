@@ -8,11 +8,13 @@
 #define TARNWICK_SCHEMA_COMPILER_H
 
 #include <rapidjson/schema.h>
+
 #include <cstring>
 #include <string>
 #include <unordered_map>
 #include <utility>
 #include <vector>
+
 #include "references.h"
 #include "values.h"
 

@@ -8,6 +8,7 @@
 #define TARNWICK_SCHEMA_DOCUMENT_H
 
 #include <rapidjson/schema.h>
+
 #include <cstring>
 #include <map>
 #include <set>
@@ -15,6 +16,7 @@
 #include <unordered_map>
 #include <utility>
 #include <vector>
+
 #include "references.h"
 #include "compiler.h"
 

@@ -1,15 +1,18 @@
 // The keyword members of Schema<SchemaDocument> that judge strings, member
-// names and objects: patterns over the whole string, "enum" by canonical
-// form, "minLength" and "maxLength" in code points, "additionalProperties"
-// and "patternProperties" for names only listed elsewhere, and
-// "dependencies" by index lists.
+// names and objects: patterns searched over the whole string (NULs
+// included), "patternProperties" with "additionalProperties" (the library
+// judged a matched member against the previous member's schema, or let a
+// failing one pass), "enum" by canonical form, "minLength" and "maxLength"
+// in code points for any bytes, and property "dependencies" by index lists.
 //
 // Included by schema/corrections.h only, in its place there.
 #ifndef TARNWICK_SCHEMA_KEYWORDS_H
 #define TARNWICK_SCHEMA_KEYWORDS_H
 
 #include <rapidjson/schema.h>
+
 #include <cstring>
+
 #include "values.h"
 #include "references.h"
 

@@ -9,7 +9,9 @@
 #define TARNWICK_SCHEMA_NUMBER_KEYWORDS_H
 
 #include <rapidjson/schema.h>
+
 #include <cmath>
+
 #include "values.h"
 
 RAPIDJSON_NAMESPACE_BEGIN

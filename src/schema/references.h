@@ -9,9 +9,11 @@
 #define TARNWICK_SCHEMA_REFERENCES_H
 
 #include <rapidjson/schema.h>
+
 #include <string>
 #include <unordered_map>
 #include <utility>
+
 #include "specializations.h"
 
 namespace tarnwick {

@@ -9,6 +9,7 @@
 #define TARNWICK_SCHEMA_SPECIALIZATIONS_H
 
 #include <rapidjson/schema.h>
+
 #include "budgets.h"
 
 RAPIDJSON_NAMESPACE_BEGIN

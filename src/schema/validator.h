@@ -1,16 +1,19 @@
-// The validator and its sub-validators: contexts whose array of
-// sub-validators is zeroed before they are made (so a creation refused by
-// the budget leaves nothing to free twice), exact "uniqueItems" by canonical
-// form, and sub-validators counted against the live-validator budget.
+// The validator and its sub-validators: the array of a context's
+// sub-validators zeroed before they are made (a creation refused by the
+// budget then leaves an array the context can release), exact "uniqueItems"
+// by canonical form (the library compared colliding hashes), and every new
+// sub-validator held to the three budgets (live ones, nested work, stack).
 //
 // Included by schema/corrections.h only, in its place there.
 #ifndef TARNWICK_SCHEMA_VALIDATOR_H
 #define TARNWICK_SCHEMA_VALIDATOR_H
 
 #include <rapidjson/schema.h>
+
 #include <cstring>
 #include <string>
 #include <utility>
+
 #include "budgets.h"
 #include "values.h"
 

@@ -9,6 +9,7 @@
 #define TARNWICK_SCHEMA_VALUES_H
 
 #include <rapidjson/schema.h>
+
 #include <stdint.h>
 #include <algorithm>
 #include <cmath>
@@ -17,6 +18,7 @@
 #include <string>
 #include <utility>
 #include <vector>
+
 #include "../numbers.h"
 #include "budgets.h"
 
