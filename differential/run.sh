@@ -55,7 +55,7 @@ mkdir -p "$build"
 includes=(-Isrc)
 [ -n "${RAPIDJSON_INCLUDE_DIR:-}" ] && includes+=(-I"$RAPIDJSON_INCLUDE_DIR")
 mapfile -t sources < <(echo differential/driver.cpp; bash tools/engine-sources.sh src)
-stamp=$(cat "${sources[@]}" src/*.h | cksum)
+stamp=$(cat "${sources[@]}" src/*.h src/schema/*.h | cksum)
 if [ ! -x "$build/driver" ] || [ "$(cat "$build/stamp" 2>/dev/null)" != "$stamp" ]; then
   echo "building $build/driver"
   "$CXX" -std=gnu++17 -O2 -DNDEBUG "${includes[@]}" "${sources[@]}" -o "$build/driver" $(bash tools/engine-sources.sh --libs)

@@ -23,7 +23,8 @@
 // schemas keep the verdict (0 or 200); the batch on two threads agrees with
 // one thread, and with run 1 on the whole document; and a
 // violation's schema pointer names an object of the schema text and its
-// document pointer a value of the document. A failed check aborts, which
+// document pointer a value of the document; runs 1 and 2 give what the frozen
+// engine of fuzz/oracle/ gives (check_oracle). A failed check aborts, which
 // libFuzzer reports as a crash with the input that caused it.
 //
 // Exceptions derived from std::exception become ordinary R errors in the
@@ -43,6 +44,7 @@
 // end of this file).
 #include "batch.h"  // from src/ (fuzz/run.sh puts it on the include path); includes engine.h
 #include "schema_notices.h"
+#include "oracle/oracle.h"  // the frozen engine (fuzz/oracle/)
 
 #include <algorithm>
 #include <cctype>
@@ -376,6 +378,33 @@ void check_pattern(const std::string& pattern, const std::string& text) {
   if (verdicts[0] != verdicts[1]) finding("a pattern search is not deterministic", pattern + "\n" + text);
 }
 
+// The frozen engine (fuzz/oracle/, built into its own shared object) must
+// give the same outcome, code and message, byte for byte. One difference is
+// intended: the engine stops at a violation inside "allOf", "anyOf", "oneOf"
+// or a schema dependency as soon as the outcome is certain, where the frozen
+// one read on to the end of the value; a document that stops being
+// well-formed after such a violation gives 200 where the frozen engine gave
+// 100 for the syntax error.
+bool stops_early(const std::string& current, const std::string& frozen, const std::string& schema_text) {
+  if (!starts_with(current, "200 ") || !starts_with(frozen, "100 JSON Input is not well-formed JSON.")) return false;
+  for (const char* keyword : {"\"allOf\"", "\"anyOf\"", "\"oneOf\"", "\"dependencies\""})
+    if (schema_text.find(keyword) != std::string::npos) return true;
+  return false;
+}
+
+void check_oracle(const Outcome& current, const std::string& schema_text, const std::string& document_text,
+                  int file_streams) {
+  char* frozen = tarnwick_oracle_outcome(schema_text.data(), schema_text.size(), document_text.data(),
+                                         document_text.size(), file_streams);
+  if (!frozen) return;  // out of memory in the oracle: nothing to compare
+  const std::string expected(frozen);
+  std::free(frozen);
+  if (current.text == expected || stops_early(current.text, expected, schema_text)) return;
+  finding(file_streams ? "the engine and the frozen engine disagree (file streams)"
+                       : "the engine and the frozen engine disagree (text streams)",
+          "frozen: " + expected + "\ncurrent: " + current.text);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -398,6 +427,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   rapidjson::StringStream schema_stream(schema_text.c_str());
   rapidjson::StringStream document_stream(document_text.c_str());
   Outcome text_outcome = run(schema_stream, schema_text, document_stream);
+  check_oracle(text_outcome, schema_text, document_text, 0);
   if (!text_outcome.threw) check_pointers(text_outcome.verdict, schema_text, document_text);
   check_wrapped(text_outcome, schema_text, document_text);
   check_notices(schema_text);
@@ -414,6 +444,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   tarnwick::FileStream schema_reader(schema_file.file, schema_buffer, sizeof schema_buffer);
   tarnwick::FileStream document_reader(document_file.file, document_buffer, sizeof document_buffer);
   Outcome file_outcome = run(schema_reader, schema_text, document_reader);
+  check_oracle(file_outcome, schema_text, document_text, 1);
 
   if (comparable && text_outcome.text != file_outcome.text)
     finding("text and file streams disagree",

@@ -21,6 +21,9 @@ SEEDS = {
                 ' "multipleOf": 0.5}', '99.5'),
     "numbers-int": ('{"type": "integer", "minimum": -9223372036854775808, "maximum": 18446744073709551615,'
                     ' "multipleOf": 3}', '18446744073709551613'),
+    # exclusive limits met exactly, integer and double limits
+    "numbers-bound-min": ('{"items": {"minimum": 1.5, "exclusiveMinimum": true}}', '[2, 1.5000000000000002, 1.5]'),
+    "numbers-bound-max": ('{"items": {"maximum": 3, "exclusiveMaximum": true}}', '[2, 2.9999999999999996, 3]'),
     "numbers-big": ('{"maximum": 1e308, "multipleOf": 1e-5}', '[123456789012345678901234567890, 1e-400, -0]'),
     "strings": ('{"minLength": 2, "maxLength": 4, "pattern": "^[a-z]+$"}', '"ab\\u00e9"'),
     "string-escapes": ('{"pattern": "\\\\d{2,3}|\\\\s\\\\S\\\\w\\\\W\\\\.\\\\-\\\\/"}', '"\\"\\\\\\/\\b\\f\\n\\r\\t\\ud83d\\ude00 12"'),

@@ -79,11 +79,30 @@ flags=(-std=c++17 -O2 -g -DNDEBUG -fno-omit-frame-pointer
        -fno-sanitize-recover=all -fsanitize-ignorelist="$root/fuzz/ubsan.ignorelist")
 [ "$rapidjson_dir" = /usr/include ] || flags+=(-I"$rapidjson_dir")
 
+# The frozen engine (fuzz/oracle/): its own shared object, every symbol hidden
+# but its one entry, bound to itself (-Bsymbolic), so that its specializations
+# of rapidjson templates never meet those of the engine under test. It gets
+# the sanitizers but no coverage: the fuzzer steers by the current engine.
+oracle=$build/libtarnwick_oracle.so
+oracle_sources=(fuzz/oracle/oracle.cpp fuzz/oracle/src/engine.cpp fuzz/oracle/src/messages.cpp
+                fuzz/oracle/src/pattern.cpp fuzz/oracle/src/ecma_translate.cpp)
+oracle_flags=("${flags[@]/-fsanitize=fuzzer,/-fsanitize=}" -fPIC -shared -fvisibility=hidden
+              -fvisibility-inlines-hidden -Wl,-Bsymbolic -I fuzz/oracle/src)
+oracle_stamp=$( (echo "$CXX ${oracle_flags[*]}"; cat "${oracle_sources[@]}" fuzz/oracle/src/*.h fuzz/oracle/oracle.h) | cksum)
+if [ ! -f "$oracle" ] || [ ! -f "$build/oracle-stamp" ] || [ "$(cat "$build/oracle-stamp")" != "$oracle_stamp" ]; then
+  echo "building $oracle from fuzz/oracle/ (the frozen engine of $(cat fuzz/oracle/REVISION))"
+  "$CXX" "${oracle_flags[@]}" "${oracle_sources[@]}" -o "$oracle.tmp" $(bash tools/engine-sources.sh --libs)
+  mv "$oracle.tmp" "$oracle"
+  echo "$oracle_stamp" > "$build/oracle-stamp"
+  rm -f "$build/stamp"  # the target links it
+fi
+
 flags+=(-I"$src")
-stamp_now=$( (echo "$CXX ${flags[*]}"; cat "${sources[@]}" "$src"/*.h fuzz/fuzz_engine.cpp fuzz/ubsan.ignorelist) | cksum)
+stamp_now=$( (echo "$CXX ${flags[*]}"; cat "${sources[@]}" $(find "$src" -name '*.h' | sort) fuzz/fuzz_engine.cpp fuzz/oracle/oracle.h fuzz/ubsan.ignorelist) | cksum)
 if [ ! -x "$binary" ] || [ ! -f "$build/stamp" ] || [ "$(cat "$build/stamp")" != "$stamp_now" ]; then
   echo "building $binary from: ${sources[*]}"
-  "$CXX" "${flags[@]}" fuzz/fuzz_engine.cpp "${sources[@]}" -o "$binary.tmp" $(bash tools/engine-sources.sh --libs)
+  "$CXX" "${flags[@]}" fuzz/fuzz_engine.cpp "${sources[@]}" -o "$binary.tmp" $(bash tools/engine-sources.sh --libs) \
+    -L"$build" -ltarnwick_oracle -Wl,-rpath,'$ORIGIN'
   mv "$binary.tmp" "$binary"
   echo "$stamp_now" > "$build/stamp"
 fi

@@ -94,7 +94,7 @@ Outcome validate_bytes(const SchemaDocument& schema, const char* data, size_t si
   } catch (const Stopped&) {
     throw;
   } catch (const std::exception& e) {
-    // The work budgets of rapidjson_fixes.h: this document alone has no verdict.
+    // The work budgets of schema/budgets.h: this document alone has no verdict.
     return Outcome::without_verdict(e.what());
   }
 }

@@ -1,5 +1,5 @@
 // The walk that finds what the validator will ignore in a schema. It follows
-// the compiler's rules (rapidjson_fixes.h), keyword by keyword, over every
+// the compiler's rules (schema/), keyword by keyword, over every
 // position that holds a schema: the root, the sub-schemas of the draft-04
 // keywords, the values of "definitions", and every object a local "$ref"
 // leads to. Values that are data, not schemas (the members of "enum", the
@@ -526,7 +526,7 @@ class Walk {
   }
 
   // The compiler's loop breaking, step for step (see the schema document's
-  // constructor in rapidjson_fixes.h): a depth-first walk over the slots,
+  // constructor in schema/document.h): a depth-first walk over the slots,
   // started at the root and then at every schema met by going down, cuts the
   // reference that closes a loop, and walks again from the start when the
   // loop closes through a place that is not a reference.

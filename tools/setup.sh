@@ -25,7 +25,7 @@ bash tools/install-missing.sh ${missing[@]+"${missing[@]}"}
 lib=.lib
 mkdir -p "$lib"
 stamp="$lib/tarnwick/.source-stamp"
-current=$( (ls -l DESCRIPTION NAMESPACE configure src/*.cpp src/*.h src/Makevars.in R/*.R man/*.Rd inst/extdata/* 2>/dev/null; cat src/*.cpp src/*.h R/*.R 2>/dev/null) | cksum)
+current=$( (ls -l DESCRIPTION NAMESPACE configure src/*.cpp src/*.h src/schema/*.h src/Makevars.in R/*.R man/*.Rd inst/extdata/* 2>/dev/null; cat src/*.cpp src/*.h src/schema/*.h R/*.R 2>/dev/null) | cksum)
 if [ -f "$stamp" ] && [ "$(cat "$stamp")" = "$current" ]; then
   exit 0
 fi

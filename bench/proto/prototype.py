@@ -10,7 +10,7 @@ package itself is never changed by this.
     view  echo, and the text operation validates R's own bytes of the
           document instead of a std::string copy of them
     index the schema compiler without its three scans that are quadratic in
-          the number of properties (src/rapidjson_fixes.h): GetSchema looks
+          the number of properties (the schema corrections): GetSchema looks
           pointers up in a hash index instead of walking every compiled
           schema, and the constructor of a schema keeps its property names
           in a hash map instead of AddUniqueElement and FindPropertyIndex
@@ -130,7 +130,14 @@ extern "C" SEXP tarnwick_validate_json_with_schema(SEXP documentSEXP, SEXP schem
 
 
 def index(src):
+    # The schema corrections: one header in older sources, a folder of them
+    # (src/schema/) since; the edits go to the file that holds the constructor.
     path = os.path.join(src, "rapidjson_fixes.h")
+    if not os.path.exists(path):
+        folder = os.path.join(src, "schema")
+        paths = [os.path.join(folder, name) for name in sorted(os.listdir(folder)) if name.endswith(".h")]
+        texts = {p: open(p).read() for p in paths}
+        path = next((p for p in paths if "CreateSchemaRecursive(&root_" in texts[p]), paths[0])
     with open(path) as f:
         text = f.read()
     linear_get_schema = all(anchor in text for anchor in (

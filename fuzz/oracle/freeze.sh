@@ -1,0 +1,27 @@
+#!/usr/bin/env bash
+# Makes the frozen engine that the fuzz target compares every verdict with:
+# the sources and headers of src/ at revision REV that the pipeline of one
+# validation needs (no batch, NDJSON or schema notices), copied unchanged into
+# fuzz/oracle/src/. Run once, when the engine is about to be reworked; the
+# copy is committed, so the oracle stays what it was.
+#
+#   bash fuzz/oracle/freeze.sh REV
+#
+# Both copies specialize rapidjson templates (some for library types), so the
+# two must never meet in one symbol table: fuzz/run.sh builds the frozen copy
+# into its own shared object with hidden visibility (oracle.cpp exports one
+# function), and the target links it beside the current engine.
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+rev=${1:?usage: bash fuzz/oracle/freeze.sh REV}
+out=fuzz/oracle/src
+tmp=$(mktemp -d)
+trap 'rm -rf "$tmp"' EXIT
+git archive "$rev" src | tar -x -C "$tmp"
+rm -rf "$out"; mkdir -p "$out"
+for f in engine.cpp messages.cpp pattern.cpp ecma_translate.cpp \
+         engine.h file_stream.h numbers.h rapidjson_fixes.h reader_limits.h; do
+  cp "$tmp/src/$f" "$out/"
+done
+git rev-parse --short "$rev" > fuzz/oracle/REVISION
+echo "froze src/ of $(cat fuzz/oracle/REVISION) into $out: $(ls "$out" | wc -l) files"

@@ -1,0 +1,218 @@
+// Numbers on the values that were written: reading a number's text into the
+// integer or the correctly rounded double it denotes, and "multipleOf" decided
+// on decimal values. Nothing here knows R or the validator.
+#ifndef TARNWICK_NUMBERS_H
+#define TARNWICK_NUMBERS_H
+
+#include <charconv>
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+
+namespace tarnwick {
+
+// What a JSON number's text denotes, in the kind of event rapidjson's reader
+// would give it: a non-negative integer below 2^32 is kUint, below 2^64
+// kUint64; a negative one from -2^31 kInt, from -2^63 kInt64; everything else
+// (a fraction, an exponent, an integer beyond 64 bits) kDouble.
+struct NumberValue {
+  enum Kind { kUint, kUint64, kInt, kInt64, kDouble, kOutOfRange } kind;
+  uint64_t magnitude;  // of an integer kind
+  double d;            // of kDouble
+};
+
+// The double nearest to the unsigned decimal [p, end) when its digits fit in
+// 53 bits and its power of ten is within 10^+-22: both are then exact doubles,
+// and one multiplication or division rounds correctly. False otherwise.
+inline bool read_short_decimal(const char* p, const char* end, double* d) {
+  static const double kPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                   1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+  const uint64_t kMost = uint64_t(1) << 53;
+  uint64_t m = 0;
+  long exponent = 0;
+  for (; p < end && *p >= '0' && *p <= '9'; ++p)
+    if ((m = m * 10 + static_cast<unsigned>(*p - '0')) > kMost) return false;
+  if (p < end && *p == '.')
+    for (++p; p < end && *p >= '0' && *p <= '9'; ++p, --exponent)
+      if ((m = m * 10 + static_cast<unsigned>(*p - '0')) > kMost) return false;
+  if (p < end) {  // 'e' or 'E'
+    ++p;
+    bool negative = false;
+    if (p < end && (*p == '+' || *p == '-')) negative = *p++ == '-';
+    long e = 0;
+    for (; p < end && e < 1000; ++p) e = e * 10 + (*p - '0');
+    exponent += negative ? -e : e;
+  }
+  if (exponent < -22 || exponent > 22) return false;
+  const double mantissa = static_cast<double>(m);
+  *d = exponent >= 0 ? mantissa * kPowers[exponent] : mantissa / kPowers[-exponent];
+  return true;
+}
+
+// Reads the `length` bytes at `text`, which the reader has already found to
+// be a well-formed JSON number. Doubles are rounded to nearest (ties to even),
+// as std::from_chars does; a magnitude below the least subnormal comes out as
+// a zero of the number's sign, one above the greatest double as kOutOfRange.
+inline NumberValue read_number(const char* text, size_t length) {
+  const char* const end = text + length;
+  const bool minus = length > 0 && text[0] == '-';
+  NumberValue value;
+  value.magnitude = 0;
+  value.d = 0;
+  const char* p = text + (minus ? 1 : 0);
+  bool whole = true;
+  for (; p < end; ++p) {
+    const unsigned digit = static_cast<unsigned>(*p - '0');
+    if (digit > 9) break;
+    if (value.magnitude > (UINT64_MAX - digit) / 10) {
+      whole = false;
+      break;
+    }
+    value.magnitude = value.magnitude * 10 + digit;
+  }
+  if (whole && p == end) {
+    if (!minus) {
+      value.kind = value.magnitude <= UINT32_MAX ? NumberValue::kUint : NumberValue::kUint64;
+      return value;
+    }
+    if (value.magnitude <= (uint64_t(1) << 31)) {
+      value.kind = NumberValue::kInt;
+      return value;
+    }
+    if (value.magnitude <= (uint64_t(1) << 63)) {
+      value.kind = NumberValue::kInt64;
+      return value;
+    }
+  }
+  value.kind = NumberValue::kDouble;
+  if (read_short_decimal(text + (minus ? 1 : 0), end, &value.d)) {
+    if (minus) value.d = -value.d;
+    return value;
+  }
+  if (std::from_chars(text, end, value.d).ec == std::errc()) return value;
+  // Out of range: tiny or huge, told apart by the power of ten of the first
+  // significant digit (the digits of "0.000123e-400" start at 10^-404).
+  long long integer_digits = 0, leading_zeros = 0, exponent = 0;
+  bool seen_point = false, significant = false;
+  for (p = text + (minus ? 1 : 0); p < end && *p != 'e' && *p != 'E'; ++p) {
+    if (*p == '.') {
+      seen_point = true;
+      continue;
+    }
+    if (!seen_point) ++integer_digits;
+    if (!significant && *p == '0')
+      ++leading_zeros;
+    else
+      significant = true;
+  }
+  if (p < end) {
+    ++p;
+    bool negative = false;
+    if (p < end && (*p == '+' || *p == '-')) negative = *p++ == '-';
+    for (; p < end && exponent < 100000000; ++p) exponent = exponent * 10 + (*p - '0');
+    if (negative) exponent = -exponent;
+  }
+  if (integer_digits - leading_zeros + exponent <= 0) {
+    value.d = minus ? -0.0 : 0.0;
+  } else {
+    value.kind = NumberValue::kOutOfRange;
+  }
+  return value;
+}
+
+// A number as m * 10^e with m not divisible by 10 (or m == 0).
+struct Decimal {
+  uint64_t m;
+  int e;
+};
+
+inline Decimal normalized(uint64_t m, int e) {
+  if (m == 0) return Decimal{0, 0};
+  while (m % 10 == 0) {
+    m /= 10;
+    ++e;
+  }
+  return Decimal{m, e};
+}
+
+// The magnitude of an integer, as written.
+inline Decimal decimal_of(uint64_t magnitude) { return normalized(magnitude, 0); }
+
+// The magnitude of a double as the shortest decimal that reads back as it,
+// from the digits std::to_chars writes.
+inline Decimal decimal_from_text(double d) {
+  char text[32];
+  const std::to_chars_result r = std::to_chars(text, text + sizeof text, d < 0 ? -d : d, std::chars_format::scientific);
+  uint64_t m = 0;
+  int digits_after_point = 0;
+  const char* p = text;
+  bool after_point = false;
+  for (; p < r.ptr && *p != 'e'; ++p) {
+    if (*p == '.') {
+      after_point = true;
+      continue;
+    }
+    m = m * 10 + static_cast<unsigned>(*p - '0');
+    if (after_point) ++digits_after_point;
+  }
+  int exponent = 0;
+  bool negative = false;
+  if (p < r.ptr) ++p;
+  if (p < r.ptr && (*p == '+' || *p == '-')) negative = *p++ == '-';
+  for (; p < r.ptr; ++p) exponent = exponent * 10 + (*p - '0');
+  return normalized(m, (negative ? -exponent : exponent) - digits_after_point);
+}
+
+// The magnitude of a double as the shortest decimal that reads back as it:
+// 0.1 is 1 * 10^-1, not the binary value 0.1000000000000000055...
+inline Decimal decimal_of(double d) {
+  if (d < 0) d = -d;
+  // Most decimals in data have few digits after the point: m * 10^-k for the
+  // least k whose m / 10^k gives d back. Both m < 2^50 and 10^k are exact
+  // doubles, so the division is the correctly rounded reading of the decimal.
+  static const double kPowers[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+  if (d < 1e15) {
+    for (int k = 0; k < 16; ++k) {
+      const double scaled = d * kPowers[k];
+      if (scaled >= 1125899906842624.0) break;  // 2^50
+      const double m = std::nearbyint(scaled);
+      if (m / kPowers[k] == d) return normalized(static_cast<uint64_t>(m), -k);
+    }
+  }
+  return decimal_from_text(d);
+}
+
+inline uint64_t mulmod(uint64_t a, uint64_t b, uint64_t n) {
+  return static_cast<uint64_t>(static_cast<unsigned __int128>(a) * b % n);
+}
+
+// 10^k mod n.
+inline uint64_t pow10mod(unsigned k, uint64_t n) {
+  uint64_t result = 1 % n, base = 10 % n;
+  for (; k; k >>= 1) {
+    if (k & 1) result = mulmod(result, base, n);
+    base = mulmod(base, base, n);
+  }
+  return result;
+}
+
+// Whether instance / divisor is an integer, both taken as the decimals they
+// are; `divisor` is not zero. The quotient is (m_i / m_d) * 10^(e_i - e_d).
+inline bool is_decimal_multiple(Decimal instance, Decimal divisor) {
+  if (instance.m == 0) return true;
+  const int k = instance.e - divisor.e;
+  if (k >= 0) return mulmod(instance.m % divisor.m, pow10mod(static_cast<unsigned>(k), divisor.m), divisor.m) == 0;
+  // m_i must be a multiple of m_d * 10^-k, which exceeds any 64-bit m_i
+  // once -k passes 19.
+  if (k < -19) return false;
+  unsigned __int128 factor = divisor.m;
+  for (int j = 0; j < -k; ++j) {
+    factor *= 10;
+    if (factor > instance.m) return false;
+  }
+  return instance.m % static_cast<uint64_t>(factor) == 0;
+}
+
+}  // namespace tarnwick
+
+#endif  // TARNWICK_NUMBERS_H
