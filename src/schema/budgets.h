@@ -31,11 +31,15 @@ namespace tarnwick {
 // reach through the document's allocator_ since they take no extra argument.
 namespace fixes {
 class References;
+struct EarlyStops;
 }
 struct SchemaAllocator : rapidjson::CrtAllocator {
   SchemaAllocator()
       : live_validators(0), references(0), root(0), root_found(false), stack_base(0), top(0), values(0),
-        nested_work(0) {}
+        nested_work(0), listeners(0), early_stops(0) {}
+  ~SchemaAllocator();  // in schema/events.h
+  SchemaAllocator(const SchemaAllocator&) = delete;
+  SchemaAllocator& operator=(const SchemaAllocator&) = delete;
   size_t live_validators;
   fixes::References* references;
   // Given to a schema document's constructor: the pointer of the sub-schema
@@ -53,6 +57,11 @@ struct SchemaAllocator : rapidjson::CrtAllocator {
   // The frame from which the document is read (set by Validation::read), for
   // the stack budget below; 0 when not set.
   uintptr_t stack_base;
+  // The contexts on the top validator's stack that listen to events (see
+  // schema/events.h).
+  size_t listeners;
+  // A compiled schema document's early stops (see schema/events.h), owned.
+  fixes::EarlyStops* early_stops;
 };
 
 // The most sub-validators one validation may have alive at once. The
