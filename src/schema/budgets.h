@@ -126,6 +126,26 @@ class validation_too_costly : public std::runtime_error {
             "validation was stopped") {}
 };
 
+// One more value begun by `validator` with `contexts` schemas on its stack:
+// counted for the top validator, and as work against the budget above for a
+// sub-validator.
+inline void count_value(SchemaAllocator& state, const void* validator, size_t contexts) {
+  if (validator == state.top) {
+    ++state.values;
+  } else {
+    state.nested_work += 1 + contexts;
+    if (state.nested_work > kNestedWorkAllowance + kNestedWorkPerValue * state.values) throw validation_too_costly();
+  }
+}
+
+// Takes back count_value() for a value that is begun again.
+inline void uncount_value(SchemaAllocator& state, const void* validator, size_t contexts) {
+  if (validator == state.top)
+    --state.values;
+  else
+    state.nested_work -= 1 + contexts;
+}
+
 inline uintptr_t current_frame() { return reinterpret_cast<uintptr_t>(__builtin_frame_address(0)); }
 
 typedef rapidjson::GenericSchemaDocument<rapidjson::Value, SchemaAllocator> SchemaDocument;

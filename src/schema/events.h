@@ -314,37 +314,87 @@ inline void tarnwick::SchemaValidator::AppendToken(const Ch* str, SizeType len) 
   TARNWICK_FORWARD_(method, arg2);          \
   return valid_ = EndValue() && outputHandler_.method arg2
 
+// A scalar inside an array or object is judged on a context of its own that
+// goes on the stack only when it must: when its schema gives it a hasher or
+// sub-validators, or it fails (the stack is then what the library's would
+// be). `check` is the schema's handler on a context. The element's schema is
+// chosen first to see whether it may; where not (pattern schemas, or
+// "uniqueItems", which needs the stack), that choice is undone and the value
+// takes the library's way.
+#define TARNWICK_SCALAR_(method, arg1, arg2, check)                                                          \
+  if (!valid_) return false;                                                                                \
+  if (!schemaStack_.Empty() && CurrentContext().patternPropertiesSchemaCount == 0) {                        \
+    Context& parent_ = CurrentContext();                                                                    \
+    tarnwick::count_value(GetStateAllocator(), this, schemaStack_.GetSize() / sizeof(Context));             \
+    if (!parent_.schema->BeginValue(parent_)) {                                                             \
+      ++parent_.arrayElementIndex;                                                                          \
+      return valid_ = false;                                                                                \
+    }                                                                                                       \
+    if (!parent_.valueUniqueness && parent_.valueSchema) {                                                  \
+      Context scalar_(*this, parent_.valueSchema);                                                          \
+      const bool checked_ = check(scalar_);                                                                 \
+      if (!checked_ || scalar_.hasher || scalar_.validators || scalar_.patternPropertiesValidators) {       \
+        Context& pushed_ = *new (schemaStack_.template Push<Context>()) Context(scalar_);                    \
+        scalar_.hasher = 0;                                                                                 \
+        scalar_.validators = 0;                                                                             \
+        scalar_.patternPropertiesValidators = 0;                                                            \
+        scalar_.patternPropertiesSchemas = 0;                                                               \
+        scalar_.propertyExist = 0;                                                                          \
+        if (!checked_) return valid_ = false;                                                               \
+        tarnwick::SchemaAllocator& state_ = GetStateAllocator();                                            \
+        if (state_.top == this) ++state_.listeners;                                                         \
+        TARNWICK_FORWARD_(method, arg2);                                                                    \
+        return valid_ = EndValue() && outputHandler_.method arg2;                                           \
+      }                                                                                                     \
+      {                                                                                                     \
+        TARNWICK_FORWARD_(method, arg2);                                                                    \
+      }                                                                                                     \
+      if (!scalar_.schema->EndValue(scalar_)) {                                                             \
+        new (schemaStack_.template Push<Context>()) Context(scalar_);                                       \
+        return valid_ = false;                                                                              \
+      }                                                                                                     \
+      const tarnwick::SchemaAllocator& state_ = GetStateAllocator();                                        \
+      if ((state_.top == this || !state_.top) && !parent_.inArray)                                          \
+        tarnwick::fixes::NameStack::pop(documentStack_);                                                    \
+      return valid_ = outputHandler_.method arg2;                                                           \
+    }                                                                                                       \
+    if (parent_.inArray) --parent_.arrayElementIndex;                                                       \
+    tarnwick::uncount_value(GetStateAllocator(), this, schemaStack_.GetSize() / sizeof(Context));           \
+  }                                                                                                         \
+  TARNWICK_VALUE_(method, arg1, arg2)
+
 template <>
 inline bool tarnwick::SchemaValidator::Null() {
-  TARNWICK_VALUE_(Null, (CurrentContext()), ());
+  TARNWICK_SCALAR_(Null, (CurrentContext()), (), [](Context& c) { return c.schema->Null(c); });
 }
 template <>
 inline bool tarnwick::SchemaValidator::Bool(bool b) {
-  TARNWICK_VALUE_(Bool, (CurrentContext(), b), (b));
+  TARNWICK_SCALAR_(Bool, (CurrentContext(), b), (b), [b](Context& c) { return c.schema->Bool(c, b); });
 }
 template <>
 inline bool tarnwick::SchemaValidator::Int(int i) {
-  TARNWICK_VALUE_(Int, (CurrentContext(), i), (i));
+  TARNWICK_SCALAR_(Int, (CurrentContext(), i), (i), [i](Context& c) { return c.schema->Int(c, i); });
 }
 template <>
 inline bool tarnwick::SchemaValidator::Uint(unsigned u) {
-  TARNWICK_VALUE_(Uint, (CurrentContext(), u), (u));
+  TARNWICK_SCALAR_(Uint, (CurrentContext(), u), (u), [u](Context& c) { return c.schema->Uint(c, u); });
 }
 template <>
 inline bool tarnwick::SchemaValidator::Int64(int64_t i) {
-  TARNWICK_VALUE_(Int64, (CurrentContext(), i), (i));
+  TARNWICK_SCALAR_(Int64, (CurrentContext(), i), (i), [i](Context& c) { return c.schema->Int64(c, i); });
 }
 template <>
 inline bool tarnwick::SchemaValidator::Uint64(uint64_t u) {
-  TARNWICK_VALUE_(Uint64, (CurrentContext(), u), (u));
+  TARNWICK_SCALAR_(Uint64, (CurrentContext(), u), (u), [u](Context& c) { return c.schema->Uint64(c, u); });
 }
 template <>
 inline bool tarnwick::SchemaValidator::Double(double d) {
-  TARNWICK_VALUE_(Double, (CurrentContext(), d), (d));
+  TARNWICK_SCALAR_(Double, (CurrentContext(), d), (d), [d](Context& c) { return c.schema->Double(c, d); });
 }
 template <>
 inline bool tarnwick::SchemaValidator::String(const Ch* str, SizeType length, bool copy) {
-  TARNWICK_VALUE_(String, (CurrentContext(), str, length, copy), (str, length, copy));
+  TARNWICK_SCALAR_(String, (CurrentContext(), str, length, copy), (str, length, copy),
+                   [=](Context& c) { return c.schema->String(c, str, length, copy); });
 }
 
 template <>
@@ -392,6 +442,7 @@ inline bool tarnwick::SchemaValidator::EndArray(SizeType elementCount) {
   return valid_ = EndValue() && outputHandler_.EndArray(elementCount);
 }
 
+#undef TARNWICK_SCALAR_
 #undef TARNWICK_VALUE_
 #undef TARNWICK_BEGIN_
 #undef TARNWICK_STOP_AT_

@@ -109,14 +109,7 @@ inline bool tarnwick::SchemaValidator::EndValue() {
 // the budget (validation_too_wide) leaves an array the context can release.
 template <>
 inline bool tarnwick::SchemaValidator::BeginValue() {
-  tarnwick::SchemaAllocator& state = GetStateAllocator();
-  if (static_cast<const void*>(this) == state.top) {
-    ++state.values;
-  } else {
-    state.nested_work += 1 + schemaStack_.GetSize() / sizeof(Context);
-    if (state.nested_work > tarnwick::kNestedWorkAllowance + tarnwick::kNestedWorkPerValue * state.values)
-      throw tarnwick::validation_too_costly();
-  }
+  tarnwick::count_value(GetStateAllocator(), this, schemaStack_.GetSize() / sizeof(Context));
   if (schemaStack_.Empty())
     PushSchema(root_);
   else {
