@@ -35,8 +35,8 @@ struct EarlyStops;
 }
 struct SchemaAllocator : rapidjson::CrtAllocator {
   SchemaAllocator()
-      : live_validators(0), references(0), root(0), root_found(false), stack_base(0), top(0), values(0),
-        nested_work(0), listeners(0), early_stops(0) {}
+      : live_validators(0), references(0), root(0), root_found(false), top(0), values(0), nested_work(0),
+        stack_base(0), listeners(0), early_stops(0) {}
   ~SchemaAllocator();  // in schema/events.h
   SchemaAllocator(const SchemaAllocator&) = delete;
   SchemaAllocator& operator=(const SchemaAllocator&) = delete;

@@ -89,14 +89,14 @@ template <class SchemaArray, class Property>
 void note_early_stop(EarlyStops*& table, const void* schema, const rapidjson::Value& value, const SchemaArray& allOf,
                      const SchemaArray& anyOf, const SchemaArray& oneOf, const Property* properties,
                      SizeType propertyCount) {
-  bool all = false, any = false, one = false, dependencies = false;
+  bool all = false, any = false, dependencies = false;
   for (rapidjson::Value::ConstMemberIterator m = value.MemberBegin(); m != value.MemberEnd(); ++m) {
     if (keyword_is(m->name, "allOf"))
       all = true;
     else if (keyword_is(m->name, "anyOf"))
       any = true;
     else if (keyword_is(m->name, "oneOf"))
-      one = true;
+      continue;
     else if (keyword_is(m->name, "dependencies"))
       dependencies = true;
     else if (!keyword_inert(m->name))
@@ -146,6 +146,14 @@ const char* decided_by(const EarlyStops* table, const Context& context) {
   if (!table || !context.validators) return 0;
   std::unordered_map<const void*, EarlyStop>::const_iterator found = table->schemas.find(context.schema);
   return found == table->schemas.end() ? 0 : decided(found->second, context);
+}
+
+// Adds an element's canonical form to those of its array (`slot`, the
+// context's arrayElementHashCodes); false when an equal element came before.
+inline bool remember_element(void*& slot, std::string& form) {
+  SeenElements* seen = static_cast<SeenElements*>(slot);
+  if (!seen) slot = seen = new SeenElements;
+  return seen->insert(std::move(form)).second;
 }
 
 // A member name as a token of the document pointer: '~' and '/' escaped.
@@ -315,26 +323,27 @@ inline void tarnwick::SchemaValidator::AppendToken(const Ch* str, SizeType len) 
   return valid_ = EndValue() && outputHandler_.method arg2
 
 // A scalar inside an array or object is judged on a context of its own that
-// goes on the stack only when it must: when its schema gives it a hasher or
+// goes on the stack only when it must: when its schema gives it
 // sub-validators, or it fails (the stack is then what the library's would
-// be). `check` is the schema's handler on a context. The element's schema is
-// chosen first to see whether it may; where not (pattern schemas, or
-// "uniqueItems", which needs the stack), that choice is undone and the value
-// takes the library's way.
+// be); its hasher ("enum", "uniqueItems") is fed here. `check` is the
+// schema's handler on a context. Where a member has pattern schemas the
+// value takes the library's way.
 #define TARNWICK_SCALAR_(method, arg1, arg2, check)                                                          \
   if (!valid_) return false;                                                                                \
   if (!schemaStack_.Empty() && CurrentContext().patternPropertiesSchemaCount == 0) {                        \
     Context& parent_ = CurrentContext();                                                                    \
-    tarnwick::count_value(GetStateAllocator(), this, schemaStack_.GetSize() / sizeof(Context));             \
+    tarnwick::SchemaAllocator& scalar_state_ = GetStateAllocator();                                         \
+    tarnwick::count_value(scalar_state_, this, schemaStack_.GetSize() / sizeof(Context));                   \
     if (!parent_.schema->BeginValue(parent_)) {                                                             \
       ++parent_.arrayElementIndex;                                                                          \
       return valid_ = false;                                                                                \
     }                                                                                                       \
-    if (!parent_.valueUniqueness && parent_.valueSchema) {                                                  \
+    if (parent_.valueSchema) {                                                                              \
       Context scalar_(*this, parent_.valueSchema);                                                          \
+      scalar_.arrayUniqueness = parent_.valueUniqueness;                                                    \
       const bool checked_ = check(scalar_);                                                                 \
-      if (!checked_ || scalar_.hasher || scalar_.validators || scalar_.patternPropertiesValidators) {       \
-        Context& pushed_ = *new (schemaStack_.template Push<Context>()) Context(scalar_);                    \
+      if (!checked_ || scalar_.validators || scalar_.patternPropertiesValidators) {                         \
+        new (schemaStack_.template Push<Context>()) Context(scalar_);                                       \
         scalar_.hasher = 0;                                                                                 \
         scalar_.validators = 0;                                                                             \
         scalar_.patternPropertiesValidators = 0;                                                            \
@@ -346,20 +355,30 @@ inline void tarnwick::SchemaValidator::AppendToken(const Ch* str, SizeType len) 
         TARNWICK_FORWARD_(method, arg2);                                                                    \
         return valid_ = EndValue() && outputHandler_.method arg2;                                           \
       }                                                                                                     \
+      if (scalar_.hasher) static_cast<HasherType*>(scalar_.hasher)->method arg2;                            \
       {                                                                                                     \
         TARNWICK_FORWARD_(method, arg2);                                                                    \
       }                                                                                                     \
-      if (!scalar_.schema->EndValue(scalar_)) {                                                             \
-        new (schemaStack_.template Push<Context>()) Context(scalar_);                                       \
-        return valid_ = false;                                                                              \
+      /* The schema's EndValue() judges only what a hasher and sub-validators gathered. */                  \
+      if (scalar_.hasher) {                                                                                 \
+        if (!scalar_.schema->EndValue(scalar_)) {                                                           \
+          new (schemaStack_.template Push<Context>()) Context(scalar_);                                     \
+          scalar_.hasher = 0;                                                                               \
+          return valid_ = false;                                                                            \
+        }                                                                                                   \
+        if (scalar_.arrayUniqueness &&                                                                      \
+            !tarnwick::fixes::remember_element(parent_.arrayElementHashCodes,                               \
+                                               static_cast<HasherType*>(scalar_.hasher)->Form())) {         \
+          parent_.invalidKeyword = SchemaType::GetUniqueItemsString().GetString();                          \
+          return valid_ = false;                                                                            \
+        }                                                                                                   \
       }                                                                                                     \
-      const tarnwick::SchemaAllocator& state_ = GetStateAllocator();                                        \
-      if ((state_.top == this || !state_.top) && !parent_.inArray)                                          \
+      if ((scalar_state_.top == this || !scalar_state_.top) && !parent_.inArray)                            \
         tarnwick::fixes::NameStack::pop(documentStack_);                                                    \
       return valid_ = outputHandler_.method arg2;                                                           \
     }                                                                                                       \
     if (parent_.inArray) --parent_.arrayElementIndex;                                                       \
-    tarnwick::uncount_value(GetStateAllocator(), this, schemaStack_.GetSize() / sizeof(Context));           \
+    tarnwick::uncount_value(scalar_state_, this, schemaStack_.GetSize() / sizeof(Context));                 \
   }                                                                                                         \
   TARNWICK_VALUE_(method, arg1, arg2)
 

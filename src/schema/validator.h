@@ -89,11 +89,8 @@ inline bool tarnwick::SchemaValidator::EndValue() {
 
   if (!schemaStack_.Empty()) {
     Context& context = CurrentContext();
-    if (context.valueUniqueness) {
-      tarnwick::fixes::SeenElements* seen = static_cast<tarnwick::fixes::SeenElements*>(context.arrayElementHashCodes);
-      if (!seen) context.arrayElementHashCodes = seen = new tarnwick::fixes::SeenElements;
-      if (!seen->insert(std::move(element)).second) RAPIDJSON_INVALID_KEYWORD_RETURN(SchemaType::GetUniqueItemsString());
-    }
+    if (context.valueUniqueness && !tarnwick::fixes::remember_element(context.arrayElementHashCodes, element))
+      RAPIDJSON_INVALID_KEYWORD_RETURN(SchemaType::GetUniqueItemsString());
   }
 
   // The name of the member that ended (see schema/events.h).
