@@ -405,6 +405,16 @@ bool stops_early(const std::string& current, const std::string& frozen) {
   return false;
 }
 
+// The stack budget (validation_too_deep) counts bytes of the machine stack,
+// so where a chain of sub-schemas meets it moves with the frames of the
+// validator's handlers, which differ from the frozen engine's (larger under
+// this build's sanitizers, smaller under R's -O2): an outcome that is that
+// budget on one side only is not compared.
+bool stack_budget_moved(const std::string& current, const std::string& frozen) {
+  static const std::string too_deep = std::string("exception: ") + tarnwick::validation_too_deep().what();
+  return current == too_deep || frozen == too_deep;
+}
+
 void check_oracle(const Outcome& current, const std::string& schema_text, const std::string& document_text,
                   int file_streams) {
   char* frozen = tarnwick_oracle_outcome(schema_text.data(), schema_text.size(), document_text.data(),
@@ -412,7 +422,8 @@ void check_oracle(const Outcome& current, const std::string& schema_text, const 
   if (!frozen) return;  // out of memory in the oracle: nothing to compare
   const std::string expected(frozen);
   std::free(frozen);
-  if (current.text == expected || stops_early(current.text, expected)) return;
+  if (current.text == expected || stops_early(current.text, expected) || stack_budget_moved(current.text, expected))
+    return;
   finding(file_streams ? "the engine and the frozen engine disagree (file streams)"
                        : "the engine and the frozen engine disagree (text streams)",
           "frozen: " + expected + "\ncurrent: " + current.text);

@@ -253,41 +253,55 @@ inline void tarnwick::SchemaValidator::AppendToken(const Ch* str, SizeType len) 
 }
 
 // Hands an event to the hasher, sub-validators and pattern validators of every
-// context on the stack, as the library does, skipping sub-validators that have
-// failed already (they ignore every event). On the top validator, the walk is
-// skipped when no context listens, and a sub-validator failing in it is
-// checked for a certain verdict; `stop` is then the context it decides.
-#define TARNWICK_FORWARD_(method, arg2)                                                                               \
-  Context* stop = 0;                                                                                                  \
-  const char* stop_keyword = 0;                                                                                       \
-  {                                                                                                                   \
-    tarnwick::SchemaAllocator& state_ = GetStateAllocator();                                                          \
-    const bool top_ = state_.top == this;                                                                             \
-    if (!top_ || state_.listeners)                                                                                    \
-      for (Context* context = schemaStack_.template Bottom<Context>(); context != schemaStack_.template End<Context>(); \
-           context++) {                                                                                               \
-        bool failed_ = false;                                                                                         \
-        if (context->hasher) static_cast<HasherType*>(context->hasher)->method arg2;                                  \
-        if (context->validators)                                                                                      \
-          for (SizeType i_ = 0; i_ < context->validatorCount; i_++) {                                                 \
-            GenericSchemaValidator* v_ = static_cast<GenericSchemaValidator*>(context->validators[i_]);                \
-            if (v_->valid_ && !v_->method arg2) failed_ = true;                                                       \
-          }                                                                                                           \
-        if (context->patternPropertiesValidators)                                                                     \
-          for (SizeType i_ = 0; i_ < context->patternPropertiesValidatorCount; i_++) {                                \
-            GenericSchemaValidator* v_ = static_cast<GenericSchemaValidator*>(context->patternPropertiesValidators[i_]); \
-            if (v_->valid_ && !v_->method arg2 &&                                                                     \
-                context->objectPatternValidatorType != Context::kPatternValidatorWithAdditionalProperty) {            \
-              stop = context;                                                                                         \
-              stop_keyword = SchemaType::GetPatternPropertiesString().GetString();                                    \
-            }                                                                                                         \
-          }                                                                                                           \
-        if (failed_ && top_)                                                                                          \
-          if (const char* keyword_ = tarnwick::fixes::decided_by(schemaDocument_->allocator_->early_stops, *context)) \
-            stop = context, stop_keyword = keyword_;                                                                  \
-      }                                                                                                               \
-  }                                                                                                                   \
-  if (stop) TARNWICK_STOP_AT_(stop, stop_keyword)
+// context on the stack. Sub-validators walk as the library does. The top
+// validator skips the walk when no context listens, skips sub-validators that
+// have failed already (they ignore every event), and checks a sub-validator
+// that fails for a certain verdict, which it then reports at once; its walk
+// is a function of its own, so that the frames sub-validators stack up stay
+// the library's size (see TARNWICK_SCALAR_).
+#define TARNWICK_FORWARD_(method, arg2)                                                                             \
+  if (GetStateAllocator().top != this) {                                                                            \
+    for (Context* context = schemaStack_.template Bottom<Context>(); context != schemaStack_.template End<Context>(); \
+         context++) {                                                                                               \
+      if (context->hasher) static_cast<HasherType*>(context->hasher)->method arg2;                                  \
+      if (context->validators)                                                                                      \
+        for (SizeType i_ = 0; i_ < context->validatorCount; i_++)                                                   \
+          static_cast<GenericSchemaValidator*>(context->validators[i_])->method arg2;                               \
+      if (context->patternPropertiesValidators)                                                                     \
+        for (SizeType i_ = 0; i_ < context->patternPropertiesValidatorCount; i_++)                                  \
+          static_cast<GenericSchemaValidator*>(context->patternPropertiesValidators[i_])->method arg2;              \
+    }                                                                                                               \
+  } else if (GetStateAllocator().listeners && ![&]() __attribute__((noinline)) -> bool {                           \
+               Context* stop = 0;                                                                                   \
+               const char* stop_keyword = 0;                                                                        \
+               for (Context* context = schemaStack_.template Bottom<Context>();                                     \
+                    context != schemaStack_.template End<Context>(); context++) {                                   \
+                 bool failed_ = false;                                                                              \
+                 if (context->hasher) static_cast<HasherType*>(context->hasher)->method arg2;                       \
+                 if (context->validators)                                                                           \
+                   for (SizeType i_ = 0; i_ < context->validatorCount; i_++) {                                      \
+                     GenericSchemaValidator* v_ = static_cast<GenericSchemaValidator*>(context->validators[i_]);     \
+                     if (v_->valid_ && !v_->method arg2) failed_ = true;                                            \
+                   }                                                                                                \
+                 if (context->patternPropertiesValidators)                                                          \
+                   for (SizeType i_ = 0; i_ < context->patternPropertiesValidatorCount; i_++) {                     \
+                     GenericSchemaValidator* v_ =                                                                   \
+                         static_cast<GenericSchemaValidator*>(context->patternPropertiesValidators[i_]);            \
+                     if (v_->valid_ && !v_->method arg2 &&                                                          \
+                         context->objectPatternValidatorType != Context::kPatternValidatorWithAdditionalProperty) { \
+                       stop = context;                                                                              \
+                       stop_keyword = SchemaType::GetPatternPropertiesString().GetString();                         \
+                     }                                                                                              \
+                   }                                                                                                \
+                 if (failed_)                                                                                       \
+                   if (const char* keyword_ =                                                                       \
+                           tarnwick::fixes::decided_by(schemaDocument_->allocator_->early_stops, *context))         \
+                     stop = context, stop_keyword = keyword_;                                                       \
+               }                                                                                                    \
+               if (stop) TARNWICK_STOP_AT_(stop, stop_keyword);                                                     \
+               return true;                                                                                         \
+             }())                                                                                                   \
+  return false
 
 // Reports the violation `keyword` of `context` now, as the end of its value
 // would: the contexts above it and the names of their members go, so the
@@ -327,59 +341,68 @@ inline void tarnwick::SchemaValidator::AppendToken(const Ch* str, SizeType len) 
 // sub-validators, or it fails (the stack is then what the library's would
 // be); its hasher ("enum", "uniqueItems") is fed here. `check` is the
 // schema's handler on a context. Where a member has pattern schemas the
-// value takes the library's way.
-#define TARNWICK_SCALAR_(method, arg1, arg2, check)                                                          \
-  if (!valid_) return false;                                                                                \
-  if (!schemaStack_.Empty() && CurrentContext().patternPropertiesSchemaCount == 0) {                        \
-    Context& parent_ = CurrentContext();                                                                    \
-    tarnwick::SchemaAllocator& scalar_state_ = GetStateAllocator();                                         \
-    tarnwick::count_value(scalar_state_, this, schemaStack_.GetSize() / sizeof(Context));                   \
-    if (!parent_.schema->BeginValue(parent_)) {                                                             \
-      ++parent_.arrayElementIndex;                                                                          \
-      return valid_ = false;                                                                                \
-    }                                                                                                       \
-    if (parent_.valueSchema) {                                                                              \
-      Context scalar_(*this, parent_.valueSchema);                                                          \
-      scalar_.arrayUniqueness = parent_.valueUniqueness;                                                    \
-      const bool checked_ = check(scalar_);                                                                 \
-      if (!checked_ || scalar_.validators || scalar_.patternPropertiesValidators) {                         \
-        new (schemaStack_.template Push<Context>()) Context(scalar_);                                       \
-        scalar_.hasher = 0;                                                                                 \
-        scalar_.validators = 0;                                                                             \
-        scalar_.patternPropertiesValidators = 0;                                                            \
-        scalar_.patternPropertiesSchemas = 0;                                                               \
-        scalar_.propertyExist = 0;                                                                          \
-        if (!checked_) return valid_ = false;                                                               \
-        tarnwick::SchemaAllocator& state_ = GetStateAllocator();                                            \
-        if (state_.top == this) ++state_.listeners;                                                         \
-        TARNWICK_FORWARD_(method, arg2);                                                                    \
-        return valid_ = EndValue() && outputHandler_.method arg2;                                           \
-      }                                                                                                     \
-      if (scalar_.hasher) static_cast<HasherType*>(scalar_.hasher)->method arg2;                            \
-      {                                                                                                     \
-        TARNWICK_FORWARD_(method, arg2);                                                                    \
-      }                                                                                                     \
-      /* The schema's EndValue() judges only what a hasher and sub-validators gathered. */                  \
-      if (scalar_.hasher) {                                                                                 \
-        if (!scalar_.schema->EndValue(scalar_)) {                                                           \
-          new (schemaStack_.template Push<Context>()) Context(scalar_);                                     \
-          scalar_.hasher = 0;                                                                               \
-          return valid_ = false;                                                                            \
-        }                                                                                                   \
-        if (scalar_.arrayUniqueness &&                                                                      \
-            !tarnwick::fixes::remember_element(parent_.arrayElementHashCodes,                               \
-                                               static_cast<HasherType*>(scalar_.hasher)->Form())) {         \
-          parent_.invalidKeyword = SchemaType::GetUniqueItemsString().GetString();                          \
-          return valid_ = false;                                                                            \
-        }                                                                                                   \
-      }                                                                                                     \
-      if ((scalar_state_.top == this || !scalar_state_.top) && !parent_.inArray)                            \
-        tarnwick::fixes::NameStack::pop(documentStack_);                                                    \
-      return valid_ = outputHandler_.method arg2;                                                           \
-    }                                                                                                       \
-    if (parent_.inArray) --parent_.arrayElementIndex;                                                       \
-    tarnwick::uncount_value(scalar_state_, this, schemaStack_.GetSize() / sizeof(Context));                 \
-  }                                                                                                         \
+// value takes the library's way, and so do all values of sub-validators:
+// they call one another down chains of sub-schemas, and the budget of
+// stack (kMaxValidationStack) must meet frames of the library's size. The
+// top validator's way is a function of its own for the same reason
+// (-1: take the library's way).
+#define TARNWICK_SCALAR_(method, arg1, arg2, check)                                                    \
+  if (!valid_) return false;                                                                           \
+  if (GetStateAllocator().top == this && !schemaStack_.Empty() &&                                      \
+      CurrentContext().patternPropertiesSchemaCount == 0) {                                            \
+    const int judged_ = [&]() __attribute__((noinline)) -> int {                                       \
+      Context& parent_ = CurrentContext();                                                             \
+      tarnwick::SchemaAllocator& scalar_state_ = GetStateAllocator();                                  \
+      tarnwick::count_value(scalar_state_, this, schemaStack_.GetSize() / sizeof(Context));            \
+      if (!parent_.schema->BeginValue(parent_)) {                                                      \
+        ++parent_.arrayElementIndex;                                                                   \
+        return valid_ = false;                                                                         \
+      }                                                                                                \
+      if (parent_.valueSchema) {                                                                       \
+        Context scalar_(*this, parent_.valueSchema);                                                   \
+        scalar_.arrayUniqueness = parent_.valueUniqueness;                                             \
+        const bool checked_ = check(scalar_);                                                          \
+        if (!checked_ || scalar_.validators || scalar_.patternPropertiesValidators) {                  \
+          new (schemaStack_.template Push<Context>()) Context(scalar_);                                \
+          scalar_.hasher = 0;                                                                          \
+          scalar_.validators = 0;                                                                      \
+          scalar_.patternPropertiesValidators = 0;                                                     \
+          scalar_.patternPropertiesSchemas = 0;                                                        \
+          scalar_.propertyExist = 0;                                                                   \
+          if (!checked_) return valid_ = false;                                                        \
+          tarnwick::SchemaAllocator& state_ = GetStateAllocator();                                     \
+          if (state_.top == this) ++state_.listeners;                                                  \
+          TARNWICK_FORWARD_(method, arg2);                                                             \
+          return valid_ = EndValue() && outputHandler_.method arg2;                                    \
+        }                                                                                              \
+        if (scalar_.hasher) static_cast<HasherType*>(scalar_.hasher)->method arg2;                     \
+        {                                                                                              \
+          TARNWICK_FORWARD_(method, arg2);                                                             \
+        }                                                                                              \
+        /* The schema's EndValue() judges only what a hasher and sub-validators gathered. */           \
+        if (scalar_.hasher) {                                                                          \
+          if (!scalar_.schema->EndValue(scalar_)) {                                                    \
+            new (schemaStack_.template Push<Context>()) Context(scalar_);                              \
+            scalar_.hasher = 0;                                                                        \
+            return valid_ = false;                                                                     \
+          }                                                                                            \
+          if (scalar_.arrayUniqueness &&                                                               \
+              !tarnwick::fixes::remember_element(parent_.arrayElementHashCodes,                        \
+                                                 static_cast<HasherType*>(scalar_.hasher)->Form())) {  \
+            parent_.invalidKeyword = SchemaType::GetUniqueItemsString().GetString();                   \
+            return valid_ = false;                                                                     \
+          }                                                                                            \
+        }                                                                                              \
+        if ((scalar_state_.top == this || !scalar_state_.top) && !parent_.inArray)                     \
+          tarnwick::fixes::NameStack::pop(documentStack_);                                             \
+        return valid_ = outputHandler_.method arg2;                                                    \
+      }                                                                                                \
+      if (parent_.inArray) --parent_.arrayElementIndex;                                                \
+      tarnwick::uncount_value(scalar_state_, this, schemaStack_.GetSize() / sizeof(Context));          \
+      return -1;                                                                                       \
+    }();                                                                                               \
+    if (judged_ >= 0) return judged_ != 0;                                                             \
+  }                                                                                                    \
   TARNWICK_VALUE_(method, arg1, arg2)
 
 template <>
