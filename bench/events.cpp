@@ -35,14 +35,6 @@ namespace {
 
 typedef std::chrono::steady_clock Clock;
 
-FILE* open_or_die(const char* path) {
-  FILE* file = std::fopen(path, "rb");
-  if (!file) {
-    std::perror(path);
-    std::exit(2);
-  }
-  return file;
-}
 
 }  // namespace
 

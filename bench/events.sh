@@ -69,6 +69,7 @@ if [ ! -f "$data/patterns-10.json" ]; then
 fi
 
 count() {  # count BINARY MODE SCHEMA DOC: instructions of the whole process
+  command -v valgrind >/dev/null 2>&1 || { echo NA; return; }
   local out
   out=$(mktemp)
   valgrind --tool=callgrind --callgrind-out-file="$out" "$@" >/dev/null 2>&1
