@@ -25,6 +25,7 @@ check: setup
 
 bench: setup
 	@bash bench/run.sh
+	@bash bench/events.sh
 
 fuzz:
 	@bash fuzz/run.sh $(FUZZ_SECONDS)

@@ -39,14 +39,6 @@ double since(Clock::time_point start) {
 }
 
 
-FILE* open_or_die(const char* path) {
-  FILE* file = std::fopen(path, "r");
-  if (!file) {
-    std::perror(path);
-    std::exit(2);
-  }
-  return file;
-}
 
 // Keeps the optimiser from dropping work whose result is otherwise unused.
 volatile int sink;

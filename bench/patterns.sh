@@ -47,6 +47,8 @@ for i in range(60000):
 json.dump(schema, open(work + "/schema.json", "w"))
 json.dump(records, open(work + "/doc.json", "w"))
 PY
+# PATTERNS_DATA_ONLY=1: write the workload and stop (bench/events.sh uses it).
+[ "${PATTERNS_DATA_ONLY:-}" = 1 ] && exit 0
 
 build_driver() {  # build_driver SRC_DIR OUT
   # shellcheck disable=SC2046

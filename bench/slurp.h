@@ -9,6 +9,17 @@
 #include <sstream>
 #include <string>
 
+// The file at `path` opened for reading; one that cannot be opened ends the
+// driver with status 2.
+inline std::FILE* open_or_die(const char* path) {
+  std::FILE* file = std::fopen(path, "rb");
+  if (!file) {
+    std::perror(path);
+    std::exit(2);
+  }
+  return file;
+}
+
 inline std::string slurp(const char* path) {
   std::ifstream in(path, std::ios::binary);
   if (!in) {

@@ -380,16 +380,39 @@ void check_pattern(const std::string& pattern, const std::string& text) {
 
 // The frozen engine (fuzz/oracle/, built into its own shared object) must
 // give the same outcome, code and message, byte for byte. One difference is
-// intended: the engine stops at a violation inside "allOf", "anyOf", "oneOf"
-// or a schema dependency as soon as the outcome is certain, where the frozen
-// one read on to the end of the value; a document that stops being
-// well-formed after such a violation gives 200 where the frozen engine gave
-// 100 for the syntax error.
-bool stops_early(const std::string& current, const std::string& frozen, const std::string& schema_text) {
-  if (!starts_with(current, "200 ") || !starts_with(frozen, "100 JSON Input is not well-formed JSON.")) return false;
-  for (const char* keyword : {"\"allOf\"", "\"anyOf\"", "\"oneOf\"", "\"dependencies\""})
-    if (schema_text.find(keyword) != std::string::npos) return true;
+// intended: the engine stops as soon as a violation of "allOf", "anyOf",
+// "oneOf", a schema dependency or "patternProperties" is certain, where the
+// frozen one read on to the end of the value. What came after the violation
+// then goes unread: a document that stops being well-formed there gives 200
+// where the frozen engine gave 100, and a budget or input limit reached there
+// gives 200 where the frozen engine stopped with that error. The 200 must
+// name one of those keywords.
+bool stops_early(const std::string& current, const std::string& frozen) {
+  if (!starts_with(current, "200 ")) return false;
+  bool early_keyword = false;
+  for (const char* keyword : {"allOf", "anyOf", "oneOf", "dependencies", "patternProperties"})
+    if (current.find(std::string("Invalid keyword: ") + keyword + " Invalid document point: #") != std::string::npos)
+      early_keyword = true;
+  if (!early_keyword) return false;
+  if (starts_with(frozen, "100 JSON Input is not well-formed JSON.")) return true;
+  static const std::string budgets[] = {
+      std::string("exception: ") + tarnwick::validation_too_wide().what(),
+      std::string("exception: ") + tarnwick::validation_too_deep().what(),
+      std::string("exception: ") + tarnwick::validation_too_costly().what(),
+      "exception: The input holds an array or object of more than "};
+  for (const std::string& budget : budgets)
+    if (starts_with(frozen, budget)) return true;
   return false;
+}
+
+// The stack budget (validation_too_deep) counts bytes of the machine stack,
+// so where a chain of sub-schemas meets it moves with the frames of the
+// validator's handlers, which differ from the frozen engine's (larger under
+// this build's sanitizers, smaller under R's -O2): an outcome that is that
+// budget on one side only is not compared.
+bool stack_budget_moved(const std::string& current, const std::string& frozen) {
+  static const std::string too_deep = std::string("exception: ") + tarnwick::validation_too_deep().what();
+  return current == too_deep || frozen == too_deep;
 }
 
 void check_oracle(const Outcome& current, const std::string& schema_text, const std::string& document_text,
@@ -399,7 +422,8 @@ void check_oracle(const Outcome& current, const std::string& schema_text, const 
   if (!frozen) return;  // out of memory in the oracle: nothing to compare
   const std::string expected(frozen);
   std::free(frozen);
-  if (current.text == expected || stops_early(current.text, expected, schema_text)) return;
+  if (current.text == expected || stops_early(current.text, expected) || stack_budget_moved(current.text, expected))
+    return;
   finding(file_streams ? "the engine and the frozen engine disagree (file streams)"
                        : "the engine and the frozen engine disagree (text streams)",
           "frozen: " + expected + "\ncurrent: " + current.text);

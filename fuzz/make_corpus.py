@@ -90,6 +90,14 @@ REGRESSIONS = {
     "regress-regex-empty-loop": (b'{"pattern":"(a*)*"}', b'""'),
     "regress-regex-count": (b'{"pattern":"e{050522580"}', b'"e"'),
     "regress-fan-out": (b'{"anyOf":[{"items":{"$ref":"#"}},{"items":{"$ref":"#"}}]}', b'[' * 25 + b']' * 25),
+    # A certain violation before broken JSON or a budget: early stopping.
+    "early-allof-broken": (b'{"allOf":[{"items":{"type":"string"}}]}', b'["a",1,"b",}'),
+    "early-anyof-broken": (b'{"anyOf":[{"items":{"type":"string"}},{"items":{"type":"boolean"}}]}', b'[true,"x",1'),
+    "early-oneof-nested": (b'{"items":{"oneOf":[{"required":["a"]},{"properties":{"a":{"type":"null"}}}]}}', b'[{"a":1,"b":[1,2]}]'),
+    "early-dependency-later": (b'{"dependencies":{"a":{"properties":{"b":{"type":"string"}}}}}', b'{"b":2,"c":[1],"a":1,]'),
+    "early-pattern-broken": (b'{"patternProperties":{"^x":{"items":{"type":"string"}}}}', b'{"xa":["a",1,{'),
+    "early-fan-out": (b'{"allOf":[{"items":{"type":"string"}}],"anyOf":[{"items":{"$ref":"#"}},{"items":{"$ref":"#"}}]}', b'[1,' + b'[' * 25 + b']' * 25 + b']'),
+    "early-beside-items": (b'{"allOf":[{"items":{"type":"string"}}],"items":{"maximum":5},"minItems":3}', b'[1,9,'),
 }
 
 

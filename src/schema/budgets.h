@@ -31,11 +31,15 @@ namespace tarnwick {
 // reach through the document's allocator_ since they take no extra argument.
 namespace fixes {
 class References;
+struct EarlyStops;
 }
 struct SchemaAllocator : rapidjson::CrtAllocator {
   SchemaAllocator()
-      : live_validators(0), references(0), root(0), root_found(false), stack_base(0), top(0), values(0),
-        nested_work(0) {}
+      : live_validators(0), references(0), root(0), root_found(false), top(0), values(0), nested_work(0),
+        stack_base(0), listeners(0), early_stops(0) {}
+  ~SchemaAllocator();  // in schema/events.h
+  SchemaAllocator(const SchemaAllocator&) = delete;
+  SchemaAllocator& operator=(const SchemaAllocator&) = delete;
   size_t live_validators;
   fixes::References* references;
   // Given to a schema document's constructor: the pointer of the sub-schema
@@ -53,6 +57,11 @@ struct SchemaAllocator : rapidjson::CrtAllocator {
   // The frame from which the document is read (set by Validation::read), for
   // the stack budget below; 0 when not set.
   uintptr_t stack_base;
+  // The contexts on the top validator's stack that listen to events (see
+  // schema/events.h).
+  size_t listeners;
+  // A compiled schema document's early stops (see schema/events.h), owned.
+  fixes::EarlyStops* early_stops;
 };
 
 // The most sub-validators one validation may have alive at once. The
@@ -116,6 +125,26 @@ class validation_too_costly : public std::runtime_error {
             "The schema makes the sub-schema checks of this document grow faster than the document itself; "
             "validation was stopped") {}
 };
+
+// One more value begun by `validator` with `contexts` schemas on its stack:
+// counted for the top validator, and as work against the budget above for a
+// sub-validator.
+inline void count_value(SchemaAllocator& state, const void* validator, size_t contexts) {
+  if (validator == state.top) {
+    ++state.values;
+  } else {
+    state.nested_work += 1 + contexts;
+    if (state.nested_work > kNestedWorkAllowance + kNestedWorkPerValue * state.values) throw validation_too_costly();
+  }
+}
+
+// Takes back count_value() for a value that is begun again.
+inline void uncount_value(SchemaAllocator& state, const void* validator, size_t contexts) {
+  if (validator == state.top)
+    --state.values;
+  else
+    state.nested_work -= 1 + contexts;
+}
 
 inline uintptr_t current_frame() { return reinterpret_cast<uintptr_t>(__builtin_frame_address(0)); }
 

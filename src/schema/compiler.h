@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "events.h"
 #include "references.h"
 #include "values.h"
 
@@ -332,6 +333,10 @@ inline Schema<tarnwick::SchemaDocument>::Schema(tarnwick::SchemaDocument* schema
 
   if (const ValueType* v = GetMember(value, GetMultipleOfString()))
     if (v->IsNumber() && v->GetDouble() > 0.0) multipleOf_.CopyFrom(*v, *allocator_);
+
+  if (allocator_)
+    tarnwick::fixes::note_early_stop(allocator_->early_stops, this, value, allOf_, anyOf_, oneOf_, properties_,
+                                     propertyCount_);
 }
 }  // namespace internal
 RAPIDJSON_NAMESPACE_END

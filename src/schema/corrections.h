@@ -16,6 +16,9 @@
 //                      code points, the name table, number comparison;
 //   specializations.h  every specialized member declared, before any
 //                      definition below can instantiate the library's own;
+//   events.h           the validator's event handlers, which call only
+//                      members declared above, and the early stops that
+//                      compiler.h records;
 //   references.h, compiler.h, keywords.h, number_keywords.h, document.h,
 //   validator.h        the definitions, each after what it uses.
 #ifndef TARNWICK_SCHEMA_CORRECTIONS_H
@@ -30,6 +33,7 @@
 #include "budgets.h"
 #include "values.h"
 #include "specializations.h"
+#include "events.h"
 #include "references.h"
 #include "compiler.h"
 #include "keywords.h"

@@ -65,6 +65,36 @@ template <>
 inline internal::ISchemaValidator* tarnwick::SchemaValidator::CreateSchemaValidator(const SchemaType& root);
 template <>
 inline void tarnwick::SchemaValidator::DestroySchemaValidator(internal::ISchemaValidator* validator);
+template <>
+inline tarnwick::SchemaValidator::PointerType tarnwick::SchemaValidator::GetInvalidDocumentPointer() const;
+template <>
+inline void tarnwick::SchemaValidator::AppendToken(const Ch* str, SizeType len);
+template <>
+inline bool tarnwick::SchemaValidator::Null();
+template <>
+inline bool tarnwick::SchemaValidator::Bool(bool b);
+template <>
+inline bool tarnwick::SchemaValidator::Int(int i);
+template <>
+inline bool tarnwick::SchemaValidator::Uint(unsigned u);
+template <>
+inline bool tarnwick::SchemaValidator::Int64(int64_t i);
+template <>
+inline bool tarnwick::SchemaValidator::Uint64(uint64_t u);
+template <>
+inline bool tarnwick::SchemaValidator::Double(double d);
+template <>
+inline bool tarnwick::SchemaValidator::String(const Ch* str, SizeType length, bool copy);
+template <>
+inline bool tarnwick::SchemaValidator::StartObject();
+template <>
+inline bool tarnwick::SchemaValidator::Key(const Ch* str, SizeType len, bool copy);
+template <>
+inline bool tarnwick::SchemaValidator::EndObject(SizeType memberCount);
+template <>
+inline bool tarnwick::SchemaValidator::StartArray();
+template <>
+inline bool tarnwick::SchemaValidator::EndArray(SizeType elementCount);
 
 RAPIDJSON_NAMESPACE_END
 

@@ -15,6 +15,7 @@
 #include <utility>
 
 #include "budgets.h"
+#include "events.h"
 #include "values.h"
 
 RAPIDJSON_NAMESPACE_BEGIN
@@ -63,7 +64,8 @@ RAPIDJSON_NAMESPACE_BEGIN
 //
 // EndValue() is the library's, except that the elements of an array under
 // "uniqueItems" are remembered by canonical form in a set instead of by hash
-// in an array; PopSchema() releases that set instead of the hash array.
+// in an array, and the document pointer is kept as schema/events.h keeps it;
+// PopSchema() releases that set instead of the hash array.
 
 template <>
 inline void tarnwick::SchemaValidator::PopSchema() {
@@ -79,20 +81,21 @@ inline bool tarnwick::SchemaValidator::EndValue() {
   std::string element;
   if (CurrentContext().arrayUniqueness) element.swap(static_cast<HasherType*>(CurrentContext().hasher)->Form());
 
+  tarnwick::SchemaAllocator& state = GetStateAllocator();
+  const Context& ending = CurrentContext();
+  if (state.top == this && (ending.hasher || ending.validators || ending.patternPropertiesValidators))
+    --state.listeners;
   PopSchema();
 
   if (!schemaStack_.Empty()) {
     Context& context = CurrentContext();
-    if (context.valueUniqueness) {
-      tarnwick::fixes::SeenElements* seen = static_cast<tarnwick::fixes::SeenElements*>(context.arrayElementHashCodes);
-      if (!seen) context.arrayElementHashCodes = seen = new tarnwick::fixes::SeenElements;
-      if (!seen->insert(std::move(element)).second) RAPIDJSON_INVALID_KEYWORD_RETURN(SchemaType::GetUniqueItemsString());
-    }
+    if (context.valueUniqueness && !tarnwick::fixes::remember_element(context.arrayElementHashCodes, element))
+      RAPIDJSON_INVALID_KEYWORD_RETURN(SchemaType::GetUniqueItemsString());
   }
 
-  // Remove the last token of document pointer
-  while (!documentStack_.Empty() && *documentStack_.template Pop<Ch>(1) != '/')
-    ;
+  // The name of the member that ended (see schema/events.h).
+  if ((state.top == this || !state.top) && !schemaStack_.Empty() && !CurrentContext().inArray)
+    tarnwick::fixes::NameStack::pop(documentStack_);
 
   return true;
 }
@@ -103,22 +106,16 @@ inline bool tarnwick::SchemaValidator::EndValue() {
 // the budget (validation_too_wide) leaves an array the context can release.
 template <>
 inline bool tarnwick::SchemaValidator::BeginValue() {
-  tarnwick::SchemaAllocator& state = GetStateAllocator();
-  if (static_cast<const void*>(this) == state.top) {
-    ++state.values;
-  } else {
-    state.nested_work += 1 + schemaStack_.GetSize() / sizeof(Context);
-    if (state.nested_work > tarnwick::kNestedWorkAllowance + tarnwick::kNestedWorkPerValue * state.values)
-      throw tarnwick::validation_too_costly();
-  }
+  tarnwick::count_value(GetStateAllocator(), this, schemaStack_.GetSize() / sizeof(Context));
   if (schemaStack_.Empty())
     PushSchema(root_);
   else {
-    if (CurrentContext().inArray)
-      internal::TokenHelper<internal::Stack<tarnwick::SchemaAllocator>, Ch>::AppendIndexToken(
-          documentStack_, CurrentContext().arrayElementIndex);
-
-    if (!CurrentSchema().BeginValue(CurrentContext())) return false;
+    // An element's index is its array's arrayElementIndex - 1 once it has
+    // begun, also when "items" refuses it (see GetInvalidDocumentPointer()).
+    if (!CurrentSchema().BeginValue(CurrentContext())) {
+      ++CurrentContext().arrayElementIndex;
+      return false;
+    }
 
     SizeType count = CurrentContext().patternPropertiesSchemaCount;
     const SchemaType** sa = CurrentContext().patternPropertiesSchemas;
