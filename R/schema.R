@@ -64,13 +64,17 @@ compile_into <- function(object) {
   object$pointer <- compiled$pointer
   object$counts <- c(objects = compiled$objects, references = compiled$references,
                      definitions = compiled$definitions)
+  object$draft <- compiled$notices$draft
   object$notices <- as_notice_frame(compiled$notices)
   compiled$notices <- object$notices
   compiled
 }
 
+# The notices as a data frame, with attribute "draft" naming the draft in force.
 as_notice_frame <- function(notices) {
-  data.frame(kind = notices$kind, pointer = notices$pointer, detail = notices$detail, stringsAsFactors = FALSE)
+  frame <- data.frame(kind = notices$kind, pointer = notices$pointer, detail = notices$detail, stringsAsFactors = FALSE)
+  attr(frame, "draft") <- notices$draft
+  frame
 }
 
 signal_notices <- function(notices, strict) {
@@ -109,6 +113,7 @@ print.tarnwick_schema <- function(x, ...) {
   cat("  size: ", format(size, big.mark = ","), " bytes; ",
       x$counts[["objects"]], " objects, ", x$counts[["definitions"]], " definitions, ",
       x$counts[["references"]], " references\n", sep = "")
+  cat("  rules: ", x$draft, "\n", sep = "")
   notices <- x$notices
   if (nrow(notices) == 0) {
     cat("  ignored: nothing\n")
