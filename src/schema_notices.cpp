@@ -1,38 +1,47 @@
 // The walk that finds what the validator will ignore in a schema. It follows
-// the compiler's rules (schema/), keyword by keyword, over every
-// position that holds a schema: the root, the sub-schemas of the draft-04
-// keywords, the values of "definitions", and every object a local "$ref"
-// leads to. Values that are data, not schemas (the members of "enum", the
-// names in "properties", "definitions" and "dependencies", the values of
-// ignored keywords), are never judged.
+// the compiler's rules (schema/) for the draft in force (draft 04, 06 or 07,
+// chosen by the root's "$schema"; the keyword tables are in
+// schema_notices_keywords.cpp), keyword by keyword, over every position that
+// holds a schema: the root, the sub-schemas of the draft's keywords, the
+// values of "definitions" (and of "$defs" from draft 06 on), and every value a
+// local "$ref" leads to. Values that are data, not schemas (the members of
+// "enum" and "const", the names in "properties", "definitions" and
+// "dependencies", the values of ignored keywords), are never judged.
 //
 // The notices, by kind:
 //  - "unknown keyword": a member of a schema object that the validator never
-//    reads: "format"; the keywords of draft 03 and of drafts 06 to 2020-12
-//    (a numeric "exclusiveMinimum" or "exclusiveMaximum" among them); any
-//    other name that is not a draft-04 keyword; a keyword beside a local
-//    "$ref", which stands for its whole object; a name repeated in a schema
-//    object or in the maps of "properties", "patternProperties",
-//    "definitions" and "dependencies", where the first one counts.
-//    Annotations are not notices: "title", "description", "default",
-//    "examples", "$comment", "id", "$schema", "definitions", "readOnly",
-//    "writeOnly", "deprecated".
+//    reads: "format"; the keywords of drafts other than the one in force (a
+//    numeric "exclusiveMinimum" or "exclusiveMaximum" under draft 04 among
+//    them); any other name that is not a keyword of the draft; "then" or
+//    "else" without "if"; a keyword beside a local "$ref", which stands for
+//    its whole object; a name repeated in a schema object or in the maps of
+//    "properties", "patternProperties", "definitions" and "dependencies",
+//    where the first one counts. Annotations are not notices: "title",
+//    "description", "default", "examples", "$comment", "id", "$schema",
+//    "definitions", "readOnly", "writeOnly", "deprecated", and from draft 06
+//    on "contentMediaType" and "contentEncoding".
 //  - "remote reference": a "$ref" that the validator does not follow: one
-//    that names another document, one that is empty, one whose fragment is
-//    not a JSON Pointer ("#foo"), one whose target is missing or is not an
-//    object, one that leads only through references round a loop, and one
-//    that the compiler cuts because it closes a loop through "allOf",
-//    "anyOf", "oneOf", "not" or dependencies without going into the
-//    document. Those that the compiler follows to nothing count as the empty
-//    schema {} (so a "not" holding one rejects every value).
+//    that names another document (from draft 06 on: one that, resolved
+//    against the base that "$id" gives, names neither the root nor a schema
+//    with "$id"), one whose fragment holds a character a URI fragment may
+//    not, one that is not a JSON Pointer (in draft 04: "#foo" or empty),
+//    one whose target is missing or is not a schema, one that leads only
+//    through references round a loop, and one that the compiler cuts because
+//    it closes a loop through "allOf", "anyOf", "oneOf", "not", dependencies
+//    or (draft 07) "if"/"then"/"else" without going into the document. Those
+//    that the compiler follows to nothing count as the empty schema {} (so a
+//    "not" holding one rejects every value).
 //  - "invalid pattern": a "pattern" value or a "patternProperties" name that
 //    is not a string the regular-expression engine compiles.
 //  - "not a schema": a sub-schema position holding something other than an
-//    object, and a keyword value of a type the compiler does not read (a
-//    "minLength" that is not a whole number up to 4294967295, a "required"
-//    that is not an array, ...); also a "type" that names no JSON type,
-//    which makes every value fail.
-//  - "other draft": a root "$schema" that names a draft other than 04.
+//    object (or, from draft 06 on, true or false), and a keyword value of a
+//    type the compiler does not read (a "minLength" that is not a whole
+//    number up to 4294967295, a "required" that is not an array, a boolean
+//    exclusive bound under draft 06 or 07, ...); also a "type" that names no
+//    JSON type, which makes every value fail.
+//  - "other draft": a root "$schema" that names a draft the validator does
+//    not implement; draft-04 rules apply, and the notice lists the keywords
+//    of the schema that draft 04 lacks.
 #include "schema_notices.h"
 
 #include <rapidjson/writer.h>
