@@ -57,6 +57,7 @@ fi
 
 src=${DIFF_SOURCES:-src}
 build=.build/differential
+[ "$src" = src ] || build=.build/differential-$(basename "$src")
 mkdir -p "$build"
 includes=(-I"$src")
 [ -n "${RAPIDJSON_INCLUDE_DIR:-}" ] && includes+=(-I"$RAPIDJSON_INCLUDE_DIR")

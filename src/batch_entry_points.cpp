@@ -55,7 +55,7 @@ double definitions_of(const rapidjson::Value& root) {
   if (!root.IsObject()) return 0;
   double count = 0;
   for (const char* container : {"definitions", "$defs"}) {
-    if (container[0] == '$' && tarnwick::draft_in_force(root) == tarnwick::kDraft04) continue;
+    if (container[0] == '$' && tarnwick::draft_of_root(root) == tarnwick::kDraft04) continue;
     rapidjson::Value::ConstMemberIterator d = root.FindMember(container);
     if (d != root.MemberEnd() && d->value.IsObject()) count += d->value.MemberCount();
   }
@@ -72,7 +72,7 @@ Rcpp::List notices_of(const rapidjson::Value& root) {
   }
   return Rcpp::List::create(Rcpp::Named("kind") = kind, Rcpp::Named("pointer") = pointer,
                             Rcpp::Named("detail") = detail,
-                            Rcpp::Named("draft") = tarnwick::draft_name(tarnwick::draft_in_force(root)));
+                            Rcpp::Named("draft") = tarnwick::draft_name(tarnwick::draft_of_root(root)));
 }
 
 // Parses and compiles the schema (a string or a raw vector) rooted at `ref`.

@@ -170,7 +170,7 @@ class Tree {
 
 class Walk {
  public:
-  explicit Walk(const Value& root) : root_(root), draft_(draft_in_force(root)), tree_(root), references_(root) {
+  explicit Walk(const Value& root) : root_(root), draft_(draft_of_root(root)), tree_(root), references_(root) {
     if (draft_ != kDraft04) gather_bases();
   }
 
@@ -294,54 +294,46 @@ class Walk {
     return true;
   }
 
+  // Why the compiler takes a "$ref" for no local reference.
+  enum Unusable { kNoString, kNotFragment, kOtherDocument, kNoPointer, kNoName };
+
   const Value* local_target(const Value& object) {
     Value::ConstMemberIterator ref = object.FindMember("$ref");
-    if (ref == object.MemberEnd() || !ref->value.IsString()) return &unusable_;
+    if (ref == object.MemberEnd() || !ref->value.IsString()) return unusable(object, kNoString);
     const std::string text(ref->value.GetString(), ref->value.GetStringLength());
-    std::string without, fragment, decoded;
+    PointerType pointer;
+    std::unordered_map<const Value*, size_t>::const_iterator base = base_of_.find(&object);
+    // Outside schema positions (a reference may lead there) a reference is
+    // read as draft 04 reads it.
+    if (draft_ == kDraft04 || base == base_of_.end()) {
+      if (text.empty() || text[0] != '#') return unusable(object, kNotFragment);
+      if (!fixes::parse_reference_fragment(text.data(), text.size(), &pointer, &allocator_))
+        return unusable(object, kNoPointer);
+      return references_.Get(pointer);
+    }
+    std::string fragment;
     bool has_fragment = false;
-    std::vector<std::string> tokens;
-    const Value* document = &root_;
-    if (draft_ == kDraft04) {
-      if (text.empty() || text[0] != '#') return &unusable_;
-      fragment = text.substr(1);
-    } else {
-      split_fragment(resolve_uri(base_of(object), text), &without, &fragment, &has_fragment);
-      std::unordered_map<std::string, const Value*>::const_iterator d = documents_.find(without);
-      if (d == documents_.end()) return &unusable_;
-      document = d->second;
+    const std::string uri = fixes::resolve_uri(bases_[base->second], text, &fragment, &has_fragment);
+    std::unordered_map<std::string, const Value*>::const_iterator document = documents_.find(uri);
+    if (document == documents_.end()) return unusable(object, kOtherDocument);
+    if (fragment.empty()) return document->second;
+    if (fragment[0] == '/') {
+      const std::string within = "#" + fragment;
+      if (!fixes::parse_reference_fragment(within.data(), within.size(), &pointer, &allocator_))
+        return unusable(object, kNoPointer);
+      if (document->second == &root_) return references_.Get(pointer);
+      std::unique_ptr<fixes::References>& inside = inner_references_[document->second];
+      if (!inside) inside.reset(new fixes::References(*document->second));
+      return inside->Get(pointer);
     }
-    if (!decode_fragment(fragment, &decoded)) return &unusable_;
-    if (pointer_tokens(decoded, &tokens)) return pointed(*document, tokens);
-    if (draft_ == kDraft04) return &unusable_;
-    std::unordered_map<std::string, const Value*>::const_iterator a = anchors_.find(without + "#" + fragment);
-    return a == anchors_.end() ? 0 : a->second;
+    std::unordered_map<std::string, const Value*>::const_iterator named = anchors_.find(uri + "#" + fragment);
+    if (named == anchors_.end()) return unusable(object, kNoName);
+    return named->second;
   }
 
-  // The value that reference tokens name inside `document`, found as the
-  // library's pointer finds it (an all-digit token indexes an array).
-  const Value* pointed(const Value& document, const std::vector<std::string>& tokens) {
-    std::vector<PointerType::Token> t(tokens.size());
-    for (size_t i = 0; i < tokens.size(); ++i) {
-      t[i].name = tokens[i].c_str();
-      t[i].length = static_cast<SizeType>(tokens[i].size());
-      t[i].index = array_index(tokens[i]);
-    }
-    const PointerType pointer(t.empty() ? 0 : &t[0], t.size());
-    if (&document == &root_) return references_.Get(pointer);
-    std::unique_ptr<fixes::References>& inside = inner_references_[&document];
-    if (!inside) inside.reset(new fixes::References(document));
-    return inside->Get(pointer);
-  }
-
-  static SizeType array_index(const std::string& token) {
-    if (token.empty() || token.size() > 9 || (token[0] == '0' && token.size() > 1)) return rapidjson::kPointerInvalidIndex;
-    SizeType n = 0;
-    for (char c : token) {
-      if (c < '0' || c > '9') return rapidjson::kPointerInvalidIndex;
-      n = n * 10 + static_cast<SizeType>(c - '0');
-    }
-    return n;
+  const Value* unusable(const Value& object, Unusable why) {
+    unusable_why_[&object] = why;
+    return &unusable_;
   }
 
   // Bases of the schema objects and the schemas that "$id" names (drafts 06
@@ -372,15 +364,17 @@ class Walk {
   // The base of `schema` held in a schema of base `enclosing`; registers
   // the "$id" of `schema`.
   size_t identify(const Value& schema, size_t enclosing) {
-    if (!schema.IsObject() || schema.HasMember("$ref")) return enclosing;
+    if (!schema.IsObject()) return enclosing;
+    Value::ConstMemberIterator ref = schema.FindMember("$ref");
+    if (ref != schema.MemberEnd() && ref->value.IsString()) return enclosing;
     Value::ConstMemberIterator id = schema.FindMember("$id");
     if (id == schema.MemberEnd() || !id->value.IsString()) return enclosing;
-    const std::string full = resolve_uri(bases_[enclosing], std::string(id->value.GetString(), id->value.GetStringLength()));
-    std::string without, fragment;
+    std::string fragment;
     bool has_fragment = false;
-    split_fragment(full, &without, &fragment, &has_fragment);
+    const std::string without = fixes::resolve_uri(
+        bases_[enclosing], std::string(id->value.GetString(), id->value.GetStringLength()), &fragment, &has_fragment);
     documents_.insert(std::make_pair(without, &schema));
-    if (!fragment.empty()) anchors_.insert(std::make_pair(full, &schema));
+    if (!fragment.empty()) anchors_.insert(std::make_pair(without + "#" + fragment, &schema));
     if (without == bases_[enclosing]) return enclosing;
     bases_.push_back(without);
     return bases_.size() - 1;
@@ -394,7 +388,8 @@ class Walk {
     for (Value::ConstMemberIterator m = schema.MemberBegin(); m != schema.MemberEnd(); ++m, ++i) {
       if (!first[i]) continue;
       const Value& v = m->value;
-      switch (reading_of(m->name, draft_)) {
+      // The engine takes "$id" from "if", "then" and "else" under draft 06 too.
+      switch (reading_of(m->name, kDraft07)) {
         case kSchemaList:
         case kItems:
           if (v.IsArray())
@@ -424,12 +419,6 @@ class Walk {
     }
   }
 
-  // Outside schema positions (a reference may lead there) the base is the
-  // root's.
-  const std::string& base_of(const Value& object) const {
-    std::unordered_map<const Value*, size_t>::const_iterator b = base_of_.find(&object);
-    return bases_[b == base_of_.end() ? root_base_ : b->second];
-  }
 
   // Whether following references from `object` comes back round without
   // reaching anything but references. Each object's answer is kept, so
@@ -912,21 +901,26 @@ class Walk {
       add(v, kNotASchema, "\"$ref\" is " + described(v) + ", not a reference," + rest);
       return;
     }
-    if (draft_ != kDraft04) {
-      std::string without, fragment, decoded;
+    if (draft_ != kDraft04 && base_of_.count(&object)) {
+      std::string fragment;
       bool has_fragment = false;
-      split_fragment(resolve_uri(base_of(object), std::string(v.GetString(), v.GetStringLength())), &without,
-                     &fragment, &has_fragment);
-      if (!documents_.count(without))
-        add(v, kRemoteReference,
-            "\"$ref\" " + quoted(v) + " refers to " + quoted(without.c_str(), without.size()) +
-                ", which is neither this document nor a schema with that \"$id\" in it and is never fetched," +
-                rest);
-      else if (!decode_fragment(fragment, &decoded))
-        add(v, kRemoteReference, "\"$ref\" " + quoted(v) + " has a fragment that is not a valid URI fragment" + rest);
-      else
-        add(v, kRemoteReference, "\"$ref\" " + quoted(v) + " is not a JSON Pointer fragment" + rest);
-      return;
+      const std::string uri = fixes::resolve_uri(bases_[base_of_.find(&object)->second],
+                                                 std::string(v.GetString(), v.GetStringLength()), &fragment,
+                                                 &has_fragment);
+      switch (unusable_why_[&object]) {
+        case kOtherDocument:
+          add(v, kRemoteReference,
+              "\"$ref\" " + quoted(v) + " refers to " + quoted(uri.c_str(), uri.size()) +
+                  ", which is neither this document nor a schema with that \"$id\" in it and is never fetched," +
+                  rest);
+          return;
+        case kNoName:
+          add(v, kRemoteReference, "\"$ref\" " + quoted(v) + " names no schema with that \"$id\" in this document" + rest);
+          return;
+        default:
+          add(v, kRemoteReference, "\"$ref\" " + quoted(v) + " is not a JSON Pointer fragment" + rest);
+          return;
+      }
     }
     if (v.GetStringLength() == 0)
       add(v, kRemoteReference, std::string("\"$ref\" is empty") + rest);
@@ -942,6 +936,8 @@ class Walk {
   fixes::References references_;
   const Value unusable_;  // stands for "no local reference" among the kept targets
   std::unordered_map<const Value*, const Value*> targets_;
+  std::unordered_map<const Value*, Unusable> unusable_why_;
+  SchemaAllocator allocator_;
   std::unordered_map<const Value*, std::unique_ptr<fixes::References> > inner_references_;
   std::vector<std::string> bases_;
   size_t root_base_ = 0;

@@ -31,7 +31,7 @@ extern "C" SEXP tarnwick_schema_notices(SEXP schemaSEXP) {
   }
   rcpp_result_gen =
       Rcpp::List::create(Rcpp::Named("kind") = kind, Rcpp::Named("pointer") = pointer, Rcpp::Named("detail") = detail,
-                         Rcpp::Named("draft") = Rcpp::CharacterVector::create(tarnwick::draft_name(tarnwick::draft_in_force(tree.document))));
+                         Rcpp::Named("draft") = Rcpp::CharacterVector::create(tarnwick::draft_name(tarnwick::draft_of_root(tree.document))));
   return rcpp_result_gen;
   END_RCPP
 }

@@ -124,7 +124,8 @@ const char* drafts_with(const Value& name) {
   return 0;
 }
 
-Draft draft_in_force(const Value& root) {
+#ifndef TARNWICK_SCHEMA_DRAFTS_H
+Draft draft_of_root(const Value& root) {
   if (!root.IsObject()) return kDraft04;
   Value::ConstMemberIterator declared = root.FindMember("$schema");
   if (declared == root.MemberEnd() || !declared->value.IsString()) return kDraft04;
@@ -135,17 +136,7 @@ Draft draft_in_force(const Value& root) {
   if (uri == "http://json-schema.org/draft-07/schema") return kDraft07;
   return kDraft04;
 }
-
-const char* draft_name(Draft draft) {
-  switch (draft) {
-    case kDraft06:
-      return "draft-06";
-    case kDraft07:
-      return "draft-07";
-    default:
-      return "draft-04";
-  }
-}
+#endif
 
 const char* draft_words(Draft draft) {
   switch (draft) {

@@ -1,13 +1,19 @@
-// URI references as "$ref" and "$id" hold them: resolution against a base
-// (RFC 3986 section 5) and the fragment read as a JSON Pointer or a name.
-// Nothing here knows R or rapidjson.
-#include <cstring>
-#include <string>
-#include <vector>
-
+// URI references as "$ref" and "$id" hold them, for the notices walk of an
+// engine that does not resolve them itself: resolution against a base
+// (RFC 3986 section 5) and the fragment read as a JSON Pointer with the
+// characters a URI fragment allows. When the engine's schema code has its own
+// (schema/identifiers.h), this file compiles to nothing and the walk uses
+// those. Nothing here knows R.
 #include "schema_notices.h"
 
+#ifndef TARNWICK_SCHEMA_IDENTIFIERS_H
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+
 namespace tarnwick {
+namespace fixes {
 
 namespace {
 
@@ -16,38 +22,46 @@ namespace {
 struct UriParts {
   bool has_scheme = false, has_authority = false, has_query = false, has_fragment = false;
   std::string scheme, authority, path, query, fragment;
-};
 
-UriParts split(const std::string& s) {
-  UriParts u;
-  size_t i = 0;
-  const size_t colon = s.find_first_of(":/?#");
-  if (colon != std::string::npos && colon > 0 && s[colon] == ':') {
-    u.has_scheme = true;
-    u.scheme = s.substr(0, colon);
-    i = colon + 1;
+  explicit UriParts(const std::string& s) {
+    size_t i = 0;
+    const size_t colon = s.find_first_of(":/?#");
+    if (colon != std::string::npos && colon > 0 && s[colon] == ':') {
+      has_scheme = true;
+      scheme = s.substr(0, colon);
+      i = colon + 1;
+    }
+    if (s.compare(i, 2, "//") == 0) {
+      const size_t end = std::min(s.find_first_of("/?#", i + 2), s.size());
+      has_authority = true;
+      authority = s.substr(i + 2, end - i - 2);
+      i = end;
+    }
+    size_t end = std::min(s.find_first_of("?#", i), s.size());
+    path = s.substr(i, end - i);
+    i = end;
+    if (i < s.size() && s[i] == '?') {
+      end = std::min(s.find('#', i), s.size());
+      has_query = true;
+      query = s.substr(i + 1, end - i - 1);
+      i = end;
+    }
+    if (i < s.size() && s[i] == '#') {
+      has_fragment = true;
+      fragment = s.substr(i + 1);
+    }
   }
-  if (s.compare(i, 2, "//") == 0) {
-    const size_t end = s.find_first_of("/?#", i + 2);
-    u.has_authority = true;
-    u.authority = s.substr(i + 2, end == std::string::npos ? std::string::npos : end - i - 2);
-    i = end == std::string::npos ? s.size() : end;
+  UriParts() {}
+
+  std::string WithoutFragment() const {
+    std::string s;
+    if (has_scheme) s += scheme + ":";
+    if (has_authority) s += "//" + authority;
+    s += path;
+    if (has_query) s += "?" + query;
+    return s;
   }
-  size_t end = s.find_first_of("?#", i);
-  u.path = s.substr(i, end == std::string::npos ? std::string::npos : end - i);
-  i = end == std::string::npos ? s.size() : end;
-  if (i < s.size() && s[i] == '?') {
-    end = s.find('#', i);
-    u.has_query = true;
-    u.query = s.substr(i + 1, end == std::string::npos ? std::string::npos : end - i - 1);
-    i = end == std::string::npos ? s.size() : end;
-  }
-  if (i < s.size() && s[i] == '#') {
-    u.has_fragment = true;
-    u.fragment = s.substr(i + 1);
-  }
-  return u;
-}
+};
 
 // RFC 3986 section 5.2.4.
 std::string remove_dot_segments(std::string in) {
@@ -68,33 +82,19 @@ std::string remove_dot_segments(std::string in) {
     } else if (in == "." || in == "..") {
       in.clear();
     } else {
-      const size_t next = in.find('/', 1);
-      out += in.substr(0, next);
-      in.erase(0, next == std::string::npos ? in.size() : next);
+      const size_t next = std::min(in.find('/', 1), in.size());
+      out.append(in, 0, next);
+      in.erase(0, next);
     }
   }
   return out;
 }
 
-std::string joined(const UriParts& u) {
-  std::string s;
-  if (u.has_scheme) s += u.scheme + ":";
-  if (u.has_authority) s += "//" + u.authority;
-  s += u.path;
-  if (u.has_query) s += "?" + u.query;
-  if (u.has_fragment) s += "#" + u.fragment;
-  return s;
-}
-
-bool hex(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
-
-int hex_value(char c) { return c <= '9' ? c - '0' : (c | 0x20) - 'a' + 10; }
-
 }  // namespace
 
-std::string resolve_uri(const std::string& base, const std::string& reference) {
-  const UriParts r = split(reference);
-  const UriParts b = split(base);
+std::string resolve_uri(const std::string& base, const std::string& reference, std::string* fragment,
+                        bool* has_fragment) {
+  const UriParts r(reference), b(base);
   UriParts t;
   if (r.has_scheme) {
     t = r;
@@ -133,56 +133,37 @@ std::string resolve_uri(const std::string& base, const std::string& reference) {
         t.query = r.query;
       }
     }
-    t.has_fragment = r.has_fragment;
-    t.fragment = r.fragment;
   }
-  return joined(t);
+  *fragment = r.fragment;
+  *has_fragment = r.has_fragment;
+  return t.WithoutFragment();
 }
 
-void split_fragment(const std::string& uri, std::string* without, std::string* fragment, bool* has_fragment) {
-  const size_t hash = uri.find('#');
-  *has_fragment = hash != std::string::npos;
-  *without = uri.substr(0, hash);
-  *fragment = *has_fragment ? uri.substr(hash + 1) : std::string();
-}
-
-bool decode_fragment(const std::string& fragment, std::string* decoded) {
-  static const char kAllowed[] = "-._~!$&'()*+,;=:@/?";
-  decoded->clear();
-  for (size_t i = 0; i < fragment.size(); ++i) {
+bool parse_reference_fragment(const char* fragment, size_t length, SchemaDocument::PointerType* out,
+                              SchemaAllocator* allocator) {
+  // The library's parser takes only unreserved characters literally: the
+  // others that a fragment may hold are encoded for it.
+  static const char kLiteral[] = "$!&'()*+,;=:@?";
+  static const char kHex[] = "0123456789ABCDEF";
+  std::string text;
+  text.reserve(length + 16);
+  for (size_t i = 0; i < length; ++i) {
     const char c = fragment[i];
-    if (c == '%') {
-      if (i + 2 >= fragment.size() || !hex(fragment[i + 1]) || !hex(fragment[i + 2])) return false;
-      decoded->push_back(static_cast<char>(hex_value(fragment[i + 1]) * 16 + hex_value(fragment[i + 2])));
-      i += 2;
-    } else if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-               (c != '\0' && std::strchr(kAllowed, c))) {
-      decoded->push_back(c);
+    if (c != '\0' && std::strchr(kLiteral, c)) {
+      text += '%';
+      text += kHex[(static_cast<unsigned char>(c) >> 4) & 0xF];
+      text += kHex[static_cast<unsigned char>(c) & 0xF];
     } else {
-      return false;
+      text += c;
     }
   }
+  SchemaDocument::PointerType pointer(text.data(), text.size(), allocator);
+  if (!pointer.IsValid()) return false;
+  *out = pointer;
   return true;
 }
 
-bool pointer_tokens(const std::string& decoded, std::vector<std::string>* tokens) {
-  tokens->clear();
-  if (decoded.empty()) return true;
-  if (decoded[0] != '/') return false;
-  std::string token;
-  for (size_t i = 1; i <= decoded.size(); ++i) {
-    if (i == decoded.size() || decoded[i] == '/') {
-      tokens->push_back(token);
-      token.clear();
-    } else if (decoded[i] == '~') {
-      if (i + 1 >= decoded.size() || (decoded[i + 1] != '0' && decoded[i + 1] != '1')) return false;
-      token.push_back(decoded[i + 1] == '0' ? '~' : '/');
-      ++i;
-    } else {
-      token.push_back(decoded[i]);
-    }
-  }
-  return true;
-}
-
+}  // namespace fixes
 }  // namespace tarnwick
+
+#endif  // TARNWICK_SCHEMA_IDENTIFIERS_H
