@@ -372,7 +372,8 @@ def k_numeric_06(g, s, d, desc):
     if r.random() < 0.3:
         other = {"minimum": "exclusiveMinimum", "exclusiveMinimum": "minimum",
                  "maximum": "exclusiveMaximum", "exclusiveMaximum": "maximum"}[kw]
-        s[other] = g.near(s[kw])
+        near = g.near(s[kw])
+        s[other] = near if not isinstance(near, float) or math.isfinite(near) else s[kw]
 
 
 def k_conditional(g, s, d, desc):
@@ -447,7 +448,7 @@ def gen_schema_06(g):
     defs = {}
     container = "$defs" if r.random() < 0.5 else "definitions"
     names = []
-    if r.random() < 0.45:
+    if r.random() < (0.7 if root_id else 0.45):
         for i in range(r.randint(1, 3)):
             name = "d%d" % i
             target = g.schema(1, False, allow_ref=False) if r.random() < 0.85 else r.random() < 0.5
@@ -457,14 +458,22 @@ def gen_schema_06(g):
                     target["$id"] = "#a%d" % i
                     refs = ["#a%d" % i] + ([root_id + "#a%d" % i] if r.random() < 0.3 else [])
                 else:
-                    target["$id"] = "%s.json" % name
-                    refs = ["%s.json" % name]
+                    # A document of its own, in another directory, whose
+                    # "#/..." references point into it.
+                    target["$id"] = "sub/%s.json" % name
+                    refs = ["sub/%s.json" % name]
+                    if r.random() < 0.5:
+                        target["definitions"] = {"q": g.schema(2, False, allow_ref=False)}
+                        target.setdefault("properties", {})["q"] = {"$ref": "#/definitions/q"}
+                        refs.append("sub/%s.json#/definitions/q" % name)
             defs[name] = target
             names += refs
     g.defs = names
     root = g.schema(0, False)
     while "$ref" in root:
         root = g.schema(0, False)
+    if names and r.random() < 0.5:
+        root.setdefault("properties", {})["r"] = {"$ref": r.choice(names)}
     if defs:
         root[container] = defs
     # A "#/..." reference inside a definition with an "$id" of its own would
@@ -534,7 +543,10 @@ def gen_instance(g, schema, root, depth=3):
     if not isinstance(schema, dict) or depth <= 0 or r.random() < 0.15:
         return gen_value(g, 2)
     if "$ref" in schema:
-        target = resolve(root, schema["$ref"])
+        try:
+            target = resolve(root, schema["$ref"])
+        except (KeyError, IndexError, TypeError, ValueError):  # a pointer into a definition with an "$id"
+            return gen_value(g, 2)
         return gen_instance(g, target, root, depth - 1)
     if "if" in schema and r.random() < 0.5:
         branches = [schema[k] for k in ("if", "then", "else") if k in schema]
@@ -628,10 +640,12 @@ def resolve(root, ref):
     schema whose "$id", resolved against the root's, is the reference."""
     if ref != "#" and not ref.startswith("#/"):
         base = root.get("$id", "") if isinstance(root, dict) else ""
-        wanted = urllib.parse.urljoin(base, ref)
+        wanted, _, fragment = urllib.parse.urljoin(base, ref).partition("#")
+        if fragment and not fragment.startswith("/"):
+            wanted, fragment = wanted + "#" + fragment, ""
         for _, node in schema_positions(root):
             if isinstance(node.get("$id"), str) and urllib.parse.urljoin(base, node["$id"]) == wanted:
-                return node
+                return resolve(node, "#" + fragment) if fragment else node
         raise KeyError(ref)
     node = root
     for token in ref[2:].split("/") if ref != "#" else []:
@@ -746,12 +760,23 @@ JUDGES = {
 }
 
 
+# jsonschema hands a sub-schema reached through "$ref" to the validator class
+# that its "$schema" names (the root's, for "#"): the judges are registered
+# for their drafts' URIs so that their changes hold there too.
+for _draft in (6, 7):
+    for _scheme in ("http://", "https://"):
+        for _end in ("", "#"):
+            jsonschema.validators.validates(_scheme + DRAFT_URIS[_draft] + _end)(JUDGES[_draft][0])
+
+
 def draft_of(schema):
-    """The draft a generated schema declares (4 when it declares none)."""
+    """The draft a schema declares: 6 or 7 for their URIs (http or https,
+    with or without the "#"), 4 for anything else."""
     declared = schema.get("$schema") if isinstance(schema, dict) else None
     for draft in (6, 7):
-        if isinstance(declared, str) and DRAFT_URIS[draft] in declared:
-            return draft
+        for scheme in ("http://", "https://"):
+            if declared in (scheme + DRAFT_URIS[draft], scheme + DRAFT_URIS[draft] + "#"):
+                return draft
     return 4
 
 
@@ -829,6 +854,8 @@ def shrink_candidates(value, parent_key=None):
         for k in keys:
             if k == "pattern" and parent_key != "properties":
                 continue  # a shorter pattern may leave the common dialect
+            if k in ("$schema", "$id", "$ref") and parent_key != "properties":
+                continue  # a shorter URI names something else
             for c in shrink_candidates(value[k], k):
                 out = dict(value)
                 out[k] = c
@@ -855,6 +882,8 @@ def refs_ok(schema):
     def walk(node):
         nonlocal ok
         if isinstance(node, dict):
+            if isinstance(node.get("$id"), str) and not node["$id"].startswith("#"):
+                return  # its "#/..." references point into it; the judges refuse those that name nothing
             ref = node.get("$ref")
             if isinstance(ref, str):
                 try:
