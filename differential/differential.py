@@ -780,6 +780,23 @@ def draft_of(schema):
     return 4
 
 
+def resolver_of(schema, draft):
+    """jsonschema's resolver, told where the definitions that are documents
+    of their own are: it finds one by its "$id", but then resolves that
+    "$id" once more against the URI it found it by ("sub/sub/d0.json") and
+    looks for a "#/..." reference inside it there, on the network."""
+    if draft == 4 or not isinstance(schema, dict):
+        return None
+    base = schema.get("$id", "") if isinstance(schema.get("$id"), str) else ""
+    store = {}
+    for _, node in schema_positions(schema):
+        if node is not schema and isinstance(node.get("$id"), str) and not node["$id"].startswith("#"):
+            uri = urllib.parse.urljoin(base, node["$id"])
+            store.setdefault(uri, node)
+            store.setdefault(urllib.parse.urljoin(uri, node["$id"]), node)
+    return jsonschema.RefResolver.from_schema(schema, store=store) if store else None
+
+
 def judge_reference(schema, doc):
     # A draft defines no outcome for a schema that its meta-schema refuses
     # ("enum": [], "required": [], "type": [], "exclusiveMinimum" without
@@ -789,7 +806,7 @@ def judge_reference(schema, doc):
     if not meta.is_valid(schema):
         return "judge-error", "not a draft-0%d schema" % draft
     try:
-        return ("valid" if judge(schema).is_valid(doc) else "invalid"), ""
+        return ("valid" if judge(schema, resolver=resolver_of(schema, draft)).is_valid(doc) else "invalid"), ""
     except RecursionError:
         return "judge-error", "RecursionError"
     except Exception as e:  # an unresolvable reference, a schema it refuses
