@@ -401,3 +401,42 @@ test_that("a compiled schema prints and keeps the draft in force", {
   expect_warning(json_schema('{"$schema": "https://json-schema.org/draft/2020-12/schema", "const": 1}'),
                  "names draft 2020-12, which the validator does not implement", class = "tarnwick_schema_warning")
 })
+
+test_that("under draft 07 the notices list exactly what the validator ignores", {
+  engine_has_draft07 <- validate_json_with_schema("2", draft07('"const": 1'))$value == 200
+  skip_if_not(engine_has_draft07, "the engine in this build implements draft 04 only")
+  # Each schema refuses its document when the part is honoured, accepts it when it is ignored.
+  cases <- list(
+    honoured = list(
+      list(draft07('"const": 1'), "2"),
+      list(draft07('"contains": {"type": "string"}'), "[1]"),
+      list(draft07('"propertyNames": {"maxLength": 1}'), '{"ab": 1}'),
+      list(draft07('"if": {"type": "integer"}, "then": {"minimum": 5}'), "2"),
+      list(draft07('"exclusiveMinimum": 0'), "0"),
+      list(draft07('"properties": {"a": false}'), '{"a": 1}'),
+      list(draft07('"$defs": {"s": {"type": "string"}}, "items": {"$ref": "#/$defs/s"}'), "[1]"),
+      list(draft07('"$id": "http://x.org/r.json", "definitions": {"s": {"$id": "#s", "type": "string"}},
+                    "items": {"$ref": "#s"}'), "[1]"),
+      list(draft07('"$id": "http://x.org/r.json", "definitions": {"s": {"$id": "s.json", "type": "string"}},
+                    "items": {"$ref": "s.json"}'), "[1]"),
+      list('{"definitions": {"a$b": {"type": "string"}}, "items": {"$ref": "#/definitions/a$b"}}', "[1]")
+    ),
+    ignored = list(
+      list(draft07('"exclusiveMinimum": true, "minimum": 0'), "0"),
+      list(draft07('"else": {"type": "string"}'), "1"),
+      list(draft07('"items": {"$ref": "other.json"}'), "[1]"),
+      list(draft07('"items": {"$ref": "#nothing"}'), "[1]"),
+      list(draft07('"$defs": {"s": {}}, "items": {"$ref": "#/$defs/s", "const": 1}'), "[2]"),
+      list(draft07('"dependentRequired": {"a": ["b"]}'), '{"a": 1}'),
+      list('{"$schema": "https://json-schema.org/draft/2020-12/schema", "const": 1}', "2")
+    )
+  )
+  for (case in cases$honoured) {
+    expect_identical(nrow(notices(case[[1]])), 0L, info = case[[1]])
+    expect_identical(validate_json_with_schema(case[[2]], case[[1]])$value, 200, info = case[[1]])
+  }
+  for (case in cases$ignored) {
+    expect_gt(nrow(notices(case[[1]])), 0)
+    expect_identical(validate_json_with_schema(case[[2]], case[[1]])$value, 0, info = case[[1]])
+  }
+})
