@@ -1,7 +1,8 @@
 // The walk that finds what the validator will ignore in a schema. It follows
 // the compiler's rules (schema/) for the draft in force (draft 04, 06 or 07,
 // chosen by the root's "$schema"; the keyword tables are in
-// schema_notices_keywords.cpp), keyword by keyword, over every position that
+// schema_notices_keywords.cpp, where references lead in
+// schema_notices_references.cpp), keyword by keyword, over every position that
 // holds a schema: the root, the sub-schemas of the draft's keywords, the
 // values of "definitions" (and of "$defs" from draft 06 on), and every value a
 // local "$ref" leads to. Values that are data, not schemas (the members of
@@ -48,7 +49,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <memory>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -170,9 +170,7 @@ class Tree {
 
 class Walk {
  public:
-  explicit Walk(const Value& root) : root_(root), draft_(draft_of_root(root)), tree_(root), references_(root) {
-    if (draft_ != kDraft04) gather_bases();
-  }
+  explicit Walk(const Value& root) : root_(root), draft_(draft_of_root(root)), tree_(root), references_(root, draft_) {}
 
   std::vector<SchemaNotice> run() {
     size_t other_draft = kNone;
@@ -279,147 +277,6 @@ class Walk {
     return true;
   }
 
-  // Whether the compiler takes the "$ref" of `object` for a local reference,
-  // and the value it names (null when it names nothing). In draft 04 that is
-  // a "#" fragment that is a JSON Pointer into the whole document; from draft
-  // 06 on, a reference that resolved against the base of `object` names the
-  // document or a schema with "$id" in it, by pointer or by "$id" name. Each
-  // object's answer is kept.
-  bool local_reference(const Value& object, const Value** target) {
-    if (!object.IsObject()) return false;
-    std::unordered_map<const Value*, const Value*>::const_iterator known = targets_.find(&object);
-    if (known == targets_.end()) known = targets_.insert(std::make_pair(&object, local_target(object))).first;
-    if (known->second == &unusable_) return false;
-    *target = known->second;
-    return true;
-  }
-
-  // Why the compiler takes a "$ref" for no local reference.
-  enum Unusable { kNoString, kNotFragment, kOtherDocument, kNoPointer, kNoName };
-
-  const Value* local_target(const Value& object) {
-    Value::ConstMemberIterator ref = object.FindMember("$ref");
-    if (ref == object.MemberEnd() || !ref->value.IsString()) return unusable(object, kNoString);
-    const std::string text(ref->value.GetString(), ref->value.GetStringLength());
-    PointerType pointer;
-    std::unordered_map<const Value*, size_t>::const_iterator base = base_of_.find(&object);
-    // Outside schema positions (a reference may lead there) a reference is
-    // read as draft 04 reads it.
-    if (draft_ == kDraft04 || base == base_of_.end()) {
-      if (text.empty() || text[0] != '#') return unusable(object, kNotFragment);
-      if (!fixes::parse_reference_fragment(text.data(), text.size(), &pointer, &allocator_))
-        return unusable(object, kNoPointer);
-      return references_.Get(pointer);
-    }
-    std::string fragment;
-    bool has_fragment = false;
-    const std::string uri = fixes::resolve_uri(bases_[base->second], text, &fragment, &has_fragment);
-    std::unordered_map<std::string, const Value*>::const_iterator document = documents_.find(uri);
-    if (document == documents_.end()) return unusable(object, kOtherDocument);
-    if (fragment.empty()) return document->second;
-    if (fragment[0] == '/') {
-      const std::string within = "#" + fragment;
-      if (!fixes::parse_reference_fragment(within.data(), within.size(), &pointer, &allocator_))
-        return unusable(object, kNoPointer);
-      if (document->second == &root_) return references_.Get(pointer);
-      std::unique_ptr<fixes::References>& inside = inner_references_[document->second];
-      if (!inside) inside.reset(new fixes::References(*document->second));
-      return inside->Get(pointer);
-    }
-    std::unordered_map<std::string, const Value*>::const_iterator named = anchors_.find(uri + "#" + fragment);
-    if (named == anchors_.end()) return unusable(object, kNoName);
-    return named->second;
-  }
-
-  const Value* unusable(const Value& object, Unusable why) {
-    unusable_why_[&object] = why;
-    return &unusable_;
-  }
-
-  // Bases of the schema objects and the schemas that "$id" names (drafts 06
-  // and 07), from one pass over the schema positions of the document: a
-  // schema's base is its "$id" resolved against the base of the schema that
-  // holds it. An "$id" beside a "$ref" counts for nothing, as does one in
-  // data ("enum", "const") or in other non-schema places.
-  void gather_bases() {
-    struct Pending {
-      const Value* schema;
-      size_t base;
-    };
-    bases_.push_back(std::string());
-    root_base_ = identify(root_, 0);
-    documents_.insert(std::make_pair(bases_[root_base_], &root_));
-    std::vector<Pending> stack(1, Pending{&root_, root_base_});
-    std::vector<const Value*> inner;
-    while (!stack.empty()) {
-      const Pending p = stack.back();
-      stack.pop_back();
-      base_of_.insert(std::make_pair(p.schema, p.base));
-      inner.clear();
-      subschemas(*p.schema, inner);
-      for (size_t i = inner.size(); i-- > 0;) stack.push_back(Pending{inner[i], identify(*inner[i], p.base)});
-    }
-  }
-
-  // The base of `schema` held in a schema of base `enclosing`; registers
-  // the "$id" of `schema`.
-  size_t identify(const Value& schema, size_t enclosing) {
-    if (!schema.IsObject()) return enclosing;
-    Value::ConstMemberIterator ref = schema.FindMember("$ref");
-    if (ref != schema.MemberEnd() && ref->value.IsString()) return enclosing;
-    Value::ConstMemberIterator id = schema.FindMember("$id");
-    if (id == schema.MemberEnd() || !id->value.IsString()) return enclosing;
-    std::string fragment;
-    bool has_fragment = false;
-    const std::string without = fixes::resolve_uri(
-        bases_[enclosing], std::string(id->value.GetString(), id->value.GetStringLength()), &fragment, &has_fragment);
-    documents_.insert(std::make_pair(without, &schema));
-    if (!fragment.empty()) anchors_.insert(std::make_pair(without + "#" + fragment, &schema));
-    if (without == bases_[enclosing]) return enclosing;
-    bases_.push_back(without);
-    return bases_.size() - 1;
-  }
-
-  // The schema objects directly inside `schema`, in document order.
-  void subschemas(const Value& schema, std::vector<const Value*>& out) const {
-    if (!schema.IsObject()) return;
-    const std::vector<char> first = fixes::first_occurrences(schema);
-    size_t i = 0;
-    for (Value::ConstMemberIterator m = schema.MemberBegin(); m != schema.MemberEnd(); ++m, ++i) {
-      if (!first[i]) continue;
-      const Value& v = m->value;
-      // The engine takes "$id" from "if", "then" and "else" under draft 06 too.
-      switch (reading_of(m->name, kDraft07)) {
-        case kSchemaList:
-        case kItems:
-          if (v.IsArray())
-            for (SizeType k = 0; k < v.Size(); ++k) out.push_back(&v[k]);
-          else
-            out.push_back(&v);
-          break;
-        case kNot:
-        case kSubschema:
-        case kBooleanOrSchema:
-          out.push_back(&v);
-          break;
-        case kSchemaMap:
-        case kDefinitions:
-        case kPatternMap:
-        case kDependencies:
-          if (v.IsObject()) {
-            const std::vector<char> once = fixes::first_occurrences(v);
-            size_t k = 0;
-            for (Value::ConstMemberIterator e = v.MemberBegin(); e != v.MemberEnd(); ++e, ++k)
-              if (once[k]) out.push_back(&e->value);
-          }
-          break;
-        default:
-          break;
-      }
-    }
-  }
-
-
   // Whether following references from `object` comes back round without
   // reaching anything but references. Each object's answer is kept, so
   // every chain is followed once.
@@ -434,7 +291,7 @@ class Walk {
         break;
       }
       const Value* next = 0;
-      if (!local_reference(*current, &next)) break;
+      if (!references_.local(*current, &next)) break;
       if (!on_path.insert(current).second) {
         loop = true;
         break;
@@ -450,7 +307,7 @@ class Walk {
   // resolved as the compiler resolves them; null for the empty schema.
   const Value* resolved(const Value& v) {
     const Value* next = 0;
-    if (!local_reference(v, &next)) return v.IsObject() ? &v : 0;
+    if (!references_.local(v, &next)) return v.IsObject() ? &v : 0;
     if (loops(v)) return 0;
     std::vector<const Value*> path;
     const Value* end = 0;
@@ -460,7 +317,7 @@ class Walk {
         end = known->second;
         break;
       }
-      if (!local_reference(*current, &next)) {
+      if (!references_.local(*current, &next)) {
         end = current->IsObject() ? current : 0;
         break;
       }
@@ -486,7 +343,7 @@ class Walk {
   size_t slot(const Value& position) {
     const Value* unused = 0;
     Slot s = {resolved(position), 0};
-    if (local_reference(position, &unused)) s.reference = &position.FindMember("$ref")->value;
+    if (references_.local(position, &unused)) s.reference = &position.FindMember("$ref")->value;
     slots_.push_back(s);
     return slots_.size() - 1;
   }
@@ -646,7 +503,7 @@ class Walk {
   void schema(const Value& object) {
     const std::vector<char> first = fixes::first_occurrences(object);
     const Value* target = 0;
-    const bool reference = local_reference(object, &target);
+    const bool reference = references_.local(object, &target);
     if (reference) follow(object, target);
     size_t i = 0;
     for (Value::ConstMemberIterator m = object.MemberBegin(); m != object.MemberEnd(); ++m, ++i) {
@@ -901,20 +758,17 @@ class Walk {
       add(v, kNotASchema, "\"$ref\" is " + described(v) + ", not a reference," + rest);
       return;
     }
-    if (draft_ != kDraft04 && base_of_.count(&object)) {
-      std::string fragment;
-      bool has_fragment = false;
-      const std::string uri = fixes::resolve_uri(bases_[base_of_.find(&object)->second],
-                                                 std::string(v.GetString(), v.GetStringLength()), &fragment,
-                                                 &has_fragment);
-      switch (unusable_why_[&object]) {
-        case kOtherDocument:
+    if (references_.by_base(object)) {
+      switch (references_.why(object)) {
+        case LocalReferences::kOtherDocument: {
+          const std::string uri = references_.resolved(object, v);
           add(v, kRemoteReference,
               "\"$ref\" " + quoted(v) + " refers to " + quoted(uri.c_str(), uri.size()) +
                   ", which is neither this document nor a schema with that \"$id\" in it and is never fetched," +
                   rest);
           return;
-        case kNoName:
+        }
+        case LocalReferences::kNoName:
           add(v, kRemoteReference, "\"$ref\" " + quoted(v) + " names no schema with that \"$id\" in this document" + rest);
           return;
         default:
@@ -933,17 +787,7 @@ class Walk {
   const Value& root_;
   const Draft draft_;
   Tree tree_;
-  fixes::References references_;
-  const Value unusable_;  // stands for "no local reference" among the kept targets
-  std::unordered_map<const Value*, const Value*> targets_;
-  std::unordered_map<const Value*, Unusable> unusable_why_;
-  SchemaAllocator allocator_;
-  std::unordered_map<const Value*, std::unique_ptr<fixes::References> > inner_references_;
-  std::vector<std::string> bases_;
-  size_t root_base_ = 0;
-  std::unordered_map<const Value*, size_t> base_of_;
-  std::unordered_map<std::string, const Value*> documents_;  // by base: the root and the schemas with "$id"
-  std::unordered_map<std::string, const Value*> anchors_;    // by "$id" with a name fragment
+  LocalReferences references_;
   std::vector<std::pair<size_t, std::string> > lacking_;
   std::vector<const Value*> pending_;
   std::unordered_set<const Value*> walked_;

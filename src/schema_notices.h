@@ -5,7 +5,9 @@
 #ifndef TARNWICK_SCHEMA_NOTICES_H
 #define TARNWICK_SCHEMA_NOTICES_H
 
+#include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "engine.h"
@@ -73,6 +75,52 @@ bool named(const rapidjson::Value& name, const char* text);
 const char* drafts_with(const rapidjson::Value& name);
 // A draft as sentences name it: "draft 04".
 const char* draft_words(Draft draft);
+
+// Local "$ref"s as the compiler reads them, for the notices walk
+// (schema_notices_references.cpp). In draft 04 a local reference is a "#"
+// fragment that is a JSON Pointer into the whole document; from draft 06 on,
+// a reference resolved against the base that "$id" gives the schema holding
+// it, when it names the document or a schema with "$id" in it, by pointer or
+// by "$id" name. Fragments may hold the characters RFC 3986 allows there.
+class LocalReferences {
+ public:
+  // Why the compiler takes a "$ref" for no local reference.
+  enum Unusable { kNoString, kNotFragment, kOtherDocument, kNoPointer, kNoName };
+
+  LocalReferences(const rapidjson::Value& root, Draft draft);
+
+  // Whether the "$ref" of `object` is a local reference, with `target` set
+  // to the value it names (null when it names nothing). Each answer is kept.
+  bool local(const rapidjson::Value& object, const rapidjson::Value** target);
+  // After local() said no: why.
+  Unusable why(const rapidjson::Value& object) const;
+  // Whether the "$ref" of `object` is resolved against a base ("$id", from
+  // draft 06 on), and what the reference `ref` resolves to there.
+  bool by_base(const rapidjson::Value& object) const;
+  std::string resolved(const rapidjson::Value& object, const rapidjson::Value& ref) const;
+
+ private:
+  typedef rapidjson::Value Value;
+  const Value* target_of(const Value& object);
+  const Value* unusable(const Value& object, Unusable why);
+  void gather_bases();
+  size_t identify(const Value& schema, size_t enclosing);
+  static void subschemas(const Value& schema, std::vector<const Value*>& out);
+
+  const Value& root_;
+  const Draft draft_;
+  fixes::References references_;
+  SchemaAllocator allocator_;
+  const Value unusable_;  // stands for "no local reference" among the kept targets
+  std::unordered_map<const Value*, const Value*> targets_;
+  std::unordered_map<const Value*, Unusable> why_;
+  std::unordered_map<const Value*, std::unique_ptr<fixes::References> > inner_;  // pointers into a schema with "$id"
+  std::vector<std::string> bases_;
+  size_t root_base_;
+  std::unordered_map<const Value*, size_t> base_of_;           // schema object -> its base
+  std::unordered_map<std::string, const Value*> documents_;    // base -> the root or the schema with that "$id"
+  std::unordered_map<std::string, const Value*> anchors_;      // "$id" with a name fragment -> its schema
+};
 
 #ifndef TARNWICK_SCHEMA_IDENTIFIERS_H
 // URI references, for an engine that does not resolve them itself (its
