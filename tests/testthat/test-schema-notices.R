@@ -398,13 +398,17 @@ test_that("a compiled schema prints and keeps the draft in force", {
     compiled <- json_schema(case[[1]])
     expect_output(print(compiled), paste0("\n  rules: ", case[[2]], "\n"), fixed = TRUE)
   }
+  # "$defs" holds definitions from draft 06 on; under draft 04 it is an unknown keyword.
+  defs <- '"definitions": {"a": {}}, "$defs": {"b": {}, "c": {}}'
+  expect_output(print(json_schema(draft07(defs))), "3 definitions", fixed = TRUE)
+  expect_output(print(suppressWarnings(json_schema(paste0("{", defs, "}")))), "1 definitions", fixed = TRUE)
   expect_warning(json_schema('{"$schema": "https://json-schema.org/draft/2020-12/schema", "const": 1}'),
                  "names draft 2020-12, which the validator does not implement", class = "tarnwick_schema_warning")
 })
 
 test_that("under draft 07 the notices list exactly what the validator ignores", {
+  # The verdicts are checked once the engine in this build implements draft 07.
   engine_has_draft07 <- validate_json_with_schema("2", draft07('"const": 1'))$value == 200
-  skip_if_not(engine_has_draft07, "the engine in this build implements draft 04 only")
   # Each schema refuses its document when the part is honoured, accepts it when it is ignored.
   cases <- list(
     honoured = list(
@@ -433,10 +437,10 @@ test_that("under draft 07 the notices list exactly what the validator ignores", 
   )
   for (case in cases$honoured) {
     expect_identical(nrow(notices(case[[1]])), 0L, info = case[[1]])
-    expect_identical(validate_json_with_schema(case[[2]], case[[1]])$value, 200, info = case[[1]])
+    if (engine_has_draft07) expect_identical(validate_json_with_schema(case[[2]], case[[1]])$value, 200, info = case[[1]])
   }
   for (case in cases$ignored) {
     expect_gt(nrow(notices(case[[1]])), 0)
-    expect_identical(validate_json_with_schema(case[[2]], case[[1]])$value, 0, info = case[[1]])
+    if (engine_has_draft07) expect_identical(validate_json_with_schema(case[[2]], case[[1]])$value, 0, info = case[[1]])
   }
 })
