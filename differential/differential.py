@@ -53,7 +53,8 @@ With --draft 6 or 7 the schemas declare that draft in their root "$schema"
 (numeric "exclusiveMinimum"/"exclusiveMaximum" in place of the boolean form)
 with the draft's own: "const", "contains", "propertyNames", boolean schemas
 in sub-schema positions and as definitions, definitions in "$defs" as often
-as in "definitions" (so "#/$defs/x" references), an "$id" at the root with
+as in "definitions" (so "#/$defs/x" references; some definition names hold
+"$", "!", "(", ":", "@", "'" or "*", which a fragment holds unencoded), an "$id" at the root with
 definitions named by a "#name" anchor or a relative "$id" and referred to by
 it, and in draft 07 "if"/"then"/"else" (sometimes "then" or "else" alone).
 Numbers with a zero fraction come up where integers are asked for. The
@@ -450,7 +451,8 @@ def gen_schema_06(g):
     names = []
     if r.random() < (0.7 if root_id else 0.45):
         for i in range(r.randint(1, 3)):
-            name = "d%d" % i
+            # Some names hold characters a URI fragment allows unencoded.
+            name = ("d%d" if r.random() < 0.8 else r.choice(["d$%d", "d!%d", "d(%d)", "d:%d@", "d'%d", "d*%d"])) % i
             target = g.schema(1, False, allow_ref=False) if r.random() < 0.85 else r.random() < 0.5
             refs = ["#/%s/%s" % (container, name)]
             if isinstance(target, dict) and root_id and r.random() < 0.5:
