@@ -54,9 +54,11 @@ With --draft 6 or 7 the schemas declare that draft in their root "$schema"
 with the draft's own: "const", "contains", "propertyNames", boolean schemas
 in sub-schema positions and as definitions, definitions in "$defs" as often
 as in "definitions" (so "#/$defs/x" references; some definition names hold
-"$", "!", "(", ":", "@", "'" or "*", which a fragment holds unencoded), an "$id" at the root with
-definitions named by a "#name" anchor or a relative "$id" and referred to by
-it, and in draft 07 "if"/"then"/"else" (sometimes "then" or "else" alone).
+"$", "!", "(", ":", "@", "'" or "*", which a fragment holds unencoded), an
+"$id" at the root with definitions named by a "#name" anchor or a relative
+"$id" ("sub/d0.json", sometimes with "#/..." references inside it) and
+referred to by it, and in draft 07 "if"/"then"/"else" (sometimes "then" or
+"else" alone).
 Numbers with a zero fraction come up where integers are asked for. The
 judges are jsonschema's Draft6Validator or Draft7Validator (with the same
 decimal "multipleOf" and "additionalItems" text) and ajv in its draft-07
