@@ -3,6 +3,8 @@
 # document order.
 
 notices <- tarnwick:::schema_notices
+draft07 <- function(members) paste0('{"$schema": "http://json-schema.org/draft-07/schema#", ', members, "}")
+draft06 <- function(members) paste0('{"$schema": "http://json-schema.org/draft-06/schema#", ', members, "}")
 
 kinds_and_pointers <- function(schema) {
   found <- notices(schema)
@@ -277,10 +279,13 @@ test_that("deep and long schemas are walked without recursion, in one pass", {
   links <- sprintf('"d%d": {"$ref": "#/definitions/d%d"}', 0:(n - 1), 1:n)
   chain <- paste0('{"$ref": "#/definitions/d0", "definitions": {', paste(links, collapse = ", "), "}}")
   expect_identical(kinds_and_pointers(chain), sprintf("remote reference @ #/definitions/d%d/%%24ref", n - 1))
-})
 
-draft07 <- function(members) paste0('{"$schema": "http://json-schema.org/draft-07/schema#", ', members, "}")
-draft06 <- function(members) paste0('{"$schema": "http://json-schema.org/draft-06/schema#", ', members, "}")
+  # Under draft 07, a chain of 20000 schemas, each a document of its own by "$id", that ends nowhere.
+  links <- sprintf('"d%d": {"$id": "d%d.json", "items": {"$ref": "d%d.json"}}', 0:(n - 1), 0:(n - 1), 1:n)
+  chain <- draft07(paste0('"$id": "http://x.org/r.json", "items": {"$ref": "d0.json"}, "$defs": {',
+                          paste(links, collapse = ", "), "}"))
+  expect_identical(kinds_and_pointers(chain), sprintf("remote reference @ #/%%24defs/d%d/items/%%24ref", n - 1))
+})
 
 test_that("the root's $schema alone chooses the draft in force", {
   cases <- c(
