@@ -33,6 +33,7 @@ cd "$(dirname "$0")/.."
 pkg=$(cd "${1:-.}" && pwd)
 base=${2:-main}
 reps=${REPS:-7}
+load_start=$(cut -d" " -f1-3 /proc/loadavg)
 build=$PWD/.build/bench-drafts
 mkdir -p "$build"
 cxx="$(R CMD config CXX17) $(R CMD config CXX17STD)"
@@ -145,10 +146,12 @@ mv "$out.tmp" "$out"
 cat "$out"
 
 # The section of bench/RESULTS.md, from the CSV.
-/usr/bin/python3 - "$out" "${DRAFTS_NEW:-$(cd "$pkg" && git rev-parse --short HEAD 2>/dev/null || echo "$pkg")}" "$(git rev-parse --short "$base")" <<'PY'
+/usr/bin/python3 - "$out" "${DRAFTS_NEW:-$(cd "$pkg" && git rev-parse --short HEAD 2>/dev/null || echo "$pkg")}" "$(git rev-parse --short "$base")" \
+  "$load_start" "$(cut -d" " -f1-3 /proc/loadavg)" "$(nproc)" <<'PY'
 import csv, re, sys
 rows = list(csv.DictReader(open(sys.argv[1])))
 new, base = sys.argv[2], sys.argv[3]
+load = "load average %s at the start, %s at the end, %s cores" % (sys.argv[4], sys.argv[5], sys.argv[6])
 def get(workload, build, measure):
     for r in rows:
         if r["workload"] == workload and r["build"] == build and r["measure"] == measure:
@@ -156,7 +159,8 @@ def get(workload, build, measure):
     return None
 lines = ["<!-- drafts workload: begin -->", "## Drafts 06/07: a draft-07 workload, and draft 04 before and after", "",
          "`bash bench/drafts.sh` (run by `make bench`; raw figures in bench/drafts.csv), engine at %s, base %s, "
-         "medians of the runs, C++ engine built as R builds the package." % (new, base), "",
+         "medians of the runs, C++ engine built as R builds the package; %s. On a shared machine the wall "
+         "figures move by 15%% from run to run: the instruction counts are the comparison to trust." % (new, base, load), "",
          "| draft-07 workload (100 MB, bench/schemas/records07.schema.json) | value | code |", "|---|---:|---:|"]
 for r in rows:
     if r["workload"].startswith("draft-07"):
