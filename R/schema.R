@@ -80,8 +80,10 @@ as_notice_frame <- function(notices) {
 signal_notices <- function(notices, strict) {
   if (nrow(notices) == 0) return(invisible())
   lines <- paste0("  ", notices$pointer, ": ", notices$detail, " (", notices$kind, ")")
-  head <- if (nrow(notices) == 1) "The validator will ignore one part of this schema:"
-          else paste0("The validator will ignore ", nrow(notices), " parts of this schema:")
+  head <- if (nrow(notices) == 1) "The validator will ignore one part of this schema"
+          else paste0("The validator will ignore ", nrow(notices), " parts of this schema")
+  draft <- attr(notices, "draft")
+  head <- paste0(head, if (is.null(draft)) ":" else paste0(" (rules: ", draft, "):"))
   message <- paste(c(head, lines), collapse = "\n")
   if (strict) {
     condition <- schema_error(message, "tarnwick_schema_ignored")

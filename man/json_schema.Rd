@@ -51,7 +51,8 @@ keyword it does not implement under the draft in force (such as
 \code{format}, or the keywords of other drafts), a remote reference, a
 pattern that is not a valid regular expression, or a sub-schema position
 that holds no schema. \code{json_schema()} signals one warning of class
-\code{"tarnwick_schema_warning"} that lists them all (its \code{notices}
+\code{"tarnwick_schema_warning"} that lists them all under the draft in
+force (its \code{notices}
 element holds them as a data frame with the columns \code{kind},
 \code{pointer} and \code{detail}, and the attribute \code{draft}); with
 \code{strict = TRUE} it raises an error of class

@@ -407,6 +407,11 @@ test_that("a compiled schema prints and keeps the draft in force", {
   defs <- '"definitions": {"a": {}}, "$defs": {"b": {}, "c": {}}'
   expect_output(print(json_schema(draft07(defs))), "3 definitions", fixed = TRUE)
   expect_output(print(suppressWarnings(json_schema(paste0("{", defs, "}")))), "1 definitions", fixed = TRUE)
+  warned <- tryCatch(json_schema(draft07('"then": {}')), warning = function(w) w)
+  expect_identical(conditionMessage(warned), paste0(
+    "The validator will ignore one part of this schema (rules: draft-07):\n",
+    "  #/then: \"then\" without \"if\" in this schema object is ignored (unknown keyword)"))
+  expect_identical(attr(warned$notices, "draft"), "draft-07")
   expect_warning(json_schema('{"$schema": "https://json-schema.org/draft/2020-12/schema", "const": 1}'),
                  "names draft 2020-12, which the validator does not implement", class = "tarnwick_schema_warning")
 })
