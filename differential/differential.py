@@ -351,6 +351,9 @@ def k_property_names(g, s, d, desc):
     if r.random() < 0.2:
         s["propertyNames"] = r.random() < 0.5
         return
+    if r.random() < 0.2:  # any schema, references included: a name is judged as a string
+        s["propertyNames"] = g.sub(d, True)
+        return
     names = {}
     for _ in range(r.randint(1, 2)):
         k = r.random()
