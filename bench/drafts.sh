@@ -32,6 +32,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 pkg=$(cd "${1:-.}" && pwd)
 base=${2:-main}
+# A fresh clone may know main only as origin/main.
+git rev-parse --verify -q "$base^{commit}" >/dev/null || base=origin/$base
 reps=${REPS:-7}
 load_start=$(cut -d" " -f1-3 /proc/loadavg)
 build=$PWD/.build/bench-drafts
