@@ -75,11 +75,11 @@ element holds them as a data frame with the columns \code{kind},
   the base URI that \code{$id} gives, names neither the root nor a schema
   with that \code{$id} in the document), one whose fragment holds a
   character a URI fragment may not (a fragment may hold
-  \verb{$ ! & ' ( ) * + , ; = : @ / ?} and \code{\%XX} escapes), or, under
-  draft 04, an empty one or a fragment that is not a JSON Pointer
+  \verb{$ ! & ' ( ) * + , ; = : @ / ?} and \code{\%XX} escapes), under
+  drafts 06 and 07 a name such as \code{"#item"} that no \code{$id} gives,
+  or, under draft 04, an empty one or a fragment that is not a JSON Pointer
   (\code{"#foo"}), leaves the rest of its object in force; one whose
-  target is missing or not a schema (under drafts 06 and 07 a name such as
-  \code{"#item"} that no \code{$id} gives), a chain round a loop, or one
+  target is missing or not a schema, a chain round a loop, or one
   that closes a loop through \code{allOf}, \code{anyOf}, \code{oneOf},
   \code{not}, \code{dependencies} or \code{if}/\code{then}/\code{else}
   without going into the document counts as the empty schema \code{\{\}}
