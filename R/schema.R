@@ -64,20 +64,26 @@ compile_into <- function(object) {
   object$pointer <- compiled$pointer
   object$counts <- c(objects = compiled$objects, references = compiled$references,
                      definitions = compiled$definitions)
+  object$draft <- compiled$notices$draft
   object$notices <- as_notice_frame(compiled$notices)
   compiled$notices <- object$notices
   compiled
 }
 
+# The notices as a data frame, with attribute "draft" naming the draft in force.
 as_notice_frame <- function(notices) {
-  data.frame(kind = notices$kind, pointer = notices$pointer, detail = notices$detail, stringsAsFactors = FALSE)
+  frame <- data.frame(kind = notices$kind, pointer = notices$pointer, detail = notices$detail, stringsAsFactors = FALSE)
+  attr(frame, "draft") <- notices$draft
+  frame
 }
 
 signal_notices <- function(notices, strict) {
   if (nrow(notices) == 0) return(invisible())
   lines <- paste0("  ", notices$pointer, ": ", notices$detail, " (", notices$kind, ")")
-  head <- if (nrow(notices) == 1) "The validator will ignore one part of this schema:"
-          else paste0("The validator will ignore ", nrow(notices), " parts of this schema:")
+  head <- if (nrow(notices) == 1) "The validator will ignore one part of this schema"
+          else paste0("The validator will ignore ", nrow(notices), " parts of this schema")
+  draft <- attr(notices, "draft")
+  head <- paste0(head, if (is.null(draft)) ":" else paste0(" (rules: ", draft, "):"))
   message <- paste(c(head, lines), collapse = "\n")
   if (strict) {
     condition <- schema_error(message, "tarnwick_schema_ignored")
@@ -109,6 +115,7 @@ print.tarnwick_schema <- function(x, ...) {
   cat("  size: ", format(size, big.mark = ","), " bytes; ",
       x$counts[["objects"]], " objects, ", x$counts[["definitions"]], " definitions, ",
       x$counts[["references"]], " references\n", sep = "")
+  cat("  rules: ", x$draft, "\n", sep = "")
   notices <- x$notices
   if (nrow(notices) == 0) {
     cat("  ignored: nothing\n")

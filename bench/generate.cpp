@@ -6,6 +6,12 @@
 //       a JSON array of records of at least BYTES bytes; with first-invalid
 //       the first record breaks the schema (its "score" is above the maximum)
 //       and every later record is the same as in the valid document
+//   generate records07 BYTES OUT [first-invalid]
+//       the same records in the form bench/schemas/records07.schema.json
+//       (draft 07) describes: a "kind" of "customer", an address with a
+//       "country" that decides between a ZIP code and a postcode, readings
+//       that are sometimes written with a zero fraction (12.0); with
+//       first-invalid the first record's "kind" is "supplier"
 //   generate props-schema N OUT   an object schema of N properties
 //   generate props-doc OUT        a small document for the props schemas
 #include <cstdio>
@@ -146,14 +152,74 @@ void record(Writer& out, Random& random, unsigned long long id, bool invalid) {
   out.put("]}");
 }
 
-int records(unsigned long long bytes, const char* path, bool first_invalid) {
+// A record of the draft-07 workload: the fields of record(), in the form
+// that the draft-07 schema describes.
+void record07(Writer& out, Random& random, unsigned long long id, bool invalid) {
+  char text[64];
+  const char* first = pick(random, kFirst);
+  const char* last = pick(random, kLast);
+  out.put(invalid ? "{\"kind\":\"supplier\",\"id\":" : "{\"kind\":\"customer\",\"id\":");
+  out.number(id + 1);
+  out.put(",\"name\":\"");
+  out.put(first);
+  out.put(" ");
+  out.put(last);
+  out.put("\",\"email\":\"");
+  out.put(lower(first) + "." + lower(last));
+  out.number(id % 1000);
+  out.put("@example.org\",\"status\":\"");
+  out.put(pick(random, kStatus));
+  unsigned cents = random.below(10000);
+  std::snprintf(text, sizeof text, "\",\"score\":%u.%02u", cents / 100, cents % 100);
+  out.put(text);
+  std::snprintf(text, sizeof text, ",\"ratio\":0.%04u", random.below(10000));
+  out.put(text);
+  out.put(random.below(2) ? ",\"active\":true" : ",\"active\":false");
+  const char* country = pick(random, kCountry);
+  out.put(",\"address\":{\"street\":\"");
+  out.number(1 + random.below(999));
+  out.put(" ");
+  out.put(pick(random, kStreet));
+  out.put("\",\"city\":\"");
+  out.put(pick(random, kCity));
+  out.put("\",\"country\":\"");
+  out.put(country);
+  if (country[0] == 'U')
+    std::snprintf(text, sizeof text, "\",\"zip\":\"%05u\"}", random.below(100000));
+  else
+    std::snprintf(text, sizeof text, "\",\"postcode\":\"K%uA %uB%u\"}", random.below(10), random.below(10),
+                  random.below(10));
+  out.put(text);
+  out.put(",\"tags\":[");
+  unsigned ntags = 1 + random.below(4);
+  unsigned start = random.below(10);
+  for (unsigned i = 0; i < ntags; ++i) {
+    if (i) out.put(",");
+    out.put("\"");
+    out.put(kTag[(start + i * 3) % 10]);
+    out.put("\"");
+  }
+  out.put("],\"readings\":[");
+  unsigned nreadings = 1 + random.below(5);
+  for (unsigned i = 0; i < nreadings; ++i) {
+    if (i) out.put(",");
+    out.number(random.below(1001));
+    if (random.below(8) == 0) out.put(".0");
+  }
+  out.put("]}");
+}
+
+int records(unsigned long long bytes, const char* path, bool first_invalid, bool draft07 = false) {
   Writer out(path);
   Random random(20241222);
   out.put("[\n");
   unsigned long long id = 0;
   do {
     if (id) out.put(",\n");
-    record(out, random, id, first_invalid && id == 0);
+    if (draft07)
+      record07(out, random, id, first_invalid && id == 0);
+    else
+      record(out, random, id, first_invalid && id == 0);
     ++id;
   } while (out.total() + 2 < bytes);
   out.put("\n]\n");
@@ -227,6 +293,7 @@ int props_doc(const char* path) {
 int usage() {
   std::fprintf(stderr,
                "usage: generate records BYTES OUT [first-invalid]\n"
+               "       generate records07 BYTES OUT [first-invalid]\n"
                "       generate props-schema N OUT\n"
                "       generate props-doc OUT\n");
   return 2;
@@ -240,6 +307,9 @@ int main(int argc, char** argv) {
   if (what == "records" && (argc == 4 || argc == 5))
     return records(std::strtoull(argv[2], NULL, 10), argv[3],
                    argc == 5 && std::string(argv[4]) == "first-invalid");
+  if (what == "records07" && (argc == 4 || argc == 5))
+    return records(std::strtoull(argv[2], NULL, 10), argv[3],
+                   argc == 5 && std::string(argv[4]) == "first-invalid", true);
   if (what == "props-schema" && argc == 4)
     return props_schema(static_cast<unsigned>(std::strtoul(argv[2], NULL, 10)), argv[3]);
   if (what == "props-doc" && argc == 3) return props_doc(argv[2]);

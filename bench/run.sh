@@ -222,4 +222,6 @@ if [ "${QUICK:-0}" != 1 ]; then
   bash bench/numbers.sh cc3d21b || exit 1
   echo "== pattern-heavy workload (ECMA-262 patterns against cc3d21b)"
   bash bench/patterns.sh cc3d21b || exit 1
+  echo "== drafts workload (draft 07; draft 04 against main)"
+  bash bench/drafts.sh . main || exit 1
 fi

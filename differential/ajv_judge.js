@@ -1,26 +1,52 @@
-// The second judge of the differential test: ajv with its draft-04 build
-// (ajv-draft-04) on Node.js. Reads cases from standard input, one per line,
-// each a JSON array of two strings (the schema text and the document text),
-// and writes one line per case: "valid", "invalid", or "error <what>" when
-// ajv refuses the schema or a text does not parse. Compiled schemas are kept
-// by their text, since the generator judges several documents per schema.
+// The second judge of the differential test: ajv on Node.js, its draft-04
+// build (ajv-draft-04) for draft-04 runs and ajv 8's default draft-07 build
+// otherwise, with the draft-06 meta-schema added so that schemas declaring
+// draft 06 compile (DIFF_DRAFT: 4, 6 or 7). Reads cases from standard input,
+// one per line, each a JSON array of two strings (the schema text and the
+// document text), and writes one line per case: "valid", "invalid", or
+// "error <what>" when ajv refuses the schema or a text does not parse.
+// Compiled schemas are kept by their text, since the generator judges
+// several documents per schema.
 "use strict";
 const path = require("path");
 const readline = require("readline");
 
 const nodeModules = process.env.DIFF_NODE_MODULES;
-const Ajv = require(nodeModules ? path.join(nodeModules, "ajv-draft-04") : "ajv-draft-04");
-const ajv = new Ajv({ strict: false, validateFormats: false });
+const draft = process.env.DIFF_DRAFT || "4";
+const from = (name) => require(nodeModules ? path.join(nodeModules, name) : name);
 
+function newAjv() {
+  if (draft === "4") {
+    const Ajv = from("ajv-draft-04");
+    return new Ajv({ strict: false, validateFormats: false });
+  }
+  const Ajv = from("ajv");
+  const ajv = new Ajv({ strict: false, validateFormats: false });
+  ajv.addMetaSchema(from("ajv/dist/refs/json-schema-draft-06.json"));
+  return ajv;
+}
+
+let ajv = newAjv();
 const compiled = new Map();
 function validator(schemaText) {
   let check = compiled.get(schemaText);
   if (!check) {
     if (compiled.size > 1000) {
       compiled.clear();
-      ajv.removeSchema();
+      ajv = newAjv();
     }
-    check = ajv.compile(JSON.parse(schemaText));
+    const schema = JSON.parse(schemaText);
+    // ajv knows the meta-schemas by their http URIs only.
+    if (schema && typeof schema.$schema === "string") schema.$schema = schema.$schema.replace(/^https:/, "http:");
+    try {
+      check = ajv.compile(schema);
+    } catch (e) {
+      // An "$id" that an earlier schema registered: start afresh once.
+      if (!/already exists|resolves to more than one/.test(String(e.message))) throw e;
+      compiled.clear();
+      ajv = newAjv();
+      check = ajv.compile(schema);
+    }
     compiled.set(schemaText, check);
   }
   return check;

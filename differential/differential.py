@@ -47,6 +47,26 @@ Every other disagreement is a fault, either way round. It is shrunk to a
 small schema and document that still disagree the same way, grouped by the
 direction and the keywords left, and shown; the exit status is 1 when any
 remain. Everything is drawn from one seeded generator, so a run repeats.
+
+With --draft 6 or 7 the schemas declare that draft in their root "$schema"
+(http or https, with or without the "#") and mix the draft-04 keywords
+(numeric "exclusiveMinimum"/"exclusiveMaximum" in place of the boolean form)
+with the draft's own: "const", "contains", "propertyNames", boolean schemas
+in sub-schema positions and as definitions, definitions in "$defs" as often
+as in "definitions" (so "#/$defs/x" references; some definition names hold
+"$", "!", "(", ":", "@", "'" or "*", which a fragment holds unencoded), an
+"$id" at the root with definitions named by a "#name" anchor or a relative
+"$id" ("sub/d0.json", sometimes with "#/..." references inside it) and
+referred to by it, and in draft 07 "if"/"then"/"else" (sometimes "then" or
+"else" alone).
+Numbers with a zero fraction come up where integers are asked for. The
+judges are jsonschema's Draft6Validator or Draft7Validator (with the same
+decimal "multipleOf" and "additionalItems" text) and ajv in its draft-07
+mode, with the draft-06 meta-schema added for draft 06. There a case is a
+fault only where both judges agree against the engine (or the engine
+crashes, hangs or throws); where one judge alone is against it the class is
+counted and shown without failing the run. Draft-04 runs generate exactly
+what they did before this mode existed.
 """
 
 import argparse
@@ -61,6 +81,7 @@ import select
 import subprocess
 import sys
 import time
+import urllib.parse
 import warnings
 
 import jsonschema
@@ -86,9 +107,12 @@ DIVISORS = [1, 2, 3, 5, 0.5, 0.25, 0.1, 0.01, 0.3, 0.05, 0.001, 2.5, 1.1, 7, 1e-
 
 
 class Gen:
-    def __init__(self, rng):
+    def __init__(self, rng, draft=4):
         self.r = rng
-        self.defs = []
+        self.defs = []  # the "$ref" strings that name a definition
+        self.draft = draft
+        self.keywords = {4: KEYWORDS, 6: KEYWORDS_06, 7: KEYWORDS_07}[draft]
+        self.serial = 0  # makes every root "$id" unique (ajv keeps schemas by "$id")
 
     # -- numbers --------------------------------------------------------------
     def number(self):
@@ -198,15 +222,17 @@ class Gen:
             if descended and r.random() < 0.4:
                 return {"$ref": "#"}
             if self.defs:
-                return {"$ref": "#/definitions/" + r.choice(self.defs)}
+                return {"$ref": r.choice(self.defs)}
         s = {}
         budget = r.randint(0, 4 if depth < 3 else 1)
         for _ in range(budget):
-            kw = r.choice(KEYWORDS)
+            kw = r.choice(self.keywords)
             kw(self, s, depth, descended)
         return s
 
     def sub(self, depth, descended):
+        if self.draft != 4 and self.r.random() < 0.08:
+            return self.r.random() < 0.6
         return self.schema(depth + 1, descended)
 
 
@@ -308,6 +334,71 @@ KEYWORDS = [k_type, k_type, k_enum, k_combinator, k_not, k_properties, k_propert
             k_array_size, k_unique, k_string_size, k_pattern, k_pattern, k_numeric, k_multiple_of]
 
 
+# Drafts 06 and 07.
+
+def k_const(g, s, d, desc):
+    s["const"] = g.value(2)
+
+
+def k_contains(g, s, d, desc):
+    s["contains"] = g.sub(d, True)
+    if g.r.random() < 0.3:
+        s["type"] = "array"
+
+
+def k_property_names(g, s, d, desc):
+    r = g.r
+    if r.random() < 0.2:
+        s["propertyNames"] = r.random() < 0.5
+        return
+    if r.random() < 0.2:  # any schema, references included: a name is judged as a string
+        s["propertyNames"] = g.sub(d, True)
+        return
+    names = {}
+    for _ in range(r.randint(1, 2)):
+        k = r.random()
+        if k < 0.3:
+            names[r.choice(["minLength", "maxLength"])] = r.randint(0, 2)
+        elif k < 0.55:
+            names["pattern"] = g.regex()
+        elif k < 0.75:
+            names["enum"] = r.sample(NAMES, r.randint(1, 3))
+        elif k < 0.9:
+            names["const"] = r.choice(NAMES)
+        else:
+            names["not"] = {"const": r.choice(NAMES)}
+    s["propertyNames"] = names
+
+
+def k_numeric_06(g, s, d, desc):
+    """Bounds in the draft-06 form: "exclusiveMinimum" is a number of its own."""
+    r = g.r
+    kw = r.choice(["minimum", "maximum", "exclusiveMinimum", "exclusiveMaximum"])
+    s[kw] = g.number()
+    if r.random() < 0.3:
+        other = {"minimum": "exclusiveMinimum", "exclusiveMinimum": "minimum",
+                 "maximum": "exclusiveMaximum", "exclusiveMaximum": "maximum"}[kw]
+        near = g.near(s[kw])
+        s[other] = near if not isinstance(near, float) or math.isfinite(near) else s[kw]
+
+
+def k_conditional(g, s, d, desc):
+    r = g.r
+    k = r.random()
+    if k < 0.85:
+        s["if"] = g.sub(d, desc)
+    if k < 0.6 or k >= 0.85 or r.random() < 0.5:
+        s["then"] = g.sub(d, desc)
+    if k < 0.4 or k >= 0.92 or r.random() < 0.5:
+        s["else"] = g.sub(d, desc)
+
+
+KEYWORDS_06 = [k for k in KEYWORDS if k is not k_numeric] + [k_numeric_06, k_numeric_06, k_const, k_const,
+                                                               k_contains, k_property_names]
+KEYWORDS_07 = KEYWORDS_06 + [k_conditional, k_conditional]
+DRAFT_URIS = {6: "json-schema.org/draft-06/schema", 7: "json-schema.org/draft-07/schema"}
+
+
 def gen_value(g, depth):
     r = g.r
     k = r.random()
@@ -329,6 +420,8 @@ Gen.value = gen_value
 
 
 def gen_schema(g):
+    if g.draft != 4:
+        return gen_schema_06(g)
     g.defs = []
     root = {}
     if g.r.random() < 0.3:
@@ -336,7 +429,7 @@ def gen_schema(g):
         for i in range(g.r.randint(1, 2)):
             name = "d%d" % i
             defs[name] = g.schema(1, False, allow_ref=False)
-        g.defs = list(defs)
+        g.defs = ["#/definitions/" + name for name in defs]
         root = g.schema(0, False)
         if "$ref" in root:
             root = {"allOf": [root]}
@@ -350,6 +443,58 @@ def gen_schema(g):
     return root
 
 
+def gen_schema_06(g):
+    """A draft-06 or draft-07 schema: the root declares the draft, and may
+    have an "$id" that its definitions' "#name" anchors and relative "$id"s
+    are resolved against."""
+    r = g.r
+    g.defs = []
+    g.serial += 1
+    root_id = "http://example.com/s%d/root.json" % g.serial if r.random() < 0.4 else None
+    defs = {}
+    container = "$defs" if r.random() < 0.5 else "definitions"
+    names = []
+    if r.random() < (0.7 if root_id else 0.45):
+        for i in range(r.randint(1, 3)):
+            # Some names hold characters a URI fragment allows unencoded.
+            name = ("d%d" if r.random() < 0.8 else r.choice(["d$%d", "d!%d", "d(%d)", "d:%d@", "d'%d", "d*%d"])) % i
+            target = g.schema(1, False, allow_ref=False) if r.random() < 0.85 else r.random() < 0.5
+            refs = ["#/%s/%s" % (container, name)]
+            if isinstance(target, dict) and root_id and r.random() < 0.5:
+                if r.random() < 0.5:
+                    target["$id"] = "#a%d" % i
+                    refs = ["#a%d" % i] + ([root_id + "#a%d" % i] if r.random() < 0.3 else [])
+                else:
+                    # A document of its own, in another directory, whose
+                    # "#/..." references point into it.
+                    target["$id"] = "sub/%s.json" % name
+                    refs = ["sub/%s.json" % name]
+                    if r.random() < 0.5:
+                        target["definitions"] = {"q": g.schema(2, False, allow_ref=False)}
+                        target.setdefault("properties", {})["q"] = {"$ref": "#/definitions/q"}
+                        refs.append("sub/%s.json#/definitions/q" % name)
+            defs[name] = target
+            names += refs
+    g.defs = names
+    root = g.schema(0, False)
+    while "$ref" in root:
+        root = g.schema(0, False)
+    if names and r.random() < 0.5:
+        root.setdefault("properties", {})["r"] = {"$ref": r.choice(names)}
+    if defs:
+        root[container] = defs
+    # A "#/..." reference inside a definition with an "$id" of its own would
+    # point into that definition, not into the root.
+    if r.random() < 0.3 and not any(isinstance(d, dict) and "$id" in d for d in defs.values()):
+        add_pointer_ref(g, root)
+    declared = {}
+    declared["$schema"] = r.choice(["http://", "https://"]) + DRAFT_URIS[g.draft] + ("#" if r.random() < 0.7 else "")
+    if root_id:
+        declared["$id"] = root_id
+    declared.update(root)
+    return declared
+
+
 POINTER_SAFE = re.compile(r"^[a-z0-9/~-]*$")  # names that need no percent-encoding
 
 
@@ -360,7 +505,7 @@ def schema_positions(node, pointer=""):
         return
     yield pointer, node
     for kw, value in node.items():
-        if kw in ("properties", "definitions", "dependencies") and isinstance(value, dict):
+        if kw in ("properties", "definitions", "$defs", "dependencies") and isinstance(value, dict):
             for name, sub in value.items():
                 if POINTER_SAFE.match(name):
                     token = name.replace("~", "~0").replace("/", "~1")
@@ -368,7 +513,8 @@ def schema_positions(node, pointer=""):
         elif kw in ("allOf", "anyOf", "oneOf", "items") and isinstance(value, list):
             for i, sub in enumerate(value):
                 yield from schema_positions(sub, "%s/%s/%d" % (pointer, kw, i))
-        elif kw in ("not", "items", "additionalProperties", "additionalItems"):
+        elif kw in ("not", "items", "additionalProperties", "additionalItems", "contains", "propertyNames", "if",
+                    "then", "else"):
             yield from schema_positions(value, "%s/%s" % (pointer, kw))
 
 
@@ -404,8 +550,19 @@ def gen_instance(g, schema, root, depth=3):
     if not isinstance(schema, dict) or depth <= 0 or r.random() < 0.15:
         return gen_value(g, 2)
     if "$ref" in schema:
-        target = resolve(root, schema["$ref"])
+        try:
+            target = resolve(root, schema["$ref"])
+        except (KeyError, IndexError, TypeError, ValueError):  # a pointer into a definition with an "$id"
+            return gen_value(g, 2)
         return gen_instance(g, target, root, depth - 1)
+    if "if" in schema and r.random() < 0.5:
+        branches = [schema[k] for k in ("if", "then", "else") if k in schema]
+        return gen_instance(g, r.choice(branches), root, depth - 1)
+    if "const" in schema and r.random() < 0.6:
+        c = copy.deepcopy(schema["const"])
+        if isinstance(c, int) and not isinstance(c, bool) and abs(c) < 2 ** 53 and r.random() < 0.3:
+            return float(c)  # 1.0 equals 1
+        return c
     for kw in ("allOf", "anyOf", "oneOf"):
         if kw in schema and r.random() < 0.5:
             return gen_instance(g, r.choice(schema[kw]), root, depth - 1)
@@ -418,7 +575,7 @@ def gen_instance(g, schema, root, depth=3):
         if any(k in schema for k in ("properties", "patternProperties", "required", "dependencies",
                                      "additionalProperties", "minProperties", "maxProperties")):
             t = "object"
-        elif any(k in schema for k in ("items", "additionalItems", "minItems", "maxItems", "uniqueItems")):
+        elif any(k in schema for k in ("items", "additionalItems", "minItems", "maxItems", "uniqueItems", "contains")):
             t = "array"
         elif any(k in schema for k in ("pattern", "minLength", "maxLength")):
             t = "string"
@@ -442,7 +599,10 @@ def gen_instance(g, schema, root, depth=3):
             n = r.randint(0, len(items) + 1)
             return [gen_instance(g, items[i] if i < len(items) else schema.get("additionalItems", {}), root,
                                  depth - 1) for i in range(n)]
-        return [gen_instance(g, items, root, depth - 1) for _ in range(r.randint(0, 3))]
+        out = [gen_instance(g, items, root, depth - 1) for _ in range(r.randint(0, 3))]
+        if "contains" in schema and r.random() < 0.6:
+            out.insert(r.randint(0, len(out)), gen_instance(g, schema["contains"], root, depth - 1))
+        return out
     if t == "string":
         if "pattern" in schema and r.random() < 0.6:
             m = sample_match(g, schema["pattern"])
@@ -450,7 +610,8 @@ def gen_instance(g, schema, root, depth=3):
                 return m
         return "".join(r.choice(STRING_CHARS) for _ in range(r.randint(0, 5)))
     if t in ("number", "integer"):
-        limits = [schema[k] for k in ("minimum", "maximum") if isinstance(schema.get(k), (int, float))]
+        limits = [schema[k] for k in ("minimum", "maximum", "exclusiveMinimum", "exclusiveMaximum")
+                  if isinstance(schema.get(k), (int, float)) and not isinstance(schema.get(k), bool)]
         divisor = schema.get("multipleOf")
         k = r.random()
         if limits and k < 0.5:
@@ -482,6 +643,17 @@ def sample_match(g, pattern):
 
 
 def resolve(root, ref):
+    """The target of a generated "$ref": a JSON pointer into the root, or a
+    schema whose "$id", resolved against the root's, is the reference."""
+    if ref != "#" and not ref.startswith("#/"):
+        base = root.get("$id", "") if isinstance(root, dict) else ""
+        wanted, _, fragment = urllib.parse.urljoin(base, ref).partition("#")
+        if fragment and not fragment.startswith("/"):
+            wanted, fragment = wanted + "#" + fragment, ""
+        for _, node in schema_positions(root):
+            if isinstance(node.get("$id"), str) and urllib.parse.urljoin(base, node["$id"]) == wanted:
+                return resolve(node, "#" + fragment) if fragment else node
+        raise KeyError(ref)
     node = root
     for token in ref[2:].split("/") if ref != "#" else []:
         if isinstance(node, list):
@@ -546,7 +718,8 @@ class Engine:
 def _additional_items(validator, aI, instance, schema):
     # jsonschema's own, except for the error text: its text sorts the extra
     # items and raises TypeError when they are of different types.
-    if not validator.is_type(instance, "array") or validator.is_type(schema.get("items", {}), "object"):
+    items = schema.get("items", {})
+    if not validator.is_type(instance, "array") or validator.is_type(items, "object") or isinstance(items, bool):
         return
     len_items = len(schema.get("items", []))
     if validator.is_type(aI, "object"):
@@ -584,15 +757,63 @@ def _meta_schema():
 
 META = _meta_schema()
 
+OVERRIDES = {"additionalItems": _additional_items, "multipleOf": _multiple_of}
+JUDGES = {
+    4: (Judge, META),
+    6: (jsonschema.validators.extend(jsonschema.Draft6Validator, OVERRIDES),
+        jsonschema.Draft6Validator(jsonschema.Draft6Validator.META_SCHEMA)),
+    7: (jsonschema.validators.extend(jsonschema.Draft7Validator, OVERRIDES),
+        jsonschema.Draft7Validator(jsonschema.Draft7Validator.META_SCHEMA)),
+}
+
+
+# jsonschema hands a sub-schema reached through "$ref" to the validator class
+# that its "$schema" names (the root's, for "#"): the judges are registered
+# for their drafts' URIs so that their changes hold there too.
+for _draft in (6, 7):
+    for _scheme in ("http://", "https://"):
+        for _end in ("", "#"):
+            jsonschema.validators.validates(_scheme + DRAFT_URIS[_draft] + _end)(JUDGES[_draft][0])
+
+
+def draft_of(schema):
+    """The draft a schema declares: 6 or 7 for their URIs (http or https,
+    with or without the "#"), 4 for anything else."""
+    declared = schema.get("$schema") if isinstance(schema, dict) else None
+    for draft in (6, 7):
+        for scheme in ("http://", "https://"):
+            if declared in (scheme + DRAFT_URIS[draft], scheme + DRAFT_URIS[draft] + "#"):
+                return draft
+    return 4
+
+
+def resolver_of(schema, draft):
+    """jsonschema's resolver, told where the definitions that are documents
+    of their own are: it finds one by its "$id", but then resolves that
+    "$id" once more against the URI it found it by ("sub/sub/d0.json") and
+    looks for a "#/..." reference inside it there, on the network."""
+    if draft == 4 or not isinstance(schema, dict):
+        return None
+    base = schema.get("$id", "") if isinstance(schema.get("$id"), str) else ""
+    store = {}
+    for _, node in schema_positions(schema):
+        if node is not schema and isinstance(node.get("$id"), str) and not node["$id"].startswith("#"):
+            uri = urllib.parse.urljoin(base, node["$id"])
+            store.setdefault(uri, node)
+            store.setdefault(urllib.parse.urljoin(uri, node["$id"]), node)
+    return jsonschema.RefResolver.from_schema(schema, store=store) if store else None
+
 
 def judge_reference(schema, doc):
-    # Draft 4 defines no outcome for a schema that its meta-schema refuses
+    # A draft defines no outcome for a schema that its meta-schema refuses
     # ("enum": [], "required": [], "type": [], "exclusiveMinimum" without
-    # "minimum", ...): the judge has no say on those.
-    if not META.is_valid(schema):
-        return "judge-error", "not a draft-04 schema"
+    # "minimum" in draft 04, ...): the judge has no say on those.
+    draft = draft_of(schema)
+    judge, meta = JUDGES[draft]
+    if not meta.is_valid(schema):
+        return "judge-error", "not a draft-0%d schema" % draft
     try:
-        return ("valid" if Judge(schema).is_valid(doc) else "invalid"), ""
+        return ("valid" if judge(schema, resolver=resolver_of(schema, draft)).is_valid(doc) else "invalid"), ""
     except RecursionError:
         return "judge-error", "RecursionError"
     except Exception as e:  # an unresolvable reference, a schema it refuses
@@ -602,8 +823,8 @@ def judge_reference(schema, doc):
 class Ajv:
     """The second judge: differential/ajv_judge.js on Node.js."""
 
-    def __init__(self, script, node_modules):
-        env = dict(os.environ, DIFF_NODE_MODULES=node_modules)
+    def __init__(self, script, node_modules, draft=4):
+        env = dict(os.environ, DIFF_NODE_MODULES=node_modules, DIFF_DRAFT=str(draft))
         self.proc = subprocess.Popen(["node", script], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
                                      stderr=subprocess.DEVNULL, env=env)
 
@@ -657,6 +878,8 @@ def shrink_candidates(value, parent_key=None):
         for k in keys:
             if k == "pattern" and parent_key != "properties":
                 continue  # a shorter pattern may leave the common dialect
+            if k in ("$schema", "$id", "$ref") and parent_key != "properties":
+                continue  # a shorter URI names something else
             for c in shrink_candidates(value[k], k):
                 out = dict(value)
                 out[k] = c
@@ -683,10 +906,13 @@ def refs_ok(schema):
     def walk(node):
         nonlocal ok
         if isinstance(node, dict):
+            if isinstance(node.get("$id"), str) and not node["$id"].startswith("#"):
+                return  # its "#/..." references point into it; the judges refuse those that name nothing
             ref = node.get("$ref")
             if isinstance(ref, str):
                 try:
-                    if not isinstance(resolve(schema, ref), dict):
+                    target = resolve(schema, ref)
+                    if not (isinstance(target, dict) or (isinstance(target, bool) and draft_of(schema) != 4)):
                         ok = False
                 except (KeyError, IndexError, TypeError, ValueError):
                     ok = False
@@ -730,21 +956,28 @@ def hoist_candidates(schema, doc):
 
 
 def with_definitions(sub, root):
-    """`sub` lifted out of `root`, keeping the definitions it may refer to."""
-    if "definitions" in root and "definitions" not in sub:
-        sub = dict(sub)
-        sub["definitions"] = root["definitions"]
+    """`sub` lifted out of `root`, keeping the definitions it may refer to
+    and the draft and base the root declares."""
+    for kw in ("definitions", "$defs", "$schema", "$id"):
+        if kw in root and kw not in sub:
+            sub = dict(sub)
+            sub[kw] = root[kw]
     return sub
 
 
-def shrink(engine, schema, doc, got, ref, budget=600):
+def shrink(engine, schema, doc, got, ref, budget=600, ajv=None):
+    """With `ajv`, a candidate must also keep ajv on the judge's side."""
+    declared = draft_of(schema)
+
     def same(cand_schema, cand_doc):
         if not isinstance(cand_schema, dict) or not refs_ok(cand_schema):
             return False
-        if "$ref" in cand_schema:  # "#" would now mean this schema itself
+        if "$ref" in cand_schema or draft_of(cand_schema) != declared:  # "#" would now mean this schema itself
             return False
         d = disagreement(engine, cand_schema, cand_doc)
-        return bool(d) and d[0] == got and d[1] == ref
+        if not d or d[0] != got or d[1] != ref:
+            return False
+        return ajv is None or ajv.judge(*texts(cand_schema, cand_doc)) == ref
 
     changed = True
     while changed and budget > 0:
@@ -775,13 +1008,14 @@ def keywords_of(schema):
             return
         for k, v in node.items():
             found.add(k)
-            if k in MAPS and isinstance(v, dict):
+            if (k in MAPS or k == "$defs") and isinstance(v, dict):
                 for sub in v.values():
                     walk_schema(sub)
             elif k in ("allOf", "anyOf", "oneOf", "items") and isinstance(v, list):
                 for sub in v:
                     walk_schema(sub)
-            elif k in ("not", "items", "additionalProperties", "additionalItems"):
+            elif k in ("not", "items", "additionalProperties", "additionalItems", "contains", "propertyNames",
+                       "if", "then", "else"):
                 walk_schema(v)
 
     walk_schema(schema)
@@ -795,7 +1029,7 @@ def classify(schema, doc, got, ref):
         direction = got
     else:
         direction = "engine %s, judge %s" % (got, ref)
-    kws = sorted(k for k in keywords_of(schema) if k != "definitions")
+    kws = sorted(k for k in keywords_of(schema) if k not in ("definitions", "$schema"))
     return "%s [%s]" % (direction, ", ".join(kws) or "empty schema")
 
 
@@ -808,17 +1042,21 @@ def main():
     ap.add_argument("--show", type=int, default=3, help="examples shown per class")
     ap.add_argument("--ajv", help="differential/ajv_judge.js, to run ajv as the second judge")
     ap.add_argument("--node-modules", default="", help="where ajv and ajv-draft-04 are installed")
+    ap.add_argument("--draft", type=int, choices=(4, 6, 7), default=4, help="the draft the schemas declare")
     args = ap.parse_args()
 
     rng = random.Random(args.seed)
-    g = Gen(rng)
+    g = Gen(rng, args.draft)
     engine = Engine(args.driver)
-    ajv = Ajv(args.ajv, args.node_modules) if args.ajv else None
+    ajv = Ajv(args.ajv, args.node_modules, args.draft) if args.ajv else None
+    # From draft 06 on a case is a fault only where both judges are against
+    # the engine (or the engine fails outright).
+    both_needed = args.draft != 4 and ajv is not None
     ajv_counts = {"agree": 0, "error": 0}
     judges_differ = {}  # keyword class -> [count, example]
     both_against = 0
     started = time.time()
-    cases = agree = 0
+    cases = agree = one_judge = 0
     skipped = {}
     verdicts = {"valid": 0, "invalid": 0}
     classes = {}
@@ -834,6 +1072,7 @@ def main():
             verdicts[ref] += 1
             s_text, d_text = texts(schema, doc)
             got, message = engine.judge(s_text, d_text)
+            second = None
             if ajv is not None:
                 second = ajv.judge(s_text, d_text)
                 if second == "error":
@@ -852,7 +1091,12 @@ def main():
             if got == ref:
                 agree += 1
                 continue
-            small_schema, small_doc = shrink(engine, schema, doc, got, ref)
+            fails = got in ("crash", "hang", "error", "malformed")
+            if both_needed and not fails and second != ref:
+                one_judge += 1
+                continue
+            small_schema, small_doc = shrink(engine, schema, doc, got, ref,
+                                             ajv=ajv if both_needed and not fails else None)
             key = classify(small_schema, small_doc, got, ref)
             entry = classes.setdefault(key, {"count": 0, "examples": []})
             entry["count"] += 1
@@ -865,11 +1109,15 @@ def main():
         ajv.close()
 
     elapsed = time.time() - started
-    print("differential: %d schemas, %d cases (%d valid, %d invalid by the judge), %.1f s, seed %d"
-          % (args.count, cases, verdicts["valid"], verdicts["invalid"], elapsed, args.seed))
+    print("differential, draft 0%d: %d schemas, %d cases (%d valid, %d invalid by the judge), %.1f s, seed %d"
+          % (args.draft, args.count, cases, verdicts["valid"], verdicts["invalid"], elapsed, args.seed))
     if skipped:
         print("skipped, the judge failed: %s" % ", ".join("%s %d" % kv for kv in sorted(skipped.items())))
-    print("agreements: %d   disagreements: %d in %d classes" % (agree, cases - agree, len(classes)))
+    if both_needed:
+        print("agreements: %d   against one judge only (not faults): %d   faults (both judges against the engine, "
+              "or a failure): %d in %d classes" % (agree, one_judge, cases - agree - one_judge, len(classes)))
+    else:
+        print("agreements: %d   disagreements: %d in %d classes" % (agree, cases - agree, len(classes)))
     if ajv is not None:
         differ = sum(e[0] for e in judges_differ.values())
         print("ajv: agrees with the judge on %d cases, differs on %d, refused %d; "

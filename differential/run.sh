@@ -1,11 +1,15 @@
 #!/usr/bin/env bash
-# Differential test of the engine against python3-jsonschema's Draft4Validator,
-# with ajv (ajv-draft-04) on Node.js as a second judge.
+# Differential test of the engine against python3-jsonschema (Draft4Validator,
+# Draft6Validator, Draft7Validator), with ajv on Node.js as a second judge
+# (ajv-draft-04 for draft 04, ajv 8's draft-07 mode for drafts 06 and 07).
 #
-#   bash differential/run.sh [COUNT]     COUNT random schemas (default 10000),
-#                                        five documents each
+#   bash differential/run.sh [COUNT]     COUNT random schemas per draft
+#                                        (default 10000), five documents each
 # Environment:
 #   DIFF_SEED=N      seed of the generator (default fixed, so runs repeat)
+#   DIFF_DRAFTS="4 6 7"  the drafts to run, one run each (default all three)
+#   DIFF_SOURCES=DIR the engine's sources (default src), e.g. a snapshot of
+#                    another branch
 #   DIFF_ARGS="..."  more options for differential/differential.py
 #                    (--docs N, --show N)
 #
@@ -16,8 +20,9 @@
 # with apt-get when it is missing and this runs as root, otherwise the script
 # says what to install and stops. ajv and ajv-draft-04 are installed with npm
 # into .build/differential/node (Node.js and npm with apt-get when missing).
-# Exits 1 when the engine and the judge disagree on any case (each class is
-# shown shrunk, with both verdicts).
+# Exits 1 when a run finds a fault (each class is shown shrunk, with both
+# verdicts): for draft 04 any disagreement with the judge, for drafts 06 and
+# 07 one where both judges agree against the engine.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -50,18 +55,25 @@ if ! ajv_ok; then
   ajv_ok || { echo "ajv-draft-04 could not be installed into $node_dir" >&2; exit 1; }
 fi
 
+src=${DIFF_SOURCES:-src}
 build=.build/differential
+[ "$src" = src ] || build=.build/differential-$(basename "$src")
 mkdir -p "$build"
-includes=(-Isrc)
+includes=(-I"$src")
 [ -n "${RAPIDJSON_INCLUDE_DIR:-}" ] && includes+=(-I"$RAPIDJSON_INCLUDE_DIR")
-mapfile -t sources < <(echo differential/driver.cpp; bash tools/engine-sources.sh src)
-stamp=$(cat "${sources[@]}" src/*.h src/schema/*.h | cksum)
+mapfile -t sources < <(echo differential/driver.cpp; bash tools/engine-sources.sh "$src")
+stamp=$( (echo "$src"; cat "${sources[@]}" "$src"/*.h "$src"/schema/*.h) | cksum)
 if [ ! -x "$build/driver" ] || [ "$(cat "$build/stamp" 2>/dev/null)" != "$stamp" ]; then
   echo "building $build/driver"
   "$CXX" -std=gnu++17 -O2 -DNDEBUG "${includes[@]}" "${sources[@]}" -o "$build/driver" $(bash tools/engine-sources.sh --libs)
   echo "$stamp" > "$build/stamp"
 fi
 
-# shellcheck disable=SC2086
-exec "$python" differential/differential.py --driver "$build/driver" --count "$count" --seed "$seed" \
-  --ajv differential/ajv_judge.js --node-modules "$PWD/$node_dir/node_modules" ${DIFF_ARGS:-}
+status=0
+for draft in ${DIFF_DRAFTS:-4 6 7}; do
+  # shellcheck disable=SC2086
+  "$python" differential/differential.py --driver "$build/driver" --count "$count" --seed "$seed" --draft "$draft" \
+    --ajv differential/ajv_judge.js --node-modules "$PWD/$node_dir/node_modules" ${DIFF_ARGS:-} || status=1
+  echo
+done
+exit $status

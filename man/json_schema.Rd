@@ -39,59 +39,78 @@ The print method shows where the schema came from, its size, the number of
 objects, definitions and references in it, and what the validator will
 ignore; it never prints the schema itself.
 
+The print method also names the draft in force (\code{"rules: draft-07"}).
+Only the root's \code{$schema} chooses it, also when \code{ref} names a
+sub-schema: \code{"http://json-schema.org/draft-06/schema#"} or
+\code{".../draft-07/schema#"} (http or https, with or without the
+\code{#}) give draft 06 or 07; everything else (draft 04, no
+\code{$schema}, another draft) gives draft 04's rules.
+
 Parts of a schema that the validator ignores are never dropped silently: a
-keyword it does not implement (such as \code{format}, or the keywords of a
-later draft when \code{$schema} names one), a remote reference, a pattern
-that is not a valid regular expression, or a sub-schema position that holds
-no schema. \code{json_schema()} signals one warning of class
-\code{"tarnwick_schema_warning"} that lists them all (its \code{notices}
+keyword it does not implement under the draft in force (such as
+\code{format}, or the keywords of other drafts), a remote reference, a
+pattern that is not a valid regular expression, or a sub-schema position
+that holds no schema. \code{json_schema()} signals one warning of class
+\code{"tarnwick_schema_warning"} that lists them all under the draft in
+force (its \code{notices}
 element holds them as a data frame with the columns \code{kind},
-\code{pointer} and \code{detail}); with \code{strict = TRUE} it raises an
-error of class \code{"tarnwick_schema_error"} instead. The rules in force
-are draft 04's, as this package implements them, whatever \code{$schema}
-says. The kinds of notice:
+\code{pointer} and \code{detail}, and the attribute \code{draft}); with
+\code{strict = TRUE} it raises an error of class
+\code{"tarnwick_schema_error"} instead. The kinds of notice:
 \itemize{
 \item \code{"unknown keyword"}: a member the validator never reads:
-  \code{format}; the keywords of draft 03 (\code{extends},
-  \code{disallow}, \code{divisibleBy}) and of drafts 06 to 2020-12
-  (\code{const}, \code{contains}, \code{propertyNames},
-  \code{if}/\code{then}/\code{else}, \code{$id}, \code{$defs},
-  \code{$anchor}, \code{dependentRequired}, \code{prefixItems},
-  \code{unevaluatedProperties}, \code{$dynamicRef}, a numeric
-  \code{exclusiveMinimum}/\code{exclusiveMaximum}, ...); any other unknown
-  name; a keyword beside a local \code{$ref} (a reference stands for its
-  whole object); a repeated name (the first one counts).
+  \code{format}; the keywords of drafts other than the one in force
+  (under draft 04: \code{const}, \code{contains}, \code{propertyNames},
+  \code{if}/\code{then}/\code{else}, \code{$id}, \code{$defs}, a numeric
+  \code{exclusiveMinimum}/\code{exclusiveMaximum}; under draft 06:
+  \code{if}/\code{then}/\code{else}; in every draft: draft 03's
+  \code{extends}, \code{disallow}, \code{divisibleBy} and those of 2019-09
+  and 2020-12 such as \code{$anchor}, \code{dependentRequired},
+  \code{prefixItems}, \code{unevaluatedProperties}, \code{$dynamicRef});
+  any other unknown name; \code{then} or \code{else} without \code{if}; a
+  keyword beside a local \code{$ref} (a reference stands for its whole
+  object); a repeated name (the first one counts).
 \item \code{"remote reference"}: a \code{$ref} that is not followed. One
-  to another document, an empty one, or a fragment that is not a JSON
-  Pointer (\code{"#foo"}) leaves the rest of its object in force; one whose
-  target is missing or not an object, a chain round a loop, or one that
-  closes a loop through \code{allOf}, \code{anyOf}, \code{oneOf},
-  \code{not} or \code{dependencies} without going into the document counts
-  as the empty schema \code{\{\}} (so a \code{not} holding it refuses
-  every value).
+  to another document (under drafts 06 and 07: one that, resolved against
+  the base URI that \code{$id} gives, names neither the root nor a schema
+  with that \code{$id} in the document), one whose fragment holds a
+  character a URI fragment may not (a fragment may hold
+  \verb{$ ! & ' ( ) * + , ; = : @ / ?} and \code{\%XX} escapes), under
+  drafts 06 and 07 a name such as \code{"#item"} that no \code{$id} gives,
+  or, under draft 04, an empty one or a fragment that is not a JSON Pointer
+  (\code{"#foo"}), leaves the rest of its object in force; one whose
+  target is missing or not a schema, a chain round a loop, or one
+  that closes a loop through \code{allOf}, \code{anyOf}, \code{oneOf},
+  \code{not}, \code{dependencies} or \code{if}/\code{then}/\code{else}
+  without going into the document counts as the empty schema \code{\{\}}
+  (so a \code{not} holding it refuses every value).
 \item \code{"invalid pattern"}: a \code{pattern}, or a
   \code{patternProperties} name, that is not an ECMA-262 regular expression
   the validator can run: the pattern is ignored, and that
   \code{patternProperties} schema never applies.
 \item \code{"not a schema"}: a place that must hold a schema but holds
-  something else (\code{true} and \code{false} included, which are schemas
-  only from draft 06 on, but not in \code{additionalProperties} and
-  \code{additionalItems}, where they keep their meaning), which accepts every value (under \code{not},
+  something else (under draft 04 \code{true} and \code{false} included,
+  which are schemas only from draft 06 on, but not in
+  \code{additionalProperties} and \code{additionalItems}, where they keep
+  their meaning), which accepts every value (under \code{not},
   \code{items}, \code{additionalProperties}, \code{additionalItems} or a
   dependency it is ignored); a keyword value of a type the validator does
   not read, which is ignored (\code{"minLength": "3"},
   \code{"maxItems": 2.0}, \code{"required": "a"},
-  \code{"multipleOf": 0}); a \code{type} that names no JSON type, which
-  matches no value.
-\item \code{"other draft"}: a root \code{$schema} that names another
-  draft.
+  \code{"multipleOf": 0}, a boolean \code{exclusiveMinimum} under drafts 06
+  and 07); a \code{type} that names no JSON type, which matches no value.
+\item \code{"other draft"}: a root \code{$schema} that names a draft the
+  validator does not implement (2019-09, 2020-12, 03, an unknown URI):
+  draft-04 rules apply, and the detail lists the keywords of the schema
+  that draft 04 lacks and are therefore ignored.
 }
 \code{title}, \code{description}, \code{default}, \code{examples},
 \code{$comment}, \code{id}, a draft-04 \code{$schema},
-\code{definitions}, \code{readOnly}, \code{writeOnly} and
-\code{deprecated} never constrain a value and are not listed; data is never
-judged (\code{enum} values, the names in \code{properties},
-\code{definitions} and \code{dependencies}).
+\code{definitions}, \code{readOnly}, \code{writeOnly},
+\code{deprecated}, and under drafts 06 and 07 \code{contentMediaType},
+\code{contentEncoding} and \code{$defs} never constrain a value and are
+not listed; data is never judged (\code{enum} and \code{const} values, the
+names in \code{properties}, \code{definitions} and \code{dependencies}).
 
 Errors, all of class \code{"tarnwick_schema_error"}: a schema that is not
 well-formed JSON (also class \code{"tarnwick_schema_parse_error"}; the

@@ -50,10 +50,16 @@ struct TreeCounts {
   }
 };
 
+// The members of the root's "definitions" and, from draft 06 on, "$defs".
 double definitions_of(const rapidjson::Value& root) {
   if (!root.IsObject()) return 0;
-  rapidjson::Value::ConstMemberIterator d = root.FindMember("definitions");
-  return d != root.MemberEnd() && d->value.IsObject() ? d->value.MemberCount() : 0;
+  double count = 0;
+  for (const char* container : {"definitions", "$defs"}) {
+    if (container[0] == '$' && tarnwick::draft_of_root(root) == tarnwick::kDraft04) continue;
+    rapidjson::Value::ConstMemberIterator d = root.FindMember(container);
+    if (d != root.MemberEnd() && d->value.IsObject()) count += d->value.MemberCount();
+  }
+  return count;
 }
 
 Rcpp::List notices_of(const rapidjson::Value& root) {
@@ -65,7 +71,8 @@ Rcpp::List notices_of(const rapidjson::Value& root) {
     detail[i] = notices[i].detail;
   }
   return Rcpp::List::create(Rcpp::Named("kind") = kind, Rcpp::Named("pointer") = pointer,
-                            Rcpp::Named("detail") = detail);
+                            Rcpp::Named("detail") = detail,
+                            Rcpp::Named("draft") = tarnwick::draft_name(tarnwick::draft_of_root(root)));
 }
 
 // Parses and compiles the schema (a string or a raw vector) rooted at `ref`.

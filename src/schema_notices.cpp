@@ -1,38 +1,48 @@
 // The walk that finds what the validator will ignore in a schema. It follows
-// the compiler's rules (schema/), keyword by keyword, over every
-// position that holds a schema: the root, the sub-schemas of the draft-04
-// keywords, the values of "definitions", and every object a local "$ref"
-// leads to. Values that are data, not schemas (the members of "enum", the
-// names in "properties", "definitions" and "dependencies", the values of
-// ignored keywords), are never judged.
+// the compiler's rules (schema/) for the draft in force (draft 04, 06 or 07,
+// chosen by the root's "$schema"; the keyword tables are in
+// schema_notices_keywords.cpp, where references lead in
+// schema_notices_references.cpp), keyword by keyword, over every position that
+// holds a schema: the root, the sub-schemas of the draft's keywords, the
+// values of "definitions" (and of "$defs" from draft 06 on), and every value a
+// local "$ref" leads to. Values that are data, not schemas (the members of
+// "enum" and "const", the names in "properties", "definitions" and
+// "dependencies", the values of ignored keywords), are never judged.
 //
 // The notices, by kind:
 //  - "unknown keyword": a member of a schema object that the validator never
-//    reads: "format"; the keywords of draft 03 and of drafts 06 to 2020-12
-//    (a numeric "exclusiveMinimum" or "exclusiveMaximum" among them); any
-//    other name that is not a draft-04 keyword; a keyword beside a local
-//    "$ref", which stands for its whole object; a name repeated in a schema
-//    object or in the maps of "properties", "patternProperties",
-//    "definitions" and "dependencies", where the first one counts.
-//    Annotations are not notices: "title", "description", "default",
-//    "examples", "$comment", "id", "$schema", "definitions", "readOnly",
-//    "writeOnly", "deprecated".
+//    reads: "format"; the keywords of drafts other than the one in force (a
+//    numeric "exclusiveMinimum" or "exclusiveMaximum" under draft 04 among
+//    them); any other name that is not a keyword of the draft; "then" or
+//    "else" without "if"; a keyword beside a local "$ref", which stands for
+//    its whole object; a name repeated in a schema object or in the maps of
+//    "properties", "patternProperties", "definitions" and "dependencies",
+//    where the first one counts. Annotations are not notices: "title",
+//    "description", "default", "examples", "$comment", "id", "$schema",
+//    "definitions", "readOnly", "writeOnly", "deprecated", and from draft 06
+//    on "contentMediaType" and "contentEncoding".
 //  - "remote reference": a "$ref" that the validator does not follow: one
-//    that names another document, one that is empty, one whose fragment is
-//    not a JSON Pointer ("#foo"), one whose target is missing or is not an
-//    object, one that leads only through references round a loop, and one
-//    that the compiler cuts because it closes a loop through "allOf",
-//    "anyOf", "oneOf", "not" or dependencies without going into the
-//    document. Those that the compiler follows to nothing count as the empty
-//    schema {} (so a "not" holding one rejects every value).
+//    that names another document (from draft 06 on: one that, resolved
+//    against the base that "$id" gives, names neither the root nor a schema
+//    with "$id"), one whose fragment holds a character a URI fragment may
+//    not, one that is not a JSON Pointer (in draft 04: "#foo" or empty),
+//    one whose target is missing or is not a schema, one that leads only
+//    through references round a loop, and one that the compiler cuts because
+//    it closes a loop through "allOf", "anyOf", "oneOf", "not", dependencies
+//    or (draft 07) "if"/"then"/"else" without going into the document. Those
+//    that the compiler follows to nothing count as the empty schema {} (so a
+//    "not" holding one rejects every value).
 //  - "invalid pattern": a "pattern" value or a "patternProperties" name that
 //    is not a string the regular-expression engine compiles.
 //  - "not a schema": a sub-schema position holding something other than an
-//    object, and a keyword value of a type the compiler does not read (a
-//    "minLength" that is not a whole number up to 4294967295, a "required"
-//    that is not an array, ...); also a "type" that names no JSON type,
-//    which makes every value fail.
-//  - "other draft": a root "$schema" that names a draft other than 04.
+//    object (or, from draft 06 on, true or false), and a keyword value of a
+//    type the compiler does not read (a "minLength" that is not a whole
+//    number up to 4294967295, a "required" that is not an array, a boolean
+//    exclusive bound under draft 06 or 07, ...); also a "type" that names no
+//    JSON type, which makes every value fail.
+//  - "other draft": a root "$schema" that names a draft the validator does
+//    not implement; draft-04 rules apply, and the notice lists the keywords
+//    of the schema that draft 04 lacks.
 #include "schema_notices.h"
 
 #include <rapidjson/writer.h>
@@ -43,8 +53,6 @@
 #include <unordered_set>
 
 namespace tarnwick {
-
-const char* const kRulesInForce = "draft-04";
 
 namespace {
 
@@ -57,126 +65,6 @@ const char* const kRemoteReference = "remote reference";
 const char* const kInvalidPattern = "invalid pattern";
 const char* const kNotASchema = "not a schema";
 const char* const kOtherDraft = "other draft";
-
-// How the compiler reads the value of each name in a schema object.
-enum Reading {
-  kUnknown,
-  kAnnotation,
-  kFormat,
-  kType,
-  kEnum,
-  kSchemaList,  // allOf, anyOf, oneOf
-  kNot,
-  kSchemaMap,  // properties
-  kDefinitions,
-  kPatternMap,  // patternProperties
-  kRequired,
-  kDependencies,
-  kBooleanOrSchema,  // additionalProperties, additionalItems
-  kCount,            // minLength, maxItems, ...
-  kItems,
-  kBoolean,  // uniqueItems
-  kPattern,
-  kNumber,     // minimum, maximum
-  kExclusive,  // exclusiveMinimum, exclusiveMaximum
-  kMultipleOf,
-  kRef
-};
-
-struct Keyword {
-  const char* name;
-  Reading reading;
-};
-
-const Keyword kKeywords[] = {{"title", kAnnotation},
-                             {"description", kAnnotation},
-                             {"default", kAnnotation},
-                             {"examples", kAnnotation},
-                             {"$comment", kAnnotation},
-                             {"id", kAnnotation},
-                             {"$schema", kAnnotation},
-                             {"readOnly", kAnnotation},
-                             {"writeOnly", kAnnotation},
-                             {"deprecated", kAnnotation},
-                             {"format", kFormat},
-                             {"type", kType},
-                             {"enum", kEnum},
-                             {"allOf", kSchemaList},
-                             {"anyOf", kSchemaList},
-                             {"oneOf", kSchemaList},
-                             {"not", kNot},
-                             {"properties", kSchemaMap},
-                             {"definitions", kDefinitions},
-                             {"patternProperties", kPatternMap},
-                             {"required", kRequired},
-                             {"dependencies", kDependencies},
-                             {"additionalProperties", kBooleanOrSchema},
-                             {"additionalItems", kBooleanOrSchema},
-                             {"minProperties", kCount},
-                             {"maxProperties", kCount},
-                             {"minItems", kCount},
-                             {"maxItems", kCount},
-                             {"minLength", kCount},
-                             {"maxLength", kCount},
-                             {"items", kItems},
-                             {"uniqueItems", kBoolean},
-                             {"pattern", kPattern},
-                             {"minimum", kNumber},
-                             {"maximum", kNumber},
-                             {"exclusiveMinimum", kExclusive},
-                             {"exclusiveMaximum", kExclusive},
-                             {"multipleOf", kMultipleOf},
-                             {"$ref", kRef}};
-
-// Keywords of other drafts, with the drafts that have them.
-struct DraftKeyword {
-  const char* name;
-  const char* draft;
-};
-const DraftKeyword kDraftKeywords[] = {{"extends", "draft 03"},
-                                       {"disallow", "draft 03"},
-                                       {"divisibleBy", "draft 03"},
-                                       {"$id", "draft 06 and later"},
-                                       {"const", "draft 06 and later"},
-                                       {"contains", "draft 06 and later"},
-                                       {"propertyNames", "draft 06 and later"},
-                                       {"if", "draft 07 and later"},
-                                       {"then", "draft 07 and later"},
-                                       {"else", "draft 07 and later"},
-                                       {"contentEncoding", "draft 07 and later"},
-                                       {"contentMediaType", "draft 07 and later"},
-                                       {"$defs", "draft 2019-09 and later"},
-                                       {"$anchor", "draft 2019-09 and later"},
-                                       {"$vocabulary", "draft 2019-09 and later"},
-                                       {"$recursiveRef", "draft 2019-09"},
-                                       {"$recursiveAnchor", "draft 2019-09"},
-                                       {"dependentRequired", "draft 2019-09 and later"},
-                                       {"dependentSchemas", "draft 2019-09 and later"},
-                                       {"maxContains", "draft 2019-09 and later"},
-                                       {"minContains", "draft 2019-09 and later"},
-                                       {"unevaluatedItems", "draft 2019-09 and later"},
-                                       {"unevaluatedProperties", "draft 2019-09 and later"},
-                                       {"contentSchema", "draft 2019-09 and later"},
-                                       {"prefixItems", "draft 2020-12"},
-                                       {"$dynamicRef", "draft 2020-12"},
-                                       {"$dynamicAnchor", "draft 2020-12"}};
-
-bool named(const Value& name, const char* text) {
-  const size_t n = std::strlen(text);
-  return name.GetStringLength() == n && std::memcmp(name.GetString(), text, n) == 0;
-}
-
-Reading reading_of(const Value& name) {
-  for (const Keyword& k : kKeywords)
-    if (named(name, k.name)) return k.reading;
-  return kUnknown;
-}
-
-const char* draft_of(const Value& name) {
-  for (const DraftKeyword& k : kDraftKeywords)
-    if (named(name, k.name)) return k.draft;
-  return 0;
-}
 
 // A string of the schema as it goes into a message: quoted, up to its first
 // NUL (R strings hold none).
@@ -212,10 +100,6 @@ std::string described(const Value& v) {
   }
 }
 
-// true and false became schemas in draft 06.
-std::string boolean_schema_hint(const Value& v) {
-  return v.IsBool() ? " (true and false are schemas only in draft 06 and later)" : "";
-}
 
 // Every value of the tree in document order, with the member name or array
 // index that leads to it from its parent, so that a notice can be sorted into
@@ -286,12 +170,13 @@ class Tree {
 
 class Walk {
  public:
-  explicit Walk(const Value& root) : root_(root), tree_(root), references_(root) {}
+  explicit Walk(const Value& root) : root_(root), draft_(draft_of_root(root)), tree_(root), references_(root, draft_) {}
 
   std::vector<SchemaNotice> run() {
+    size_t other_draft = kNone;
     if (root_.IsObject()) {
       Value::ConstMemberIterator declared = root_.FindMember("$schema");
-      if (declared != root_.MemberEnd()) draft(declared->value);
+      if (declared != root_.MemberEnd() && draft_ == kDraft04 && draft(declared->value)) other_draft = found_.size() - 1;
     }
     position(root_, "the schema is " + described(root_) + ", not a schema object, and accepts every value" +
                         boolean_schema_hint(root_));
@@ -301,6 +186,7 @@ class Walk {
       schema(*object);
     }
     break_loops();
+    if (other_draft != kNone) found_[other_draft].detail += lacking_keywords();
     std::stable_sort(found_.begin(), found_.end(), [](const Found& a, const Found& b) { return a.node < b.node; });
     std::vector<SchemaNotice> notices;
     notices.reserve(found_.size());
@@ -321,60 +207,73 @@ class Walk {
     std::string detail;
   };
 
+  static const size_t kNone = static_cast<size_t>(-1);
+
   void add(const Value& at, const char* kind, std::string detail) {
     found_.push_back(Found{tree_.id(at), kind, std::move(detail)});
   }
 
-  // A place that must hold a schema: an object is walked (once), anything
-  // else is reported with `otherwise`.
+  // A place that must hold a schema: an object is walked (once), true and
+  // false are schemas from draft 06 on, anything else is reported with
+  // `otherwise`.
   void position(const Value& v, const std::string& otherwise) {
-    if (!v.IsObject()) {
+    if (v.IsObject()) {
+      if (walked_.insert(&v).second) pending_.push_back(&v);
+    } else if (!(v.IsBool() && draft_ != kDraft04)) {
       add(v, kNotASchema, otherwise);
-    } else if (walked_.insert(&v).second) {
-      pending_.push_back(&v);
     }
   }
 
-  void draft(const Value& uri) {
+  // true and false became schemas in draft 06.
+  std::string boolean_schema_hint(const Value& v) const {
+    return v.IsBool() && draft_ == kDraft04 ? " (true and false are schemas only in draft 06 and later)" : "";
+  }
+
+  // The keywords of the schema that draft 04 lacks, for the notice of a
+  // "$schema" that names a draft the validator does not implement.
+  std::string lacking_keywords() {
+    std::sort(lacking_.begin(), lacking_.end());
+    std::vector<std::string> names;
+    for (const std::pair<size_t, std::string>& l : lacking_)
+      if (std::find(names.begin(), names.end(), l.second) == names.end()) names.push_back(l.second);
+    if (names.empty()) return ", and no keyword of this schema is one that draft 04 lacks";
+    std::string list;
+    for (size_t i = 0; i < names.size(); ++i) list += (i ? ", " : "") + names[i];
+    return ", so these keywords of the schema are ignored: " + list;
+  }
+
+  void lacks(const Value& value, const Value& name) { lacking_.push_back(std::make_pair(tree_.id(value), quoted(name))); }
+
+  // Whether a notice was added: not for draft 04 and its hyper-schema.
+  bool draft(const Value& uri) {
     if (!uri.IsString()) {
       add(uri, kOtherDraft, "\"$schema\" is " + described(uri) + ", not the URI of a draft; draft-04 rules apply");
-      return;
+      return true;
     }
     std::string s(uri.GetString(), uri.GetStringLength());
     for (const char* scheme : {"https://", "http://"})
       if (s.compare(0, std::strlen(scheme), scheme) == 0) s.erase(0, std::strlen(scheme));
     if (!s.empty() && s[s.size() - 1] == '#') s.erase(s.size() - 1);
-    if (s.compare(0, 25, "json-schema.org/draft-04/") == 0) return;  // the schema and its hyper-schema
-    std::string name = quoted(uri) + ", which is not draft 04";
+    if (s.compare(0, 25, "json-schema.org/draft-04/") == 0) return false;  // the schema and its hyper-schema
+    // The meta-schema of a draft: json-schema.org/draft-NN/schema or
+    // json-schema.org/draft/YYYY-MM/schema; any other URI is named as it is.
+    std::string name = quoted(uri);
     const std::string site = "json-schema.org/";
     if (s.compare(0, site.size(), site) == 0) {
-      std::string path = s.substr(site.size());
-      size_t end = path.find('/');
-      std::string first = path.substr(0, end);
-      if (first.compare(0, 6, "draft-") == 0)
+      const std::string path = s.substr(site.size());
+      const size_t end = path.find('/');
+      const std::string first = path.substr(0, end);
+      const std::string rest = end == std::string::npos ? std::string() : path.substr(end + 1);
+      if (first.compare(0, 6, "draft-") == 0 && rest == "schema")
         name = "draft " + first.substr(6);
-      else if (first == "draft" && end != std::string::npos)
-        name = "draft " + path.substr(end + 1, path.find('/', end + 1) - end - 1);
+      else if (first == "draft" && rest.size() > 7 && rest.compare(rest.size() - 7, 7, "/schema") == 0)
+        name = "draft " + rest.substr(0, rest.size() - 7);
       else if (path == "schema")
         name = "the latest draft";
     }
     add(uri, kOtherDraft,
         "\"$schema\" names " + name +
-            "; the validator applies draft 04, so keywords that draft 04 lacks are ignored and the others keep "
-            "their draft-04 meaning");
-  }
-
-  // The local pointer of a "$ref" object, as the compiler reads it: a string
-  // that starts with "#" and parses as a JSON Pointer.
-  bool local_reference(const Value& object, PointerType* pointer) {
-    if (!object.IsObject()) return false;
-    Value::ConstMemberIterator ref = object.FindMember("$ref");
-    if (ref == object.MemberEnd() || !ref->value.IsString()) return false;
-    const Value& s = ref->value;
-    if (s.GetStringLength() == 0 || s.GetString()[0] != '#') return false;
-    PointerType p(s.GetString(), s.GetStringLength(), &allocator_);
-    if (!p.IsValid()) return false;
-    *pointer = p;
+            ", which the validator does not implement; draft-04 rules apply");
     return true;
   }
 
@@ -391,14 +290,14 @@ class Walk {
         loop = known->second;
         break;
       }
-      PointerType next;
-      if (!local_reference(*current, &next)) break;
+      const Value* next = 0;
+      if (!references_.local(*current, &next)) break;
       if (!on_path.insert(current).second) {
         loop = true;
         break;
       }
       path.push_back(current);
-      current = references_.Get(next);
+      current = next;
     }
     for (const Value* v : path) loops_[v] = loop;
     return loop;
@@ -407,8 +306,8 @@ class Walk {
   // The schema object that a position stands for once references are
   // resolved as the compiler resolves them; null for the empty schema.
   const Value* resolved(const Value& v) {
-    PointerType next;
-    if (!local_reference(v, &next)) return v.IsObject() ? &v : 0;
+    const Value* next = 0;
+    if (!references_.local(v, &next)) return v.IsObject() ? &v : 0;
     if (loops(v)) return 0;
     std::vector<const Value*> path;
     const Value* end = 0;
@@ -418,12 +317,12 @@ class Walk {
         end = known->second;
         break;
       }
-      if (!local_reference(*current, &next)) {
+      if (!references_.local(*current, &next)) {
         end = current->IsObject() ? current : 0;
         break;
       }
       path.push_back(current);
-      current = references_.Get(next);
+      current = next;
       if (!current) break;
     }
     for (const Value* p : path) resolved_[p] = end;
@@ -442,9 +341,9 @@ class Walk {
   };
 
   size_t slot(const Value& position) {
-    PointerType unused;
+    const Value* unused = 0;
     Slot s = {resolved(position), 0};
-    if (local_reference(position, &unused)) s.reference = &position.FindMember("$ref")->value;
+    if (references_.local(position, &unused)) s.reference = &position.FindMember("$ref")->value;
     slots_.push_back(s);
     return slots_.size() - 1;
   }
@@ -461,6 +360,16 @@ class Walk {
     Value::ConstMemberIterator m = schema.FindMember("not");
     if (m != schema.MemberEnd() && m->value.IsObject()) l.slots.push_back(slot(m->value));
     for (const Value* d : dependency_schemas(schema)) l.slots.push_back(slot(*d));
+    if (draft_ == kDraft07 && schema.HasMember("if"))
+      for (const char* branch : {"if", "then", "else"}) {
+        m = schema.FindMember(branch);
+        if (m != schema.MemberEnd() && m->value.IsObject()) l.slots.push_back(slot(m->value));
+      }
+    if (draft_ != kDraft04)
+      for (const char* single : {"contains", "propertyNames"}) {
+        m = schema.FindMember(single);
+        if (m != schema.MemberEnd()) l.down.push_back(resolved(m->value));
+      }
     for (const char* map : {"properties", "patternProperties"}) {
       m = schema.FindMember(map);
       if (m == schema.MemberEnd() || !m->value.IsObject()) continue;
@@ -521,8 +430,9 @@ class Walk {
     s.target = 0;
     add(*s.reference, kRemoteReference,
         "\"$ref\" " + quoted(*s.reference) +
-            " leads back to an enclosing schema through \"allOf\", \"anyOf\", \"oneOf\", \"not\" or "
-            "\"dependencies\" without going into the document, and counts as the empty schema {}");
+            " leads back to an enclosing schema through \"allOf\", \"anyOf\", \"oneOf\", \"not\"" +
+            (draft_ == kDraft07 ? ", \"dependencies\" or \"if\"/\"then\"/\"else\"" : " or \"dependencies\"") +
+            " without going into the document, and counts as the empty schema {}");
   }
 
   // The compiler's loop breaking, step for step (see the schema document's
@@ -592,30 +502,29 @@ class Walk {
 
   void schema(const Value& object) {
     const std::vector<char> first = fixes::first_occurrences(object);
-    PointerType target_pointer;
-    const bool reference = local_reference(object, &target_pointer);
-    if (reference) follow(object, target_pointer);
+    const Value* target = 0;
+    const bool reference = references_.local(object, &target);
+    if (reference) follow(object, target);
     size_t i = 0;
     for (Value::ConstMemberIterator m = object.MemberBegin(); m != object.MemberEnd(); ++m, ++i) {
-      const Reading r = reading_of(m->name);
+      const Reading r = reading_of(m->name, draft_);
       if (!first[i]) {
         if (r != kAnnotation)
           add(m->value, kUnknownKeyword,
               quoted(m->name) + " appears again in this schema object and is ignored; the first one counts");
       } else if (!reference || r == kUnknown || r == kFormat || r == kDefinitions) {
         // "definitions" hold schemas that a reference may use, beside a "$ref" too.
-        keyword(m->name, m->value, r);
+        keyword(object, m->name, m->value, r);
       } else if (r != kRef && r != kAnnotation) {
         add(m->value, kUnknownKeyword,
-            quoted(m->name) +
-                " beside a local \"$ref\" is ignored: in draft 04 a reference replaces its whole "
-                "schema object");
+            quoted(m->name) + " beside a local \"$ref\" is ignored: in " + draft_words(draft_) +
+                " a reference replaces its whole schema object");
       }
     }
   }
 
   // A usable local reference: its target, or why it counts as the empty schema.
-  void follow(const Value& object, const PointerType& pointer) {
+  void follow(const Value& object, const Value* target) {
     const Value& ref = object.FindMember("$ref")->value;
     if (loops(object)) {
       add(ref, kRemoteReference,
@@ -623,11 +532,10 @@ class Walk {
               " leads only through references that go round in a loop and counts as the empty schema {}");
       return;
     }
-    const Value* target = references_.Get(pointer);
     if (!target)
       add(ref, kRemoteReference,
           "\"$ref\" " + quoted(ref) + " names nothing in this schema and counts as the empty schema {}");
-    else if (!target->IsObject())
+    else if (!target->IsObject() && !(target->IsBool() && draft_ != kDraft04))
       add(ref, kRemoteReference,
           "\"$ref\" " + quoted(ref) + " names " + described(*target) +
               ", not a schema object, and counts as the empty schema {}");
@@ -635,20 +543,33 @@ class Walk {
       position(*target, "");
   }
 
-  void keyword(const Value& name, const Value& v, Reading reading) {
+  void keyword(const Value& object, const Value& name, const Value& v, Reading reading) {
     const std::string k = quoted(name);
+    const std::string in_force = draft_words(draft_);
     switch (reading) {
       case kAnnotation:
+      case kConst:
         return;
       case kUnknown:
-        if (named(name, "$defs"))
+        if (named(name, "$defs")) {
+          lacks(v, name);
           add(v, kUnknownKeyword,
               k + " is a keyword of draft 2019-09 and later, not of draft 04; a schema in it applies only where "
                   "a \"$ref\" names it");
-        else if (const char* draft = draft_of(name))
-          add(v, kUnknownKeyword, k + " is a keyword of " + draft + ", not of draft 04, and is ignored");
-        else
-          add(v, kUnknownKeyword, k + " is not a keyword of draft 04 and is ignored");
+        } else if (const char* draft = drafts_with(name)) {
+          lacks(v, name);
+          add(v, kUnknownKeyword, k + " is a keyword of " + draft + ", not of " + in_force + ", and is ignored");
+        } else {
+          add(v, kUnknownKeyword, k + " is not a keyword of " + in_force + " and is ignored");
+        }
+        return;
+      case kSubschema:
+        if ((named(name, "then") || named(name, "else")) && !object.HasMember("if"))
+          add(v, kUnknownKeyword, k + " without \"if\" in this schema object is ignored");
+        position(v, k + " is " + described(v) + ", neither a schema object, true nor false, and is ignored");
+        return;
+      case kId:
+        if (!v.IsString()) add(v, kNotASchema, k + " is " + described(v) + ", not a URI, and is ignored");
         return;
       case kFormat:
         add(v, kUnknownKeyword, k + " is not implemented and is ignored");
@@ -726,7 +647,14 @@ class Walk {
         if (!v.IsNumber()) add(v, kNotASchema, k + " is " + described(v) + ", not a number, and is ignored");
         return;
       case kExclusive:
-        if (v.IsNumber())
+        if (draft_ != kDraft04) {
+          if (v.IsBool())
+            add(v, kNotASchema,
+                k + " is " + described(v) + ", its form in draft 04; " + in_force +
+                    " reads only a number, so it is ignored");
+          else if (!v.IsNumber())
+            add(v, kNotASchema, k + " is " + described(v) + ", not a number, and is ignored");
+        } else if (v.IsNumber() && (lacks(v, name), true))
           add(v, kUnknownKeyword,
               k + " is " + described(v) +
                   ", its form in draft 06 and later; draft 04 reads only true or false, "
@@ -739,7 +667,7 @@ class Walk {
           add(v, kNotASchema, k + " is " + described(v) + ", not a number above 0, and is ignored");
         return;
       case kRef:
-        return unusable_reference(v);
+        return unusable_reference(object, v);
     }
   }
 
@@ -777,7 +705,7 @@ class Walk {
       add(v, kNotASchema, k + " is " + described(v) + ", not an object, and is ignored");
       return;
     }
-    const bool definitions = named(keyword, "definitions");
+    const bool definitions = named(keyword, "definitions") || named(keyword, "$defs");
     const std::vector<char> first = fixes::first_occurrences(v);
     size_t i = 0;
     for (Value::ConstMemberIterator m = v.MemberBegin(); m != v.MemberEnd(); ++m, ++i) {
@@ -824,11 +752,31 @@ class Walk {
 
   // A "$ref" that the compiler does not take for a local reference: the rest
   // of its object is an ordinary schema.
-  void unusable_reference(const Value& v) {
+  void unusable_reference(const Value& object, const Value& v) {
     const char* rest = " and is ignored; the rest of this schema object applies";
-    if (!v.IsString())
+    if (!v.IsString()) {
       add(v, kNotASchema, "\"$ref\" is " + described(v) + ", not a reference," + rest);
-    else if (v.GetStringLength() == 0)
+      return;
+    }
+    if (references_.by_base(object)) {
+      switch (references_.why(object)) {
+        case LocalReferences::kOtherDocument: {
+          const std::string uri = references_.resolved(object, v);
+          add(v, kRemoteReference,
+              "\"$ref\" " + quoted(v) + " refers to " + quoted(uri.c_str(), uri.size()) +
+                  ", which is neither this document nor a schema with that \"$id\" in it and is never fetched," +
+                  rest);
+          return;
+        }
+        case LocalReferences::kNoName:
+          add(v, kRemoteReference, "\"$ref\" " + quoted(v) + " names no schema with that \"$id\" in this document" + rest);
+          return;
+        default:
+          add(v, kRemoteReference, "\"$ref\" " + quoted(v) + " is not a JSON Pointer fragment" + rest);
+          return;
+      }
+    }
+    if (v.GetStringLength() == 0)
       add(v, kRemoteReference, std::string("\"$ref\" is empty") + rest);
     else if (v.GetString()[0] != '#')
       add(v, kRemoteReference, "\"$ref\" " + quoted(v) + " refers to another document, which is never fetched," + rest);
@@ -837,9 +785,10 @@ class Walk {
   }
 
   const Value& root_;
+  const Draft draft_;
   Tree tree_;
-  fixes::References references_;
-  SchemaAllocator allocator_;
+  LocalReferences references_;
+  std::vector<std::pair<size_t, std::string> > lacking_;
   std::vector<const Value*> pending_;
   std::unordered_set<const Value*> walked_;
   std::unordered_map<const Value*, bool> loops_;

@@ -10,7 +10,7 @@ SEXP utf8_string(const std::string& s) { return Rf_mkCharLenCE(s.data(), static_
 }  // namespace
 
 // A list of three character vectors (kind, pointer, detail), one element per
-// notice, and the name of the rules in force. A schema text that is not
+// notice, and the name of the draft in force. A schema text that is not
 // well-formed JSON raises the schema-parse message of the operations.
 extern "C" SEXP tarnwick_schema_notices(SEXP schemaSEXP) {
   BEGIN_RCPP
@@ -31,7 +31,7 @@ extern "C" SEXP tarnwick_schema_notices(SEXP schemaSEXP) {
   }
   rcpp_result_gen =
       Rcpp::List::create(Rcpp::Named("kind") = kind, Rcpp::Named("pointer") = pointer, Rcpp::Named("detail") = detail,
-                         Rcpp::Named("draft") = Rcpp::CharacterVector::create(tarnwick::kRulesInForce));
+                         Rcpp::Named("draft") = Rcpp::CharacterVector::create(tarnwick::draft_name(tarnwick::draft_of_root(tree.document))));
   return rcpp_result_gen;
   END_RCPP
 }

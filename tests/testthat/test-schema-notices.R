@@ -3,6 +3,8 @@
 # document order.
 
 notices <- tarnwick:::schema_notices
+draft07 <- function(members) paste0('{"$schema": "http://json-schema.org/draft-07/schema#", ', members, "}")
+draft06 <- function(members) paste0('{"$schema": "http://json-schema.org/draft-06/schema#", ', members, "}")
 
 kinds_and_pointers <- function(schema) {
   found <- notices(schema)
@@ -148,7 +150,10 @@ test_that("a root $schema of another draft is named", {
     '"https://json-schema.org/draft-04/schema"' = NA,
     '"http://json-schema.org/draft-04/hyper-schema#"' = NA,
     '"http://json-schema.org/draft-03/schema#"' = "draft 03",
-    '"http://json-schema.org/draft-07/schema#"' = "draft 07",
+    '"http://json-schema.org/draft-07/schema#"' = NA,
+    '"https://json-schema.org/draft-06/schema"' = NA,
+    '"http://json-schema.org/draft-07/hyper-schema#"' = '"http://json-schema.org/draft-07/hyper-schema#"',
+    '"https://json-schema.org/draft/2019-09/schema"' = "draft 2019-09",
     '"https://json-schema.org/draft/2020-12/schema"' = "draft 2020-12",
     '"http://json-schema.org/schema#"' = "the latest draft",
     '"urn:example:mine"' = '"urn:example:mine"',
@@ -175,10 +180,10 @@ test_that("the result is a data frame of three character columns with the rules 
 
 test_that("each detail names its keyword and what happens", {
   details <- notices(paste0(
-    '{"$schema": "http://json-schema.org/draft-07/schema#", "minLength": "3", "$ref": "other.json",',
+    '{"$schema": "http://json-schema.org/draft/2020-12/schema", "minLength": "3", "$ref": "other.json",',
     ' "pattern": "(a", "anyOf": [1], "not": {"$ref": "#/nope"}}'))$detail
   expect_identical(details, c(
-    "\"$schema\" names draft 07; the validator applies draft 04, so keywords that draft 04 lacks are ignored and the others keep their draft-04 meaning",
+    "\"$schema\" names draft 2020-12, which the validator does not implement; draft-04 rules apply, and no keyword of this schema is one that draft 04 lacks",
     "\"minLength\" is a string, not a whole number from 0 to 4294967295, and is ignored",
     "\"$ref\" \"other.json\" refers to another document, which is never fetched, and is ignored; the rest of this schema object applies",
     "\"pattern\" \"(a\" is not a regular expression the validator can compile and is ignored",
@@ -223,8 +228,25 @@ test_that("real-world schemas give what is expected", {
   person <- readChar(system.file("extdata", "person.schema.json", package = "tarnwick"), 1e6)
   expect_identical(nrow(notices(person)), 0L)
 
+  # A draft-07 schema: its keywords are known, its remote and missing references are not.
   catalog <- readChar(test_path("fixtures", "catalog.schema.json"), 1e6)
   expect_identical(kinds_and_pointers(catalog), c(
+    "unknown keyword @ #/definitions/money/properties/currency/format",
+    "unknown keyword @ #/definitions/product/properties/sku/format",
+    "unknown keyword @ #/definitions/product/properties/price/minimum",
+    "remote reference @ #/definitions/product/properties/vendor/%24ref",
+    "not a schema @ #/definitions/product/properties/dimensions/patternProperties/%5E%28width%7Cheight%7Cdepth%29%24/exclusiveMinimum",
+    "unknown keyword @ #/definitions/order/properties/placed/format",
+    "remote reference @ #/definitions/order/properties/coupon/%24ref"
+  ))
+  expect_identical(attr(notices(catalog), "draft"), "draft-07")
+
+  # The same schema declared as 2020-12 falls back to draft 04, which lacks much of it.
+  as_2020 <- sub("http://json-schema.org/draft-07/schema#", "https://json-schema.org/draft/2020-12/schema", catalog,
+                 fixed = TRUE)
+  found <- notices(as_2020)
+  expect_identical(attr(found, "draft"), "draft-04")
+  expect_identical(paste(found$kind, found$pointer, sep = " @ "), c(
     "other draft @ #/%24schema",
     "unknown keyword @ #/%24id",
     "unknown keyword @ #/definitions/money/properties/currency/format",
@@ -240,6 +262,9 @@ test_that("real-world schemas give what is expected", {
     "unknown keyword @ #/definitions/order/then",
     "not a schema @ #/properties/products/items"
   ))
+  expect_identical(found$detail[[1]], paste(
+    "\"$schema\" names draft 2020-12, which the validator does not implement; draft-04 rules apply, so these keywords",
+    "of the schema are ignored: \"$id\", \"const\", \"contains\", \"exclusiveMinimum\", \"if\", \"then\""))
 })
 
 test_that("deep and long schemas are walked without recursion, in one pass", {
@@ -254,4 +279,178 @@ test_that("deep and long schemas are walked without recursion, in one pass", {
   links <- sprintf('"d%d": {"$ref": "#/definitions/d%d"}', 0:(n - 1), 1:n)
   chain <- paste0('{"$ref": "#/definitions/d0", "definitions": {', paste(links, collapse = ", "), "}}")
   expect_identical(kinds_and_pointers(chain), sprintf("remote reference @ #/definitions/d%d/%%24ref", n - 1))
+
+  # Under draft 07, a chain of 20000 schemas, each a document of its own by "$id", that ends nowhere.
+  links <- sprintf('"d%d": {"$id": "d%d.json", "items": {"$ref": "d%d.json"}}', 0:(n - 1), 0:(n - 1), 1:n)
+  chain <- draft07(paste0('"$id": "http://x.org/r.json", "items": {"$ref": "d0.json"}, "$defs": {',
+                          paste(links, collapse = ", "), "}"))
+  expect_identical(kinds_and_pointers(chain), sprintf("remote reference @ #/%%24defs/d%d/items/%%24ref", n - 1))
+})
+
+test_that("the root's $schema alone chooses the draft in force", {
+  cases <- c(
+    '{"$schema": "http://json-schema.org/draft-07/schema#"}' = "draft-07",
+    '{"$schema": "https://json-schema.org/draft-07/schema"}' = "draft-07",
+    '{"$schema": "http://json-schema.org/draft-06/schema"}' = "draft-06",
+    '{"$schema": "https://json-schema.org/draft-06/schema#"}' = "draft-06",
+    '{"$schema": "http://json-schema.org/draft-07/schema##"}' = "draft-04",
+    '{"$schema": "http://json-schema.org/draft-07/hyper-schema#"}' = "draft-04",
+    '{"$schema": "https://json-schema.org/draft/2020-12/schema"}' = "draft-04",
+    '{"$schema": 7}' = "draft-04",
+    '{"items": {"$schema": "http://json-schema.org/draft-07/schema#"}}' = "draft-04",
+    "true" = "draft-04"
+  )
+  for (schema in names(cases)) expect_identical(attr(notices(schema), "draft"), cases[[schema]], info = schema)
+})
+
+test_that("under drafts 06 and 07 their keywords are known and their sub-schemas are walked", {
+  expect_notices(list(
+    "keywords and annotations of draft 07" = list(draft07(
+      '"const": {"format": 1}, "contains": {}, "propertyNames": {"maxLength": 3}, "if": {}, "then": {}, "else": {},
+       "$defs": {}, "exclusiveMinimum": 0, "exclusiveMaximum": 2.5, "examples": [1], "$comment": "c",
+       "contentMediaType": "text/plain", "contentEncoding": "base64", "readOnly": true, "$id": "http://x.org/s"')),
+    "boolean schemas in every position" = list(draft07(
+      '"items": true, "not": false, "allOf": [true], "properties": {"a": false}, "contains": false,
+       "propertyNames": true, "if": true, "then": false, "else": true, "dependencies": {"b": false},
+       "definitions": {"t": true}, "$defs": {"f": false}, "additionalItems": false')),
+    "new sub-schema positions" = list(draft07(
+      '"contains": {"format": 1}, "propertyNames": {"format": 1}, "if": {"format": 1}, "then": {"format": 1},
+       "else": {"format": 1}, "$defs": {"d": {"format": 1}}'),
+      "unknown keyword @ #/contains/format", "unknown keyword @ #/propertyNames/format",
+      "unknown keyword @ #/if/format", "unknown keyword @ #/then/format", "unknown keyword @ #/else/format",
+      "unknown keyword @ #/%24defs/d/format"),
+    "positions that hold neither a schema nor a boolean" = list(draft07('"contains": 1, "if": "x", "not": null, "items": [3]'),
+      "not a schema @ #/contains", "not a schema @ #/if", "not a schema @ #/not", "not a schema @ #/items/0"),
+    "a boolean exclusive bound is draft 04's" = list(draft07('"minimum": 1, "exclusiveMinimum": true, "exclusiveMaximum": "9"'),
+      "not a schema @ #/exclusiveMinimum", "not a schema @ #/exclusiveMaximum"),
+    "then and else without if" = list(draft07('"then": {}, "else": {"format": 1}'),
+      "unknown keyword @ #/then", "unknown keyword @ #/else", "unknown keyword @ #/else/format"),
+    "if, then and else are draft 07's" = list(draft06('"const": 1, "contains": {}, "if": {}, "then": {}, "$defs": {}'),
+      "unknown keyword @ #/if", "unknown keyword @ #/then"),
+    "keywords of later drafts" = list(draft07('"$anchor": "a", "unevaluatedProperties": false'),
+      "unknown keyword @ #/%24anchor", "unknown keyword @ #/unevaluatedProperties"),
+    "an $id that is not a string" = list(draft07('"$id": 3'), "not a schema @ #/%24id"),
+    "keywords beside a local reference" = list(draft07('"$defs": {"a": {}}, "properties": {"p": {"$ref": "#/$defs/a", "const": 1}}'),
+      "unknown keyword @ #/properties/p/const")
+  ))
+  details <- notices(draft07('"exclusiveMinimum": true, "then": {}, "$defs": {"a": {}}, "propertyNames": {"$ref": "#/$defs/a", "const": 1}'))$detail
+  expect_identical(details, c(
+    "\"exclusiveMinimum\" is true, its form in draft 04; draft 07 reads only a number, so it is ignored",
+    "\"then\" without \"if\" in this schema object is ignored",
+    "\"const\" beside a local \"$ref\" is ignored: in draft 07 a reference replaces its whole schema object"
+  ))
+})
+
+test_that("references resolve by $id base, by name and by pointer; only those the engine cannot follow are noticed", {
+  ids <- '"$id": "http://x.org/root.json", "definitions": {"a": {"$id": "#item", "type": "string"},
+          "b": {"$id": "sub/b.json", "definitions": {"c": {"type": "integer"}, "d": {"$id": "#deep"}}}},'
+  expect_notices(list(
+    "local by name, by pointer, by base and through a sub-schema's $id" = list(draft07(paste(ids,
+      '"properties": {"p": {"$ref": "#item"}, "q": {"$ref": "sub/b.json#/definitions/c"},
+       "r": {"$ref": "http://x.org/root.json#/definitions/a"}, "s": {"$ref": "sub/b.json#deep"},
+       "t": {"$ref": "root.json"}, "u": {"$ref": "sub/b.json"}, "v": {"$ref": ""}}'))),
+    "a reference resolves against the base of the schema that holds it" = list(draft07(paste(ids,
+      '"properties": {"p": {"$id": "sub/", "items": {"$ref": "b.json#/definitions/c"}}}'))),
+    "other documents are remote" = list(draft07(paste(ids,
+      '"properties": {"p": {"$ref": "other.json"}, "q": {"$ref": "http://y.org/root.json#item"}}')),
+      "remote reference @ #/properties/p/%24ref", "remote reference @ #/properties/q/%24ref"),
+    "a name or pointer that names nothing" = list(draft07(paste(ids,
+      '"properties": {"p": {"$ref": "#nothing"}, "q": {"$ref": "sub/b.json#item"}, "r": {"$ref": "#/definitions/z"}}')),
+      "remote reference @ #/properties/p/%24ref", "remote reference @ #/properties/q/%24ref",
+      "remote reference @ #/properties/r/%24ref"),
+    "an $id in data or beside a $ref names nothing" = list(draft07(
+      '"enum": [{"$id": "#e"}], "const": {"$id": "#c"}, "definitions": {"r": {"$ref": "#/definitions/s", "$id": "#r"}, "s": {}},
+       "properties": {"p": {"$ref": "#e"}, "q": {"$ref": "#c"}, "s": {"$ref": "#r"}}'),
+      "unknown keyword @ #/definitions/r/%24id", "remote reference @ #/properties/p/%24ref", "remote reference @ #/properties/q/%24ref",
+      "remote reference @ #/properties/s/%24ref"),
+    "a boolean target is a schema" = list(draft07('"definitions": {"no": false}, "items": {"$ref": "#/definitions/no"}')),
+    "without $id, relative references are remote" = list(draft07('"items": {"$ref": "item.json"}'),
+      "remote reference @ #/items/%24ref")
+  ))
+  expect_identical(notices(draft07('"items": {"$ref": "item.json"}'))$detail,
+    paste("\"$ref\" \"item.json\" refers to \"item.json\", which is neither this document nor a schema with that",
+          "\"$id\" in it and is never fetched, and is ignored; the rest of this schema object applies"))
+})
+
+test_that("in every draft a fragment may hold the characters a URI fragment allows, and %XX escapes", {
+  for (wrap in list(function(members) paste0("{", members, "}"), draft07)) {
+    members <- '"definitions": {"a$b": {}, "x!&()*+,;=:@": {}, "sp ace": {}, "p/q": {}}, "$defs": {"d": {}}'
+    refs <- c("#/definitions/a$b", "#/definitions/x!&()*+,;=:@", "#/definitions/sp%20ace", "#/definitions/p~1q",
+              "#/$defs/d", "#/definitions/a%24b")
+    for (ref in refs) {
+      schema <- wrap(paste0(members, ', "not": {"$ref": "', ref, '"}'))
+      found <- notices(schema)
+      expect_false(any(found$kind == "remote reference"), info = paste(schema, ref))
+    }
+    for (ref in c("#/definitions/sp ace", "#/definitions/a%2", "#/definitions/a\\\"b", "#/definitions/~2")) {
+      schema <- wrap(paste0(members, ', "not": {"$ref": "', ref, '"}'))
+      expect_identical(kinds_and_pointers(schema)[[length(kinds_and_pointers(schema))]],
+                       "remote reference @ #/not/%24ref", info = paste(schema, ref))
+    }
+  }
+})
+
+test_that("loops through if, then and else are cut as the compiler cuts them", {
+  expect_notices(list(
+    "if that leads back" = list(draft07('"if": {"$ref": "#"}, "then": {}'), "remote reference @ #/if/%24ref"),
+    "into the document is sound" = list(draft07('"contains": {"$ref": "#"}, "propertyNames": {"$ref": "#"}'))
+  ))
+})
+
+test_that("a compiled schema prints and keeps the draft in force", {
+  for (case in list(c(draft07('"const": 1'), "draft-07"), c('{"type": "string"}', "draft-04"),
+                    c(draft06('"contains": {}'), "draft-06"))) {
+    compiled <- json_schema(case[[1]])
+    expect_output(print(compiled), paste0("\n  rules: ", case[[2]], "\n"), fixed = TRUE)
+  }
+  # "$defs" holds definitions from draft 06 on; under draft 04 it is an unknown keyword.
+  defs <- '"definitions": {"a": {}}, "$defs": {"b": {}, "c": {}}'
+  expect_output(print(json_schema(draft07(defs))), "3 definitions", fixed = TRUE)
+  expect_output(print(suppressWarnings(json_schema(paste0("{", defs, "}")))), "1 definitions", fixed = TRUE)
+  warned <- tryCatch(json_schema(draft07('"then": {}')), warning = function(w) w)
+  expect_identical(conditionMessage(warned), paste0(
+    "The validator will ignore one part of this schema (rules: draft-07):\n",
+    "  #/then: \"then\" without \"if\" in this schema object is ignored (unknown keyword)"))
+  expect_identical(attr(warned$notices, "draft"), "draft-07")
+  expect_warning(json_schema('{"$schema": "https://json-schema.org/draft/2020-12/schema", "const": 1}'),
+                 "names draft 2020-12, which the validator does not implement", class = "tarnwick_schema_warning")
+})
+
+test_that("under draft 07 the notices list exactly what the validator ignores", {
+  # The verdicts are checked once the engine in this build implements draft 07.
+  engine_has_draft07 <- validate_json_with_schema("2", draft07('"const": 1'))$value == 200
+  # Each schema refuses its document when the part is honoured, accepts it when it is ignored.
+  cases <- list(
+    honoured = list(
+      list(draft07('"const": 1'), "2"),
+      list(draft07('"contains": {"type": "string"}'), "[1]"),
+      list(draft07('"propertyNames": {"maxLength": 1}'), '{"ab": 1}'),
+      list(draft07('"if": {"type": "integer"}, "then": {"minimum": 5}'), "2"),
+      list(draft07('"exclusiveMinimum": 0'), "0"),
+      list(draft07('"properties": {"a": false}'), '{"a": 1}'),
+      list(draft07('"$defs": {"s": {"type": "string"}}, "items": {"$ref": "#/$defs/s"}'), "[1]"),
+      list(draft07('"$id": "http://x.org/r.json", "definitions": {"s": {"$id": "#s", "type": "string"}},
+                    "items": {"$ref": "#s"}'), "[1]"),
+      list(draft07('"$id": "http://x.org/r.json", "definitions": {"s": {"$id": "s.json", "type": "string"}},
+                    "items": {"$ref": "s.json"}'), "[1]"),
+      list('{"definitions": {"a$b": {"type": "string"}}, "items": {"$ref": "#/definitions/a$b"}}', "[1]")
+    ),
+    ignored = list(
+      list(draft07('"exclusiveMinimum": true, "minimum": 0'), "0"),
+      list(draft07('"else": {"type": "string"}'), "1"),
+      list(draft07('"items": {"$ref": "other.json"}'), "[1]"),
+      list(draft07('"items": {"$ref": "#nothing"}'), "[1]"),
+      list(draft07('"$defs": {"s": {}}, "items": {"$ref": "#/$defs/s", "const": 1}'), "[2]"),
+      list(draft07('"dependentRequired": {"a": ["b"]}'), '{"a": 1}'),
+      list('{"$schema": "https://json-schema.org/draft/2020-12/schema", "const": 1}', "2")
+    )
+  )
+  for (case in cases$honoured) {
+    expect_identical(nrow(notices(case[[1]])), 0L, info = case[[1]])
+    if (engine_has_draft07) expect_identical(validate_json_with_schema(case[[2]], case[[1]])$value, 200, info = case[[1]])
+  }
+  for (case in cases$ignored) {
+    expect_gt(nrow(notices(case[[1]])), 0)
+    if (engine_has_draft07) expect_identical(validate_json_with_schema(case[[2]], case[[1]])$value, 0, info = case[[1]])
+  }
 })
