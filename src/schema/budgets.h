@@ -35,7 +35,7 @@ class References;
 struct SchemaAllocator : rapidjson::CrtAllocator {
   SchemaAllocator()
       : live_validators(0), references(0), root(0), root_found(false), stack_base(0), top(0), values(0),
-        nested_work(0) {}
+        nested_work(0), draft(4) {}
   size_t live_validators;
   fixes::References* references;
   // Given to a schema document's constructor: the pointer of the sub-schema
@@ -53,6 +53,9 @@ struct SchemaAllocator : rapidjson::CrtAllocator {
   // The frame from which the document is read (set by Validation::read), for
   // the stack budget below; 0 when not set.
   uintptr_t stack_base;
+  // The draft (4, 6 or 7) of the schema document compiled with this
+  // allocator, decided by its constructor from the document's root.
+  int draft;
 };
 
 // The most sub-validators one validation may have alive at once. The
