@@ -9,6 +9,7 @@
 
 #include <rapidjson/schema.h>
 
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <unordered_map>
@@ -420,6 +421,22 @@ inline Schema<tarnwick::SchemaDocument>::Schema(tarnwick::SchemaDocument* schema
         judges = true;
       }
     if (judges) type_ |= tarnwick::fixes::kDraftKeywords;
+
+    // A count written with a zero fraction (2.0) is an integer in these drafts.
+    struct Counts {
+      static void Whole(SizeType& out, const ValueType& value, const ValueType& name) {
+        if (const ValueType* v = GetMember(value, name))
+          if (v->IsDouble() && v->GetDouble() >= 0 && v->GetDouble() <= static_cast<double>(SizeType(~0)) &&
+              v->GetDouble() == std::floor(v->GetDouble()))
+            out = static_cast<SizeType>(v->GetDouble());
+      }
+    };
+    Counts::Whole(minProperties_, value, GetMinPropertiesString());
+    Counts::Whole(maxProperties_, value, GetMaxPropertiesString());
+    Counts::Whole(minItems_, value, GetMinItemsString());
+    Counts::Whole(maxItems_, value, GetMaxItemsString());
+    Counts::Whole(minLength_, value, GetMinLengthString());
+    Counts::Whole(maxLength_, value, GetMaxLengthString());
   }
 }
 }  // namespace internal
