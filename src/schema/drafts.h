@@ -98,7 +98,8 @@ struct DraftKeywords {
   ~DraftKeywords() { SchemaAllocator::Free(const_form); }
 
   bool rejects_all;       // the schema `false`
-  uint64_t* const_form;   // "const": the canonical form of its value (compile_enum of one value)
+  uint64_t* const_form;   // "const": the canonical form of its value (compile_enum of one value;
+                          // const_form[2] is the size of the form)
   char const_kind;        // 'o' for an object, 'a' for an array, 's' for any other value
   const CompiledSchema* contains;
   const CompiledSchema* property_names;
@@ -170,7 +171,10 @@ inline const DraftKeywords* draft_keywords(const Schema* schema) {
 // array (from if_index on), which the constructor counted.
 template <class Context>
 inline void start_draft_keywords(const DraftKeywords& d, Context& context) {
-  if (d.const_form && !context.hasher) context.hasher = context.factory.CreateHasher();
+  if (d.const_form && !context.hasher) {  // for "const" alone: its form bounds what is kept
+    context.hasher = context.factory.CreateHasher();
+    static_cast<ValueForm*>(context.hasher)->Limit(static_cast<size_t>(d.const_form[2]));
+  }
   if (d.if_schema) {
     rapidjson::SizeType i = d.if_index;
     context.validators[i++] = context.factory.CreateSchemaValidator(*d.if_schema);
@@ -183,8 +187,10 @@ inline void start_draft_keywords(const DraftKeywords& d, Context& context) {
 // the keyword that fails, or null.
 template <class Context>
 inline const rapidjson::Value* end_draft_keywords(const DraftKeywords& d, Context& context) {
-  if (d.const_form && !enum_contains(d.const_form, 1, *static_cast<const ValueForm*>(context.hasher)))
-    return &DraftKeywordNames::Const();
+  if (d.const_form) {
+    const ValueForm& value = *static_cast<const ValueForm*>(context.hasher);
+    if (value.Over() || !enum_contains(d.const_form, 1, value)) return &DraftKeywordNames::Const();
+  }
   if (d.if_schema) {
     const rapidjson::SizeType then_index = d.if_index + 1, else_index = then_index + (d.then_schema ? 1 : 0);
     if (context.validators[d.if_index]->IsValid()) {

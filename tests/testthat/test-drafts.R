@@ -196,6 +196,9 @@ test_that("\"$ref\" fragments with the characters a URI fragment allows resolve 
     expect_identical(validate_json_with_schema('"s"', under(uri, paste0('"$ref": "#/$defs/x", ', defs)))$value,
                      0, info = info)
   }
+  # json_schema(ref =) reads its pointer the same way.
+  rooted <- suppressWarnings(json_schema(under(d7, defs), ref = "#/$defs/a:b@c"))
+  expect_identical(validate_json("1", rooted)$message, invalid_msg("#/%24defs/a%3Ab%40c", "type", "#"))
 })
 
 test_that("\"$id\" gives names and bases to resolve \"$ref\" against, within the document", {
