@@ -110,8 +110,10 @@ inline bool Schema<tarnwick::SchemaDocument>::StartObject(Context& context) cons
 
 // "const" whose value is no array fails at the start of an array. An array
 // under "contains" keeps the "contains" schema in a one-slot array of
-// pattern schemas (which an array's context does not otherwise use) until
-// an element matches it (see BeginValue() and EndValue()).
+// pattern schemas (which an array's context does not otherwise use), with a
+// count of one, until an element matches it (see BeginValue() and
+// EndValue()); the schema true is kept with a count of zero, and matches
+// the first element.
 template <>
 inline bool Schema<tarnwick::SchemaDocument>::StartArray(Context& context) const {
   if (!(type_ & (1 << kArraySchemaType))) TARNWICK_TYPE_FAILURE_RETURN();
@@ -126,7 +128,7 @@ inline bool Schema<tarnwick::SchemaDocument>::StartArray(Context& context) const
       context.patternPropertiesSchemas =
           static_cast<const SchemaType**>(context.factory.MallocState(sizeof(const SchemaType*)));
       context.patternPropertiesSchemas[0] = d->contains;
-      context.patternPropertiesSchemaCount = 0;
+      context.patternPropertiesSchemaCount = d->contains == GetTypeless() ? 0 : 1;
     }
   }
 
@@ -151,9 +153,9 @@ inline bool Schema<tarnwick::SchemaDocument>::EndArray(Context& context, SizeTyp
 
 // The library's, and under "contains", while no element has matched, each
 // element gets a validator of the "contains" schema (made by the validator
-// with the pattern validators, marked kContainsValidator). The schema `true`
-// matches the first element without one; once an element matched, the rest
-// get none.
+// with the pattern validators, of type kContainsValidator). The schema
+// `true` matches the first element without one; once an element matched,
+// the rest get none.
 template <>
 inline bool Schema<tarnwick::SchemaDocument>::BeginValue(Context& context) const {
   if (context.inArray) {
@@ -178,7 +180,6 @@ inline bool Schema<tarnwick::SchemaDocument>::BeginValue(Context& context) const
     if ((type_ & tarnwick::fixes::kDraftKeywords) && tarnwick::fixes::draft_keywords(this)->contains) {
       const SchemaType** contains = context.patternPropertiesSchemas;
       if (contains[0] == GetTypeless()) contains[0] = 0;
-      context.patternPropertiesSchemaCount = contains[0] ? 1 : 0;
       context.valuePatternValidatorType =
           static_cast<Context::PatternValidatorType>(tarnwick::fixes::kContainsValidator);
     }

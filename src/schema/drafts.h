@@ -129,10 +129,12 @@ struct DraftKeywordNames {
   static const rapidjson::Value& False() { static const rapidjson::Value v("false"); return v; }
 };
 
-// The child of an array whose "contains" is still unmatched gets the
-// "contains" schema as its one pattern validator, marked with this value of
-// the context's pattern validator type (the library uses 0 to 2).
-const int kContainsValidator = 3;
+// An element of an array whose "contains" is still unmatched gets the
+// "contains" schema as its one pattern validator, of the pattern validator
+// type kPatternValidatorWithAdditionalProperty (2): the mended Key() never
+// gives members that type, so it marks the "contains" validator, and it is
+// the one type whose failure decides nothing by itself.
+const int kContainsValidator = 2;
 
 // The sign of `value` minus `bound` (a number), compared exactly.
 inline int compare_to_bound(int64_t value, const SchemaValue& bound) {
@@ -211,6 +213,7 @@ template <class Context>
 inline void contains_matched(Context& element) {
   Context& array = (&element)[-1];
   array.patternPropertiesSchemas[0] = 0;
+  array.patternPropertiesSchemaCount = 0;
 }
 
 // Numeric "exclusiveMinimum" and "exclusiveMaximum": the keyword that
