@@ -118,12 +118,16 @@ template <>
 inline bool Schema<tarnwick::SchemaDocument>::StartArray(Context& context) const {
   if (!(type_ & (1 << kArraySchemaType))) TARNWICK_TYPE_FAILURE_RETURN();
 
+  // Before the context turns into an array's: the violation is the value's.
+  const tarnwick::fixes::DraftKeywords* d =
+      (type_ & tarnwick::fixes::kDraftKeywords) ? tarnwick::fixes::draft_keywords(this) : 0;
+  if (d && d->const_form && d->const_kind != 'a')
+    RAPIDJSON_INVALID_KEYWORD_RETURN(tarnwick::fixes::DraftKeywordNames::Const());
+
   context.arrayElementIndex = 0;
   context.inArray = true;
 
-  if (type_ & tarnwick::fixes::kDraftKeywords) {
-    const tarnwick::fixes::DraftKeywords* d = tarnwick::fixes::draft_keywords(this);
-    if (d->const_form && d->const_kind != 'a') RAPIDJSON_INVALID_KEYWORD_RETURN(tarnwick::fixes::DraftKeywordNames::Const());
+  if (d) {
     if (d->contains) {
       context.patternPropertiesSchemas =
           static_cast<const SchemaType**>(context.factory.MallocState(sizeof(const SchemaType*)));

@@ -58,6 +58,9 @@ test_that("each new keyword reports its own schema pointer, keyword and document
     c('"const": {"a": [1, 2]}', '{"a": [1, 3]}', "#", "const", "#"),
     c('"const": {"a": [1, 2]}', '[1, 2]', "#", "const", "#"),
     c('"const": null', 'false', "#", "const", "#"),
+    # A value longer than the constant is dropped as it grows, and still fails.
+    c('"const": [1, 2, 3]', '[1, 2, 3, [4, 5, 6, 7, 8, 9, 10, "a long string beyond the constant"]]', "#", "const", "#"),
+    c('"const": {"b": "xy", "a": "abc"}', '{"a": "abc", "b": "xy"}', "", "", ""),
     c('"items": {"const": 3}', '[3, 4]', "#/items", "const", "#/1"),
     c('"contains": {"minimum": 5}', '[1, 7, 2]', "", "", ""),
     c('"contains": {"minimum": 5}', '[1, 2]', "#", "contains", "#"),
