@@ -6,7 +6,10 @@
 // for doubles, and the destructor that releases the block of draft keywords.
 // For a draft-04 schema each is the library's member: the draft paths sit
 // behind the type bits (kDraftRules, kDraftKeywords) or on the failure path
-// of a type check.
+// of a type check. They are forced inline, as the library's members they
+// replace were inlined where the validator calls them: left to the
+// compiler, the larger bodies were called out of line, at 1.6% more
+// instructions on a draft-04 workload.
 //
 // Included by schema/corrections.h only, in its place there.
 #ifndef TARNWICK_SCHEMA_DRAFT_KEYWORDS_H
@@ -48,13 +51,13 @@ inline Schema<tarnwick::SchemaDocument>::~Schema() {
 }
 
 template <>
-inline bool Schema<tarnwick::SchemaDocument>::Null(Context& context) const {
+inline RAPIDJSON_FORCEINLINE bool Schema<tarnwick::SchemaDocument>::Null(Context& context) const {
   if (!(type_ & (1 << kNullSchemaType))) TARNWICK_TYPE_FAILURE_RETURN();
   return CreateParallelValidator(context);
 }
 
 template <>
-inline bool Schema<tarnwick::SchemaDocument>::Bool(Context& context, bool) const {
+inline RAPIDJSON_FORCEINLINE bool Schema<tarnwick::SchemaDocument>::Bool(Context& context, bool) const {
   if (!(type_ & (1 << kBooleanSchemaType))) TARNWICK_TYPE_FAILURE_RETURN();
   return CreateParallelValidator(context);
 }
@@ -62,7 +65,7 @@ inline bool Schema<tarnwick::SchemaDocument>::Bool(Context& context, bool) const
 // Under drafts 06 and 07 "integer" takes a number with a zero fraction
 // (2.0, -0.0), which the reader hands over as a double.
 template <>
-inline bool Schema<tarnwick::SchemaDocument>::Double(Context& context, double d) const {
+inline RAPIDJSON_FORCEINLINE bool Schema<tarnwick::SchemaDocument>::Double(Context& context, double d) const {
   if (!(type_ & (1 << kNumberSchemaType))) {
     const bool whole = (type_ & tarnwick::fixes::kDraftRules) && (type_ & (1 << kIntegerSchemaType)) &&
                        std::isfinite(d) && d == std::floor(d);
@@ -84,7 +87,7 @@ inline bool Schema<tarnwick::SchemaDocument>::Double(Context& context, double d)
 
 // "const" whose value is no object fails at the start of an object.
 template <>
-inline bool Schema<tarnwick::SchemaDocument>::StartObject(Context& context) const {
+inline RAPIDJSON_FORCEINLINE bool Schema<tarnwick::SchemaDocument>::StartObject(Context& context) const {
   if (!(type_ & (1 << kObjectSchemaType))) TARNWICK_TYPE_FAILURE_RETURN();
 
   if (type_ & tarnwick::fixes::kDraftKeywords) {
@@ -115,7 +118,7 @@ inline bool Schema<tarnwick::SchemaDocument>::StartObject(Context& context) cons
 // EndValue()); the schema true is kept with a count of zero, and matches
 // the first element.
 template <>
-inline bool Schema<tarnwick::SchemaDocument>::StartArray(Context& context) const {
+inline RAPIDJSON_FORCEINLINE bool Schema<tarnwick::SchemaDocument>::StartArray(Context& context) const {
   if (!(type_ & (1 << kArraySchemaType))) TARNWICK_TYPE_FAILURE_RETURN();
 
   // Before the context turns into an array's: the violation is the value's.
@@ -141,7 +144,7 @@ inline bool Schema<tarnwick::SchemaDocument>::StartArray(Context& context) const
 
 // "contains" not matched by any element fails at the end of the array.
 template <>
-inline bool Schema<tarnwick::SchemaDocument>::EndArray(Context& context, SizeType elementCount) const {
+inline RAPIDJSON_FORCEINLINE bool Schema<tarnwick::SchemaDocument>::EndArray(Context& context, SizeType elementCount) const {
   context.inArray = false;
 
   if (elementCount < minItems_) RAPIDJSON_INVALID_KEYWORD_RETURN(GetMinItemsString());
@@ -161,7 +164,7 @@ inline bool Schema<tarnwick::SchemaDocument>::EndArray(Context& context, SizeTyp
 // `true` matches the first element without one; once an element matched,
 // the rest get none.
 template <>
-inline bool Schema<tarnwick::SchemaDocument>::BeginValue(Context& context) const {
+inline RAPIDJSON_FORCEINLINE bool Schema<tarnwick::SchemaDocument>::BeginValue(Context& context) const {
   if (context.inArray) {
     if (uniqueItems_) context.valueUniqueness = true;
 

@@ -162,14 +162,14 @@ class Hasher<UTF8<>, tarnwick::SchemaAllocator> {
     std::vector<size_t> members;  // where each member (name, then value) begins
   };
 
-  bool Check() { return form_.size() > limit_ ? Drop() : true; }
+  RAPIDJSON_FORCEINLINE bool Check() { return form_.size() > limit_ ? Drop() : true; }
   bool Drop() {
     over_ = true;
     std::string().swap(form_);
     std::vector<Frame>().swap(frames_);
     return true;
   }
-  bool Tag(char tag) {
+  RAPIDJSON_FORCEINLINE bool Tag(char tag) {
     if (over_) return true;
     form_ += tag;
     return Check();
@@ -191,7 +191,7 @@ class Hasher<UTF8<>, tarnwick::SchemaAllocator> {
     form_.append(str, len);
     return Check();
   }
-  void Append64(uint64_t x) {
+  RAPIDJSON_FORCEINLINE void Append64(uint64_t x) {
     for (int i = 7; i >= 0; --i) form_ += static_cast<char>((x >> (8 * i)) & 0xff);
   }
 
