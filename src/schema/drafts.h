@@ -227,18 +227,20 @@ inline const rapidjson::Value* exclusive_bounds(const DraftKeywords& d, Number v
   return 0;
 }
 
-// Whether a member name passes "propertyNames": the name validated as a
-// string by a sub-validator of its own, made and released at once.
+// Whether a member name passes "propertyNames": the name judged as a string
+// on a context of its own, as a validator judges a string at its root (the
+// schema's check, the event handed to the hasher and sub-validators that the
+// check made, then the value's end), without a validator of its own for
+// every name.
 template <class Context>
 inline bool name_accepted(const CompiledSchema& schema, Context& context, const char* name,
                           rapidjson::SizeType length) {
-  struct Release {
-    Context& context;
-    rapidjson::internal::ISchemaValidator* validator;
-    ~Release() { context.factory.DestroySchemaValidator(validator); }
-  } release = {context, context.factory.CreateSchemaValidator(schema)};
-  static_cast<SchemaValidator*>(release.validator)->String(name, length, false);
-  return release.validator->IsValid();
+  Context check(context.factory, &schema);
+  if (!schema.String(check, name, length, false)) return false;
+  if (check.hasher) static_cast<ValueForm*>(check.hasher)->String(name, length, false);
+  for (rapidjson::SizeType i = 0; i < check.validatorCount; ++i)
+    static_cast<SchemaValidator*>(check.validators[i])->String(name, length, false);
+  return schema.EndValue(check);
 }
 
 }  // namespace fixes
