@@ -41,7 +41,7 @@ test_that("every mandatory draft6 and draft7 case of the JSON-Schema-Test-Suite 
   }
 })
 
-test_that("the issue's three examples are violations under draft 07", {
+test_that("a new user's first draft-07 schemas (const, a numeric exclusiveMinimum, false) are no longer passed over", {
   expect_identical(validate_json_with_schema('{"kind": "refund"}',
                                              under(d7, '"properties": {"kind": {"const": "order"}}'))$message,
                    invalid_msg("#/properties/kind", "const", "#/kind"))
