@@ -170,7 +170,7 @@ Integers beyond 64 bits are judged as doubles; size limits above
 4294967295 are ignored; \code{-0.0} differs from \code{0} in \code{enum};
 a \code{$ref} that is not a valid URI fragment is ignored. In every draft
 a \code{$ref} fragment may hold the characters RFC 3986 allows in a
-fragment (\code{$ ! & ' ( ) * + , ; = : @ / ?}) as they are:
+fragment (\code{$ ! & ( ) * + , ; = : @ / ?} and the apostrophe) as they are:
 \code{"#/$defs/x"} resolves.
 
 Draft 06 adds: \code{true} and \code{false} as schemas everywhere (also as
