@@ -233,8 +233,16 @@ bool parse_text(const std::string& text, tarnwick::SchemaTree& tree) {
   return !tree.HasParseError();
 }
 
-// A violation names a schema of the user's own schema text (an object there)
-// and a value of the user's own document.
+// The draft the root "$schema" of a schema text selects (draft 04 for a text
+// that does not parse).
+tarnwick::Draft draft_of(const std::string& schema_text) {
+  tarnwick::SchemaTree tree;
+  return parse_text(schema_text, tree) ? tarnwick::draft_of_root(tree.document) : tarnwick::kDraft04;
+}
+
+// A violation names a schema of the user's own schema text (an object there,
+// or under drafts 06 and 07 the schema false) and a value of the user's own
+// document.
 void check_pointers(const tarnwick::Verdict& verdict, const std::string& schema_text,
                     const std::string& document_text) {
   if (verdict.code != tarnwick::kInvalid) return;
@@ -251,7 +259,9 @@ void check_pointers(const tarnwick::Verdict& verdict, const std::string& schema_
   if (!parse_text(schema_text, schema)) finding("code 200 for a schema that does not parse", m);
   if (!decode_pointer(schema_pointer, tokens)) finding("schema pointer text malformed", m);
   const rapidjson::Value* at = resolve(schema.document, tokens);
-  if (!at || !at->IsObject()) finding("schema pointer names no schema object of the schema text", m);
+  const bool boolean_schemas = tarnwick::draft_of_root(schema.document) != tarnwick::kDraft04;
+  if (!at || !(at->IsObject() || (boolean_schemas && at->IsFalse())))
+    finding("schema pointer names no schema object of the schema text", m);
 
   // The document may be cut or malformed after the violation; only a whole
   // document can be looked into.
@@ -287,8 +297,12 @@ void check_wrapped(const Outcome& plain, const std::string& schema_text, const s
   if (plain.threw || (plain.verdict.code != tarnwick::kValid && plain.verdict.code != tarnwick::kInvalid)) return;
   if (schema_text.find("$ref") != std::string::npos) return;
   size_t first = schema_text.find_first_not_of(" \t\r\n");
-  std::string wraps[2] = {"{\"allOf\":[" + schema_text + "]}", ""};
-  if (first != std::string::npos && schema_text[first] == '{') wraps[1] = "{\"not\":{\"not\":" + schema_text + "}}";
+  // Under drafts 06 and 07 the wrapper carries the draft: only the root's "$schema" counts.
+  const tarnwick::Draft draft = draft_of(schema_text);
+  const std::string head = draft == tarnwick::kDraft04 ? "{" : std::string("{\"$schema\":\"http://json-schema.org/") +
+                                                                  tarnwick::draft_name(draft) + "/schema#\",";
+  std::string wraps[2] = {head + "\"allOf\":[" + schema_text + "]}", ""};
+  if (first != std::string::npos && schema_text[first] == '{') wraps[1] = head + "\"not\":{\"not\":" + schema_text + "}}";
   for (int w = 0; w < 2; ++w) {
     if (wraps[w].empty()) continue;
     rapidjson::StringStream schema(wraps[w].c_str());
@@ -405,6 +419,26 @@ bool stops_early(const std::string& current, const std::string& frozen) {
   return false;
 }
 
+// The other intended difference: a "$ref" whose fragment holds a character
+// that RFC 3986 allows in a fragment ($ ! & ' ( ) * + , ; = : @ ?) now
+// resolves, where the frozen engine ignored it as no pointer. Any schema
+// with such a reference may differ.
+bool references_fragment_characters(const rapidjson::Value& v) {
+  if (v.IsArray()) {
+    for (rapidjson::SizeType i = 0; i < v.Size(); ++i)
+      if (references_fragment_characters(v[i])) return true;
+  } else if (v.IsObject()) {
+    for (rapidjson::Value::ConstMemberIterator m = v.MemberBegin(); m != v.MemberEnd(); ++m) {
+      const rapidjson::Value& x = m->value;
+      if (m->name == "$ref" && x.IsString() && x.GetStringLength() > 0 && x.GetString()[0] == '#' &&
+          std::string(x.GetString(), x.GetStringLength()).find_first_of("$!&'()*+,;=:@?") != std::string::npos)
+        return true;
+      if (references_fragment_characters(x)) return true;
+    }
+  }
+  return false;
+}
+
 // The stack budget (validation_too_deep) counts bytes of the machine stack,
 // so where a chain of sub-schemas meets it moves with the frames of the
 // validator's handlers, which differ from the frozen engine's (larger under
@@ -417,6 +451,11 @@ bool stack_budget_moved(const std::string& current, const std::string& frozen) {
 
 void check_oracle(const Outcome& current, const std::string& schema_text, const std::string& document_text,
                   int file_streams) {
+  // The frozen engine knows draft 04 only.
+  tarnwick::SchemaTree tree;
+  if (parse_text(schema_text, tree) && (tarnwick::draft_of_root(tree.document) != tarnwick::kDraft04 ||
+                                        references_fragment_characters(tree.document)))
+    return;
   char* frozen = tarnwick_oracle_outcome(schema_text.data(), schema_text.size(), document_text.data(),
                                          document_text.size(), file_streams);
   if (!frozen) return;  // out of memory in the oracle: nothing to compare

@@ -43,6 +43,28 @@ SEEDS = {
     "combinators": ('{"allOf": [{"type": "object"}, {"minProperties": 1}], "anyOf": [{"required": ["a"]}, {"required": ["b"]}],'
                     ' "oneOf": [{"properties": {"a": {"type": "string"}}}, {"properties": {"a": {"type": "integer"}}}],'
                     ' "not": {"required": ["z"]}}', '{"a": 1}'),
+    # drafts 06 and 07, chosen by the root "$schema"
+    "d7-const": ('{"$schema": "http://json-schema.org/draft-07/schema#", "properties": {"kind": {"const": "order"},'
+                 ' "obj": {"const": {"a": [1, 2.0]}}}}', '{"kind": "order", "obj": {"a": [1, 2]}}'),
+    "d7-contains": ('{"$schema": "https://json-schema.org/draft-07/schema", "contains": {"type": "string"},'
+                    ' "items": {"contains": {"minimum": 5}}}', '[[1, 7], ["x"], [6]]'),
+    "d7-property-names": ('{"$schema": "http://json-schema.org/draft-07/schema", "propertyNames": {"pattern": "^[a-z]+$",'
+                          ' "maxLength": 3}}', '{"ab": 1, "xyz": {"Q": 2}}'),
+    "d7-if-then-else": ('{"$schema": "http://json-schema.org/draft-07/schema#", "if": {"type": "integer"},'
+                        ' "then": {"exclusiveMinimum": 0}, "else": {"type": "string", "const": "x"}}', '-0.0'),
+    "d7-booleans": ('{"$schema": "http://json-schema.org/draft-07/schema#", "properties": {"a": false, "b": true},'
+                    ' "items": [true, false], "not": false, "dependencies": {"c": false},'
+                    ' "definitions": {"f": false}, "additionalProperties": {"$ref": "#/definitions/f"}}',
+                    '{"b": [1], "z": null}'),
+    "d7-ids": ('{"$schema": "http://json-schema.org/draft-07/schema#", "$id": "http://example.com/root.json",'
+               ' "properties": {"a": {"$ref": "#num"}, "b": {"$ref": "item.json"}, "c": {"$ref": "#/$defs/s"}},'
+               ' "$defs": {"s": {"type": "string"}}, "definitions": {"n": {"$id": "#num", "type": "number"},'
+               ' "i": {"$id": "item.json", "type": "integer", "exclusiveMaximum": 10}}}', '{"a": 1, "b": 2.0, "c": "s"}'),
+    "d6-bounds": ('{"$schema": "http://json-schema.org/draft-06/schema#", "type": "integer", "exclusiveMinimum": -1,'
+                  ' "exclusiveMaximum": 9007199254740993, "minItems": 2.0, "if": {"const": 3}, "then": false}', '3'),
+    "d4-defs-ref": ('{"$ref": "#/$defs/a:b", "$defs": {"a:b": {"type": "string"}}}', '"x"'),
+    "d7-loops": ('{"$schema": "http://json-schema.org/draft-07/schema#", "if": {"$ref": "#"}, "then": {"$ref": "#"},'
+                 ' "contains": {"$ref": "#"}, "propertyNames": {"$ref": "#"}}', '[[{"a": [1]}]]'),
     "ref-definitions": ('{"definitions": {"pos": {"type": "integer", "minimum": 1}, "name": {"type": "string"}},'
                         ' "properties": {"n": {"$ref": "#/definitions/pos"}, "s": {"$ref": "#/definitions/name"}}}',
                         '{"n": 3, "s": "x"}'),

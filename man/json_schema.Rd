@@ -3,7 +3,8 @@
 \alias{print.tarnwick_schema}
 \title{Compile a JSON Schema once, for many validations}
 \description{
-Parses and compiles a JSON Schema (draft 04) once, so that
+Parses and compiles a JSON Schema (draft 04, 06 or 07, as its root
+\code{$schema} says) once, so that
 \code{\link{validate_json}}, \code{\link{json_is_valid}} and
 \code{\link{validate_ndjson}} can check any number of documents against it
 without compiling it again.

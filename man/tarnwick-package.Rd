@@ -4,7 +4,7 @@
 \docType{package}
 \title{Fast streaming JSON Schema validation}
 \description{
-Validates JSON documents against JSON Schema (draft 04) with the rapidjson
+Validates JSON documents against JSON Schema (draft 04, 06 or 07) with the rapidjson
 C++ library. The document is streamed through the validator without being
 built into a tree and validation stops at the first violation, so memory
 stays flat however large the document is, except for the one string value

@@ -5,7 +5,8 @@
 \alias{validate_jsonfile_with_schemafile}
 \title{Validate a JSON document against a JSON Schema}
 \description{
-Checks one JSON document against one JSON Schema (draft 04). The document
+Checks one JSON document against one JSON Schema (draft 04, 06 or 07, as the
+root \code{$schema} says). The document
 and the schema are each given as text or as the path of a file. The document
 is streamed through the validator without being built into a tree, and
 validation stops at the first violation, so memory use does not grow with
@@ -114,7 +115,14 @@ A list of four elements:
 \item{jsonfile}{the first argument, unchanged (text or path).}
 }
 \section{What the validator understands}{
-The keywords of JSON Schema draft 04 that rapidjson 1.1.0 implements:
+The root of the schema chooses the rules: a root object whose
+\code{$schema} is \code{http://json-schema.org/draft-06/schema} or
+\code{http://json-schema.org/draft-07/schema} (\code{https} too, with or
+without the trailing \code{#}) is judged by draft 06 or 07; every other
+root (draft 04, no \code{$schema}, 2019-09, 2020-12, anything else) by
+draft 04.
+
+Draft 04: the keywords that rapidjson 1.1.0 implements:
 \code{type}, \code{enum}, \code{allOf}, \code{anyOf}, \code{oneOf},
 \code{not}, \code{properties}, \code{required}, \code{dependencies},
 \code{patternProperties}, \code{additionalProperties},
@@ -160,7 +168,29 @@ each stray byte of a string that is not well-formed UTF-8 as one.
 
 Integers beyond 64 bits are judged as doubles; size limits above
 4294967295 are ignored; \code{-0.0} differs from \code{0} in \code{enum};
-a \code{$ref} that is not a valid URI fragment is ignored.
+a \code{$ref} that is not a valid URI fragment is ignored. In every draft
+a \code{$ref} fragment may hold the characters RFC 3986 allows in a
+fragment (\code{$ ! & ( ) * + , ; = : @ / ?} and the apostrophe) as they are:
+\code{"#/$defs/x"} resolves.
+
+Draft 06 adds: \code{true} and \code{false} as schemas everywhere (also as
+\code{$ref} targets); \code{const} (compared like \code{enum}, reported as
+\code{const} at the schema holding it, for the value); \code{contains}
+(reported as \code{contains} for the array, at its end, when no element
+matched); \code{propertyNames} (reported as \code{propertyNames} for the
+member whose name fails, at its name); numeric \code{exclusiveMinimum} and
+\code{exclusiveMaximum} (reported under their own names; boolean ones are
+ignored); \code{"type": "integer"} accepting \code{2.0}; a value refused
+by the schema \code{false} is reported with that schema's pointer and the
+keyword \code{false}. \code{$id} gives base URIs and \code{#name} names
+that a \code{$ref} in the same document resolves to; other references are
+remote and ignored. \code{examples}, \code{$comment},
+\code{contentMediaType}, \code{contentEncoding}, \code{readOnly} and
+\code{writeOnly} are annotations.
+
+Draft 07 adds \code{if}/\code{then}/\code{else}: the outcome under
+\code{if} chooses \code{then} or \code{else}; a failure is reported as
+\code{then} or \code{else} at the schema holding \code{if}, for the value.
 }
 \section{Numbers}{
 Numbers, in schemas and documents alike, are judged on the values written.

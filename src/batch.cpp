@@ -19,8 +19,9 @@ SharedSchema::SharedSchema(const char* text, size_t length, const std::string& r
   }
   std::unique_ptr<SchemaDocument::PointerType> root;
   if (!ref.empty() && ref != "#") {
-    root.reset(new SchemaDocument::PointerType(ref.data(), ref.size()));
-    if (ref[0] != '#' || !root->IsValid()) {
+    // Read as a "$ref" fragment is read, so "#/$defs/Order" names a schema too.
+    root.reset(new SchemaDocument::PointerType());
+    if (ref[0] != '#' || !fixes::parse_reference_fragment(ref.data(), ref.size(), root.get(), &allocator_)) {
       state_ = kBadReference;
       return;
     }

@@ -36,7 +36,7 @@ struct EarlyStops;
 struct SchemaAllocator : rapidjson::CrtAllocator {
   SchemaAllocator()
       : live_validators(0), references(0), root(0), root_found(false), top(0), values(0), nested_work(0),
-        stack_base(0), listeners(0), early_stops(0) {}
+        stack_base(0), draft(4), listeners(0), early_stops(0) {}
   ~SchemaAllocator();  // in schema/events.h
   SchemaAllocator(const SchemaAllocator&) = delete;
   SchemaAllocator& operator=(const SchemaAllocator&) = delete;
@@ -57,6 +57,9 @@ struct SchemaAllocator : rapidjson::CrtAllocator {
   // The frame from which the document is read (set by Validation::read), for
   // the stack budget below; 0 when not set.
   uintptr_t stack_base;
+  // The draft (4, 6 or 7) of the schema document compiled with this
+  // allocator, decided by its constructor from the document's root.
+  int draft;
   // The contexts on the top validator's stack that listen to events (see
   // schema/events.h).
   size_t listeners;

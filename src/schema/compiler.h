@@ -9,6 +9,7 @@
 
 #include <rapidjson/schema.h>
 
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <unordered_map>
@@ -59,6 +60,12 @@ namespace internal {
 //    dependencies are stored as lists of indices (see EndObject()).
 //  - names listed only by "required" or "dependencies" get the schema
 //    tarnwick::fixes::unlisted_property() (see there).
+// Under drafts 06 and 07 (the document allocated the block of draft keywords
+// after this schema, see drafts.h) it also compiles "const", "contains",
+// "propertyNames", "if"/"then"/"else" (07) and numeric "exclusiveMinimum"
+// and "exclusiveMaximum" into that block (CompileDraftKeywords below), takes
+// booleans as schemas in every schema position, compiles `false` to a schema
+// that rejects everything, and ignores boolean exclusive bounds.
 // Everything else is the library's constructor as it stands.
 template <>
 inline Schema<tarnwick::SchemaDocument>::Schema(tarnwick::SchemaDocument* schemaDocument, const PointerType& p,
@@ -97,7 +104,19 @@ inline Schema<tarnwick::SchemaDocument>::Schema(tarnwick::SchemaDocument* schema
   typedef ValueType::ConstValueIterator ConstValueIterator;
   typedef ValueType::ConstMemberIterator ConstMemberIterator;
 
-  if (!value.IsObject()) return;
+  tarnwick::fixes::DraftKeywords* draft = 0;
+  if (allocator && allocator->draft != tarnwick::kDraft04) draft = new (this + 1) tarnwick::fixes::DraftKeywords();
+  // Under drafts 06 and 07 a boolean stands for a schema wherever one is expected.
+  const bool booleanSchemas = draft != 0;
+
+  if (!value.IsObject()) {
+    if (draft) type_ |= tarnwick::fixes::kDraftRules;
+    if (draft && value.IsFalse()) {  // rejects every value: no type bit, the keyword "false"
+      draft->rejects_all = true;
+      type_ = tarnwick::fixes::kDraftRules | tarnwick::fixes::kDraftKeywords;
+    }
+    return;
+  }
 
   // A pattern that does not compile yields no regular expression: it is ignored.
   struct Patterns {
@@ -127,7 +146,7 @@ inline Schema<tarnwick::SchemaDocument>::Schema(tarnwick::SchemaDocument* schema
   }
 
   if (const ValueType* v = GetMember(value, GetNotString())) {
-    if (v->IsObject()) {
+    if (v->IsObject() || (booleanSchemas && v->IsBool())) {
       schemaDocument->CreateSchema(&not_, p.Append(GetNotString(), allocator_), *v, document);
       notValidatorIndex_ = validatorCount_;
       validatorCount_++;
@@ -267,7 +286,7 @@ inline Schema<tarnwick::SchemaDocument>::Schema(tarnwick::SchemaDocument* schema
           list[0] = static_cast<SizeType>(targets.size());
           if (!targets.empty()) std::memcpy(list + 1, &targets[0], sizeof(SizeType) * targets.size());
           properties_[sourceIndex].dependencies = reinterpret_cast<bool*>(list);
-        } else if (itr->value.IsObject()) {
+        } else if (itr->value.IsObject() || (booleanSchemas && itr->value.IsBool())) {
           hasSchemaDependencies_ = true;
           schemaDocument->CreateSchema(&properties_[sourceIndex].dependenciesSchema, q.Append(itr->name, allocator_),
                                        itr->value, document);
@@ -292,7 +311,7 @@ inline Schema<tarnwick::SchemaDocument>::Schema(tarnwick::SchemaDocument* schema
   // Array
   if (const ValueType* v = GetMember(value, GetItemsString())) {
     PointerType q = p.Append(GetItemsString(), allocator_);
-    if (v->IsObject())  // List validation
+    if (v->IsObject() || (booleanSchemas && v->IsBool()))  // List validation
       schemaDocument->CreateSchema(&itemsList_, q, *v, document);
     else if (v->IsArray()) {  // Tuple validation
       itemsTuple_ = static_cast<const Schema**>(allocator_->Malloc(sizeof(const Schema*) * v->Size()));
@@ -328,11 +347,98 @@ inline Schema<tarnwick::SchemaDocument>::Schema(tarnwick::SchemaDocument* schema
   if (const ValueType* v = GetMember(value, GetMaximumString()))
     if (v->IsNumber()) maximum_.CopyFrom(*v, *allocator_);
 
-  AssignIfExist(exclusiveMinimum_, value, GetExclusiveMinimumString());
-  AssignIfExist(exclusiveMaximum_, value, GetExclusiveMaximumString());
+  if (!draft) {
+    AssignIfExist(exclusiveMinimum_, value, GetExclusiveMinimumString());
+    AssignIfExist(exclusiveMaximum_, value, GetExclusiveMaximumString());
+  }
 
   if (const ValueType* v = GetMember(value, GetMultipleOfString()))
     if (v->IsNumber() && v->GetDouble() > 0.0) multipleOf_.CopyFrom(*v, *allocator_);
+
+  // The keywords of drafts 06 and 07, compiled into the block after the
+  // schema; kDraftKeywords when any of them judges values. A sub-schema
+  // position takes an object or a boolean; "if" counts only with "then" or
+  // "else" beside it, and those only with "if".
+  if (draft) {
+    type_ |= tarnwick::fixes::kDraftRules;
+    typedef tarnwick::fixes::DraftKeywordNames Names;
+    struct Position {
+      static const ValueType* Of(const ValueType& value, const ValueType& name) {
+        const ValueType* v = GetMember(value, name);
+        return v && (v->IsObject() || v->IsBool()) ? v : 0;
+      }
+    };
+    tarnwick::SchemaDocument& schemas = *schemaDocument;
+    tarnwick::fixes::DraftKeywords& keywords = *draft;
+    bool judges = false;
+
+    if (const ValueType* v = GetMember(value, Names::Const())) {
+      rapidjson::Document one;
+      one.SetArray();
+      one.PushBack(ValueType(*v, one.GetAllocator()), one.GetAllocator());
+      SizeType count;
+      keywords.const_form = tarnwick::fixes::compile_enum(one, *allocator_, &count);
+      keywords.const_kind = v->IsObject() ? 'o' : (v->IsArray() ? 'a' : 's');
+      judges = true;
+    }
+
+    if (const ValueType* v = Position::Of(value, Names::Contains())) {
+      schemas.CreateSchema(&keywords.contains, p.Append(Names::Contains(), allocator_), *v, document);
+      judges = true;
+    }
+
+    if (const ValueType* v = Position::Of(value, Names::PropertyNames())) {
+      schemas.CreateSchema(&keywords.property_names, p.Append(Names::PropertyNames(), allocator_), *v, document);
+      judges = true;
+    }
+
+    if (allocator_->draft == tarnwick::kDraft07) {
+      const ValueType* condition = Position::Of(value, Names::If());
+      const ValueType* then = Position::Of(value, Names::Then());
+      const ValueType* otherwise = Position::Of(value, Names::Else());
+      if (condition && (then || otherwise)) {
+        schemas.CreateSchema(&keywords.if_schema, p.Append(Names::If(), allocator_), *condition, document);
+        keywords.if_index = validatorCount_++;
+        if (then) {
+          schemas.CreateSchema(&keywords.then_schema, p.Append(Names::Then(), allocator_), *then, document);
+          validatorCount_++;
+        }
+        if (otherwise) {
+          schemas.CreateSchema(&keywords.else_schema, p.Append(Names::Else(), allocator_), *otherwise, document);
+          validatorCount_++;
+        }
+        judges = true;
+      }
+    }
+
+    if (const ValueType* v = GetMember(value, GetExclusiveMinimumString()))
+      if (v->IsNumber()) {
+        keywords.exclusive_minimum.CopyFrom(*v, *allocator_);
+        judges = true;
+      }
+    if (const ValueType* v = GetMember(value, GetExclusiveMaximumString()))
+      if (v->IsNumber()) {
+        keywords.exclusive_maximum.CopyFrom(*v, *allocator_);
+        judges = true;
+      }
+    if (judges) type_ |= tarnwick::fixes::kDraftKeywords;
+
+    // A count written with a zero fraction (2.0) is an integer in these drafts.
+    struct Counts {
+      static void Whole(SizeType& out, const ValueType& value, const ValueType& name) {
+        if (const ValueType* v = GetMember(value, name))
+          if (v->IsDouble() && v->GetDouble() >= 0 && v->GetDouble() <= static_cast<double>(SizeType(~0)) &&
+              v->GetDouble() == std::floor(v->GetDouble()))
+            out = static_cast<SizeType>(v->GetDouble());
+      }
+    };
+    Counts::Whole(minProperties_, value, GetMinPropertiesString());
+    Counts::Whole(maxProperties_, value, GetMaxPropertiesString());
+    Counts::Whole(minItems_, value, GetMinItemsString());
+    Counts::Whole(maxItems_, value, GetMaxItemsString());
+    Counts::Whole(minLength_, value, GetMinLengthString());
+    Counts::Whole(maxLength_, value, GetMaxLengthString());
+  }
 
   if (allocator_)
     tarnwick::fixes::note_early_stop(allocator_->early_stops, this, value, allOf_, anyOf_, oneOf_, properties_,

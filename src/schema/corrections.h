@@ -16,11 +16,14 @@
 //                      code points, the name table, number comparison;
 //   specializations.h  every specialized member declared, before any
 //                      definition below can instantiate the library's own;
+//   drafts.h           the draft in force and the block of draft-06/07
+//                      keywords after a compiled schema, with its helpers;
 //   events.h           the validator's event handlers, which call only
 //                      members declared above, and the early stops that
 //                      compiler.h records;
-//   references.h, compiler.h, keywords.h, number_keywords.h, document.h,
-//   validator.h        the definitions, each after what it uses.
+//   identifiers.h, references.h, compiler.h, keywords.h, number_keywords.h,
+//   draft_keywords.h, document.h, validator.h
+//                      the definitions, each after what it uses.
 #ifndef TARNWICK_SCHEMA_CORRECTIONS_H
 #define TARNWICK_SCHEMA_CORRECTIONS_H
 
@@ -33,11 +36,14 @@
 #include "budgets.h"
 #include "values.h"
 #include "specializations.h"
+#include "drafts.h"
 #include "events.h"
+#include "identifiers.h"
 #include "references.h"
 #include "compiler.h"
 #include "keywords.h"
 #include "number_keywords.h"
+#include "draft_keywords.h"
 #include "document.h"
 #include "validator.h"
 

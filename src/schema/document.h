@@ -11,6 +11,7 @@
 
 #include <cstring>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <unordered_map>
@@ -55,14 +56,19 @@ inline const tarnwick::SchemaDocument::SchemaType* tarnwick::SchemaDocument::Get
 // anything else, or a reference that is never resolved, kept a null or
 // uninitialised pointer, which validation then followed. Now every position
 // starts as the empty schema, which accepts every value.
+// Under drafts 06 and 07 the boolean schema `true` is that empty schema,
+// `false` is compiled to a schema that rejects every value, and every schema
+// is allocated with its block of draft keywords after it (see drafts.h).
 template <>
 inline void tarnwick::SchemaDocument::CreateSchema(const SchemaType** schema, const PointerType& pointer,
                                                    const ValueType& v, const ValueType& document) {
   RAPIDJSON_ASSERT(pointer.IsValid());
   if (schema) *schema = SchemaType::GetTypeless();
-  if (v.IsObject()) {
-    if (!HandleRefSchema(pointer, schema, v, document)) {
-      SchemaType* s = new (allocator_->Malloc(sizeof(SchemaType))) SchemaType(this, pointer, v, document, allocator_);
+  const bool drafts = allocator_->draft != tarnwick::kDraft04;
+  if (v.IsObject() || (drafts && v.IsFalse())) {
+    if (!v.IsObject() || !HandleRefSchema(pointer, schema, v, document)) {
+      const size_t size = sizeof(SchemaType) + (drafts ? sizeof(tarnwick::fixes::DraftKeywords) : 0);
+      SchemaType* s = new (allocator_->Malloc(size)) SchemaType(this, pointer, v, document, allocator_);
       new (schemaMap_.template Push<SchemaEntry>()) SchemaEntry(pointer, s, true, allocator_);
       if (schema) *schema = s;
     }
@@ -86,31 +92,11 @@ inline void tarnwick::SchemaDocument::CreateSchema(const SchemaType** schema, co
 template <>
 inline bool tarnwick::SchemaDocument::HandleRefSchema(const PointerType& source, const SchemaType** schema,
                                                       const ValueType& v, const ValueType& document) {
-  static const Ch kRefString[] = {'$', 'r', 'e', 'f', '\0'};
-  static const ValueType kRefValue(kRefString, 4);
-
   typedef tarnwick::fixes::References References;
   References* references = allocator_->references;
 
-  // The local reference that `object` makes: its "$ref" value when that is a
-  // string starting with "#" that parses as a pointer, else null.
-  struct Local {
-    static const ValueType* Ref(const ValueType& object, PointerType* pointer, tarnwick::SchemaAllocator* allocator) {
-      if (!object.IsObject()) return 0;
-      ValueType::ConstMemberIterator itr = object.FindMember(kRefValue);
-      if (itr == object.MemberEnd() || !itr->value.IsString()) return 0;
-      const SizeType len = itr->value.GetStringLength();
-      const Ch* s = itr->value.GetString();
-      if (len == 0 || s[0] != '#') return 0;  // not a local reference
-      PointerType p(s, len, allocator);
-      if (!p.IsValid()) return 0;
-      *pointer = p;
-      return &itr->value;
-    }
-  };
-
   PointerType pointer;
-  if (!Local::Ref(v, &pointer, allocator_)) return false;
+  if (!tarnwick::fixes::local_reference(v, &pointer, allocator_)) return false;
 
   std::set<const ValueType*> passed;
   std::vector<const ValueType*> path;  // the "$ref" objects followed
@@ -118,8 +104,8 @@ inline bool tarnwick::SchemaDocument::HandleRefSchema(const PointerType& source,
   const ValueType* current = &v;
   for (;;) {
     PointerType next;
-    const ValueType* ref = Local::Ref(*current, &next, allocator_);
-    if (!ref) break;  // the chain ends at an object that is no usable reference
+    if (!tarnwick::fixes::local_reference(*current, &next, allocator_))
+      break;  // the chain ends at an object that is no usable reference
     if (const References::Outcome* known = references ? references->Known(current) : 0) {
       outcome = *known;
       break;
@@ -129,14 +115,15 @@ inline bool tarnwick::SchemaDocument::HandleRefSchema(const PointerType& source,
       break;
     }
     path.push_back(current);
-    outcome.last = ref;
+    outcome.last = current;
     current = references ? references->Get(next) : next.Get(document);
     if (!current) break;  // a missing target: resolved, and found missing, later
   }
   if (references)
     for (size_t i = 0; i < path.size(); ++i) references->Remember(path[i], outcome);
   if (outcome.loop) return true;
-  PointerType target(outcome.last->GetString(), outcome.last->GetStringLength(), allocator_);
+  PointerType target;
+  tarnwick::fixes::local_reference(*outcome.last, &target, allocator_);
   new (schemaRef_.template Push<SchemaRefEntry>()) SchemaRefEntry(source, target, schema, allocator_);
   return true;
 }
@@ -208,7 +195,10 @@ inline tarnwick::SchemaDocument::GenericSchemaDocument(const ValueType& document
     void Compile(const SchemaType** schema, const PointerType& pointer, const ValueType& v, const ValueType& document) {
       if (schema) *schema = SchemaType::GetTypeless();
 
-      if (v.GetType() == kObjectType) {
+      if (schema && v.IsFalse() && doc->allocator_->draft != tarnwick::kDraft04) {  // the root `false`
+        doc->CreateSchema(schema, pointer, v, document);
+        Update();
+      } else if (v.GetType() == kObjectType) {
         if (!Find(pointer)) {
           doc->CreateSchema(schema, pointer, v, document);
           Update();
@@ -222,11 +212,30 @@ inline tarnwick::SchemaDocument::GenericSchemaDocument(const ValueType& document
         for (SizeType i = 0; i < v.Size(); i++) Compile(0, pointer.Append(i, doc->allocator_), v[i], document);
     }
   };
+  // A reference to a boolean schema (drafts 06 and 07), which the walk above
+  // does not compile: the empty schema for `true`, a compiled `false`.
+  struct Booleans {
+    static const SchemaType* Schema(GenericSchemaDocument& doc, Index& index, tarnwick::fixes::References& references,
+                                    const PointerType& target, const ValueType& document) {
+      const ValueType* t = references.Get(target);
+      if (!t || !t->IsBool()) return 0;
+      if (t->IsTrue()) return SchemaType::GetTypeless();
+      doc.CreateSchema(0, target, *t, document);
+      index.Update();
+      return index.Find(target);
+    }
+  };
   Index index;
   index.doc = this;
   index.indexed = 0;
   tarnwick::fixes::References references(document);
   allocator_->references = &references;
+  allocator_->draft = tarnwick::draft_of_root(document);
+  std::unique_ptr<tarnwick::fixes::Identifiers> identifiers;
+  if (allocator_->draft != tarnwick::kDraft04) {
+    identifiers.reset(new tarnwick::fixes::Identifiers(document, allocator_));
+    references.identifiers = identifiers.get();
+  }
 
   // Generate root schema, it will call CreateSchema() to create sub-schemas,
   // And call AddRefSchema() if there are $ref.
@@ -236,7 +245,11 @@ inline tarnwick::SchemaDocument::GenericSchemaDocument(const ValueType& document
   std::set<const SchemaType**> referenceSlots;
   while (!schemaRef_.Empty()) {
     SchemaRefEntry* refEntry = schemaRef_.template Pop<SchemaRefEntry>(1);
-    if (const SchemaType* s = index.Find(refEntry->target)) {
+    const SchemaType* s = index.Find(refEntry->target);
+    if (!s && allocator_->draft != tarnwick::kDraft04) s = Booleans::Schema(*this, index, references, refEntry->target, document);
+    if (s == SchemaType::GetTypeless()) {
+      if (refEntry->schema) *refEntry->schema = s;
+    } else if (s) {
       if (refEntry->schema) {
         *refEntry->schema = s;
         referenceSlots.insert(refEntry->schema);
@@ -259,6 +272,7 @@ inline tarnwick::SchemaDocument::GenericSchemaDocument(const ValueType& document
 
   if (allocator_->root) {
     const SchemaType* chosen = GetSchema(*allocator_->root);
+    if (!chosen && allocator_->draft != tarnwick::kDraft04) chosen = Booleans::Schema(*this, index, references, *allocator_->root, document);
     allocator_->root_found = chosen != 0;
     if (chosen) root_ = chosen;
   }
@@ -299,6 +313,13 @@ inline tarnwick::SchemaDocument::GenericSchemaDocument(const ValueType& document
           if (s->not_) f.next.push_back(&s->not_);
           for (SizeType i = 0; i < s->propertyCount_; ++i)
             if (s->properties_[i].dependenciesSchema) f.next.push_back(&s->properties_[i].dependenciesSchema);
+          tarnwick::fixes::DraftKeywords* d =
+              (s->type_ & tarnwick::fixes::kDraftRules) ? reinterpret_cast<tarnwick::fixes::DraftKeywords*>(s + 1) : 0;
+          if (d) {
+            const SchemaType** same[] = {&d->if_schema, &d->then_schema, &d->else_schema};
+            for (int k = 0; k < 3; ++k)
+              if (*same[k]) f.next.push_back(same[k]);
+          }
           // Schemas met by going down: started later, in this order.
           for (SizeType i = 0; i < s->propertyCount_; ++i) starts.push_back(s->properties_[i].schema);
           for (SizeType i = 0; i < s->patternPropertyCount_; ++i) starts.push_back(s->patternProperties_[i].schema);
@@ -306,6 +327,8 @@ inline tarnwick::SchemaDocument::GenericSchemaDocument(const ValueType& document
           if (s->itemsList_) starts.push_back(s->itemsList_);
           for (SizeType i = 0; i < s->itemsTupleCount_; ++i) starts.push_back(s->itemsTuple_[i]);
           if (s->additionalItemsSchema_) starts.push_back(s->additionalItemsSchema_);
+          if (d && d->contains) starts.push_back(d->contains);
+          if (d && d->property_names) starts.push_back(d->property_names);
           enter = 0;
         }
         if (walk.empty()) break;
@@ -346,6 +369,21 @@ inline tarnwick::SchemaDocument::GenericSchemaDocument(const ValueType& document
   }
 }
 
+// Reads the draft a compiled schema document follows from its allocator,
+// where the constructor above left it. The library's schema validator is the
+// one friend of the document class; this specialization of it for a tag of
+// the package's own is no validator, only that reader.
+template <>
+class GenericSchemaValidator<tarnwick::SchemaDocument, tarnwick::fixes::DraftReader, tarnwick::fixes::DraftReader> {
+ public:
+  static int Draft(const tarnwick::SchemaDocument& schema) { return schema.allocator_->draft; }
+};
+
 RAPIDJSON_NAMESPACE_END
+
+inline tarnwick::Draft tarnwick::draft_in_force(const SchemaDocument& schema) {
+  return static_cast<Draft>(
+      rapidjson::GenericSchemaValidator<SchemaDocument, fixes::DraftReader, fixes::DraftReader>::Draft(schema));
+}
 
 #endif  // TARNWICK_SCHEMA_DOCUMENT_H

@@ -76,7 +76,10 @@ inline bool keyword_inert(const rapidjson::Value& name) {
   static const char* const inert[] = {"$schema",   "id",        "title",     "description",      "default",
                                       "definitions", "format",  "type",      "minimum",          "maximum",
                                       "exclusiveMinimum", "exclusiveMaximum", "multipleOf", "minLength",
-                                      "maxLength", "pattern",   "not"};
+                                      "maxLength", "pattern",   "not",
+                                      // annotations and containers of drafts 06 and 07
+                                      "$id", "$comment", "examples", "contentMediaType", "contentEncoding",
+                                      "readOnly", "writeOnly", "$defs"};
   for (const char* keyword : inert)
     if (keyword_is(name, keyword)) return true;
   return false;

@@ -48,8 +48,15 @@ inline bool Schema<tarnwick::SchemaDocument>::IsPatternMatch(const RegexType* pa
 // that only "required" or "dependencies" lists is not matched by "properties"
 // (see tarnwick::fixes::unlisted_property()); it is still marked present.
 // Names are found through the constructor's hash table when there are many.
+// Under drafts 06 and 07 the name is first judged by "propertyNames", which
+// reports at the member's key.
 template <>
 inline bool Schema<tarnwick::SchemaDocument>::Key(Context& context, const Ch* str, SizeType len, bool) const {
+  if (type_ & tarnwick::fixes::kDraftKeywords) {
+    const SchemaType* names = tarnwick::fixes::draft_keywords(this)->property_names;
+    if (names && names != GetTypeless() && !tarnwick::fixes::name_accepted(*names, context, str, len))
+      RAPIDJSON_INVALID_KEYWORD_RETURN(tarnwick::fixes::DraftKeywordNames::PropertyNames());
+  }
   context.patternPropertiesSchemaCount = 0;
   context.valuePatternValidatorType = Context::kPatternValidatorOnly;
   if (patternProperties_) {
@@ -108,11 +115,20 @@ inline bool Schema<tarnwick::SchemaDocument>::Key(Context& context, const Ch* st
 
 ///////////////////////////////////////////////////////////////////////////////
 // Schema<SchemaDocument>::EndValue(): "enum" decided by exact comparison of
-// canonical forms (see the hasher) instead of by 64-bit hashes alone. The
-// rest is the library's member unchanged.
+// canonical forms (see the hasher) instead of by 64-bit hashes alone, and,
+// under drafts 06 and 07, "const" and "if"/"then"/"else" judged after the
+// library's keywords. An element of an array whose "contains" is not yet
+// matched carries the "contains" validator as its one pattern validator
+// (see BeginValue()); when it accepts the element, the array's context is
+// told, and no validator is made for the elements after it. The rest is the
+// library's member unchanged.
 template <>
 inline bool Schema<tarnwick::SchemaDocument>::EndValue(Context& context) const {
-  if (context.patternPropertiesValidatorCount > 0) {
+  if (context.patternPropertiesValidatorCount > 0 &&
+      context.objectPatternValidatorType == static_cast<typename Context::PatternValidatorType>(
+                                                tarnwick::fixes::kContainsValidator)) {
+    if (context.patternPropertiesValidators[0]->IsValid()) tarnwick::fixes::contains_matched(context);
+  } else if (context.patternPropertiesValidatorCount > 0) {
     bool otherValid = false;
     SizeType count = context.patternPropertiesValidatorCount;
     if (context.objectPatternValidatorType != Context::kPatternValidatorOnly)
@@ -163,15 +179,20 @@ inline bool Schema<tarnwick::SchemaDocument>::EndValue(Context& context) const {
 
   if (not_ && context.validators[notValidatorIndex_]->IsValid()) RAPIDJSON_INVALID_KEYWORD_RETURN(GetNotString());
 
+  if (type_ & tarnwick::fixes::kDraftKeywords)
+    if (const ValueType* failed = tarnwick::fixes::end_draft_keywords(*tarnwick::fixes::draft_keywords(this), context))
+      RAPIDJSON_INVALID_KEYWORD_RETURN((*failed));
+
   return true;
 }
 
 // Schema<SchemaDocument>::String(): the library's, with the length counted
 // by tarnwick::fixes::count_code_points() (see there), so that "minLength"
-// and "maxLength" hold for strings that are not well-formed UTF-8 too.
+// and "maxLength" hold for strings that are not well-formed UTF-8 too, and
+// the schema `false` failing with its own keyword.
 template <>
 inline bool Schema<tarnwick::SchemaDocument>::String(Context& context, const Ch* str, SizeType length, bool) const {
-  if (!(type_ & (1 << kStringSchemaType))) RAPIDJSON_INVALID_KEYWORD_RETURN(GetTypeString());
+  if (!(type_ & (1 << kStringSchemaType))) TARNWICK_TYPE_FAILURE_RETURN();
 
   if (minLength_ != 0 || maxLength_ != SizeType(~0)) {
     const SizeType count = tarnwick::fixes::count_code_points(str, length);

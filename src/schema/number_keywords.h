@@ -22,11 +22,13 @@ namespace internal {
 //    in unsigned arithmetic: the library negates the int64_t, which overflows
 //    for -9223372036854775808 (undefined behaviour);
 //  - a "minimum" or "maximum" that is a double is compared with the integer
-//    exactly (tarnwick::fixes::compare_integer), not through a double.
+//    exactly (tarnwick::fixes::compare_integer), not through a double;
+//  - under drafts 06 and 07, numeric "exclusiveMinimum" and
+//    "exclusiveMaximum" are judged after the library's keywords, and the
+//    schema `false` fails with its own keyword (so in CheckUint()).
 template <>
 inline bool Schema<tarnwick::SchemaDocument>::CheckInt(Context& context, int64_t i) const {
-  if (!(type_ & ((1 << kIntegerSchemaType) | (1 << kNumberSchemaType))))
-    RAPIDJSON_INVALID_KEYWORD_RETURN(GetTypeString());
+  if (!(type_ & ((1 << kIntegerSchemaType) | (1 << kNumberSchemaType)))) TARNWICK_TYPE_FAILURE_RETURN();
 
   if (!minimum_.IsNull()) {
     if (minimum_.IsInt64()) {
@@ -61,6 +63,10 @@ inline bool Schema<tarnwick::SchemaDocument>::CheckInt(Context& context, int64_t
       RAPIDJSON_INVALID_KEYWORD_RETURN(GetMultipleOfString());
   }
 
+  if (type_ & tarnwick::fixes::kDraftKeywords)
+    if (const ValueType* failed = tarnwick::fixes::exclusive_bounds(*tarnwick::fixes::draft_keywords(this), i))
+      RAPIDJSON_INVALID_KEYWORD_RETURN((*failed));
+
   return true;
 }
 
@@ -69,8 +75,7 @@ inline bool Schema<tarnwick::SchemaDocument>::CheckInt(Context& context, int64_t
 // exactly (tarnwick::fixes::compare_integer), not through a double.
 template <>
 inline bool Schema<tarnwick::SchemaDocument>::CheckUint(Context& context, uint64_t i) const {
-  if (!(type_ & ((1 << kIntegerSchemaType) | (1 << kNumberSchemaType))))
-    RAPIDJSON_INVALID_KEYWORD_RETURN(GetTypeString());
+  if (!(type_ & ((1 << kIntegerSchemaType) | (1 << kNumberSchemaType)))) TARNWICK_TYPE_FAILURE_RETURN();
 
   if (!minimum_.IsNull()) {
     if (minimum_.IsUint64()) {
@@ -102,6 +107,10 @@ inline bool Schema<tarnwick::SchemaDocument>::CheckUint(Context& context, uint64
     } else if (!tarnwick::fixes::is_multiple(i, multipleOf_))
       RAPIDJSON_INVALID_KEYWORD_RETURN(GetMultipleOfString());
   }
+
+  if (type_ & tarnwick::fixes::kDraftKeywords)
+    if (const ValueType* failed = tarnwick::fixes::exclusive_bounds(*tarnwick::fixes::draft_keywords(this), i))
+      RAPIDJSON_INVALID_KEYWORD_RETURN((*failed));
 
   return true;
 }

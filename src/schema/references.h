@@ -15,6 +15,7 @@
 #include <utility>
 
 #include "specializations.h"
+#include "identifiers.h"
 
 namespace tarnwick {
 namespace fixes {
@@ -48,13 +49,16 @@ class References {
   typedef CompiledSchema::PointerType Pointer;
 
   // What following a "$ref" object to the end of its chain gives: a loop, or
-  // the last "$ref" value of the chain (whose pointer names the target).
+  // the last "$ref" object of the chain (whose reference names the target).
   struct Outcome {
     bool loop;
     const Value* last;
   };
 
-  explicit References(const Value& document) : document_(document) {}
+  explicit References(const Value& document) : identifiers(0), document_(document) {}
+
+  // Under drafts 06 and 07, the base URIs of the document (see local_reference()).
+  const Identifiers* identifiers;
 
   // The value that `pointer` names in the document, as Pointer::Get() finds it.
   const Value* Get(const Pointer& pointer) {
@@ -99,6 +103,28 @@ class References {
   std::unordered_map<const Value*, Outcome> outcomes_;
   std::unordered_map<const Value*, std::unordered_map<std::string, const Value*> > members_;
 };
+
+// The local reference that `object` makes: its "$ref" value when that names a
+// schema of the same document, with `pointer` set to where it leads; else
+// null. Under draft 04 (no identifiers) a local reference is a string
+// starting with "#" that reads as a pointer (parse_reference_fragment());
+// under drafts 06 and 07 it is resolved against the base URI in force.
+inline const rapidjson::Value* local_reference(const rapidjson::Value& object, SchemaPointer* pointer,
+                                               SchemaAllocator* allocator) {
+  if (!object.IsObject()) return 0;
+  rapidjson::Value::ConstMemberIterator itr = object.FindMember("$ref");
+  if (itr == object.MemberEnd() || !itr->value.IsString()) return 0;
+  const References* references = allocator ? allocator->references : 0;
+  if (references && references->identifiers) {
+    const int found = references->identifiers->Target(&object, itr->value, pointer);
+    if (found >= 0) return found ? &itr->value : 0;
+  }
+  const rapidjson::SizeType len = itr->value.GetStringLength();
+  const char* s = itr->value.GetString();
+  if (len == 0 || s[0] != '#') return 0;  // not a local reference
+  if (!parse_reference_fragment(s, len, pointer, allocator)) return 0;
+  return &itr->value;
+}
 
 }  // namespace fixes
 }  // namespace tarnwick

@@ -18,6 +18,22 @@ RAPIDJSON_NAMESPACE_BEGIN
 // defined, with what it mends, further down.
 namespace internal {
 template <>
+inline Schema<tarnwick::SchemaDocument>::~Schema();
+template <>
+inline bool Schema<tarnwick::SchemaDocument>::Null(Context& context) const;
+template <>
+inline bool Schema<tarnwick::SchemaDocument>::Bool(Context& context, bool) const;
+template <>
+inline bool Schema<tarnwick::SchemaDocument>::Double(Context& context, double d) const;
+template <>
+inline bool Schema<tarnwick::SchemaDocument>::StartObject(Context& context) const;
+template <>
+inline bool Schema<tarnwick::SchemaDocument>::StartArray(Context& context) const;
+template <>
+inline bool Schema<tarnwick::SchemaDocument>::EndArray(Context& context, SizeType elementCount) const;
+template <>
+inline bool Schema<tarnwick::SchemaDocument>::BeginValue(Context& context) const;
+template <>
 inline Schema<tarnwick::SchemaDocument>::Schema(tarnwick::SchemaDocument* schemaDocument, const PointerType& p,
                                                 const ValueType& value, const ValueType& document,
                                                 AllocatorType* allocator);

@@ -52,6 +52,10 @@ inline bool Schema<tarnwick::SchemaDocument>::CreateParallelValidator(Context& c
     }
   }
 
+  // Drafts 06/07: the hasher of "const", the validators of "if", "then", "else".
+  if (type_ & tarnwick::fixes::kDraftKeywords)
+    tarnwick::fixes::start_draft_keywords(*tarnwick::fixes::draft_keywords(this), context);
+
   return true;
 }
 }  // namespace internal

@@ -67,7 +67,13 @@ class Hasher<UTF8<>, tarnwick::SchemaAllocator> {
  public:
   typedef char Ch;
 
-  explicit Hasher(tarnwick::SchemaAllocator* = 0, size_t = 0) {}
+  explicit Hasher(tarnwick::SchemaAllocator* = 0, size_t = 0) : limit_(static_cast<size_t>(-1)), over_(false) {}
+
+  // A value whose form grows beyond `limit` bytes can equal no value of a
+  // form that long ("const"): the form is dropped and no longer kept, so
+  // the memory it takes stays within the limit. Over() tells.
+  void Limit(size_t limit) { limit_ = limit; }
+  bool Over() const { return over_; }
 
   bool Null() { return Tag('n'); }
   bool Bool(bool b) { return Tag(b ? 't' : 'f'); }
@@ -90,15 +96,18 @@ class Hasher<UTF8<>, tarnwick::SchemaAllocator> {
   bool RawNumber(const Ch* str, SizeType len, bool) { return Bytes('r', str, len); }
   bool String(const Ch* str, SizeType len, bool) { return Bytes('s', str, len); }
   bool Key(const Ch* str, SizeType len, bool) {
+    if (over_) return true;
     if (!frames_.empty()) frames_.back().members.push_back(form_.size());
     return Bytes('s', str, len);
   }
   bool StartObject() {
+    if (over_) return true;
     frames_.push_back(Frame(form_.size()));
     form_ += 'O';
-    return true;
+    return Check();
   }
   bool EndObject(SizeType) {
+    if (over_) return true;
     Frame frame;
     std::swap(frame, frames_.back());
     frames_.pop_back();
@@ -114,17 +123,19 @@ class Hasher<UTF8<>, tarnwick::SchemaAllocator> {
       for (size_t i = 0; i < members.size(); ++i) form_ += members[i];
     }
     form_ += '}';
-    return true;
+    return Check();
   }
   bool StartArray() {
+    if (over_) return true;
     frames_.push_back(Frame(form_.size()));
     form_ += 'A';
-    return true;
+    return Check();
   }
   bool EndArray(SizeType) {
+    if (over_) return true;
     frames_.pop_back();
     form_ += ']';
-    return true;
+    return Check();
   }
 
   bool IsValid() const { return frames_.empty() && !form_.empty(); }
@@ -151,30 +162,43 @@ class Hasher<UTF8<>, tarnwick::SchemaAllocator> {
     std::vector<size_t> members;  // where each member (name, then value) begins
   };
 
-  bool Tag(char tag) {
-    form_ += tag;
+  RAPIDJSON_FORCEINLINE bool Check() { return form_.size() > limit_ ? Drop() : true; }
+  bool Drop() {
+    over_ = true;
+    std::string().swap(form_);
+    std::vector<Frame>().swap(frames_);
     return true;
   }
+  RAPIDJSON_FORCEINLINE bool Tag(char tag) {
+    if (over_) return true;
+    form_ += tag;
+    return Check();
+  }
   bool Number(uint64_t integer, double d) {
+    if (over_) return true;
     uint64_t bits;
     std::memcpy(&bits, &d, sizeof bits);
     form_ += 'N';
     Append64(integer);
     Append64(bits);
-    return true;
+    return Check();
   }
   bool Bytes(char tag, const Ch* str, SizeType len) {
+    if (over_) return true;
     form_ += tag;
     Append64(len);
+    if (len > limit_) return Drop();  // a string longer than the limit is never copied
     form_.append(str, len);
-    return true;
+    return Check();
   }
-  void Append64(uint64_t x) {
+  RAPIDJSON_FORCEINLINE void Append64(uint64_t x) {
     for (int i = 7; i >= 0; --i) form_ += static_cast<char>((x >> (8 * i)) & 0xff);
   }
 
   std::string form_;
   std::vector<Frame> frames_;
+  size_t limit_;
+  bool over_;
 };
 
 }  // namespace internal

@@ -273,6 +273,7 @@ test_that("the JSON-Schema-Test-Suite's draft-04 pattern cases pass", {
   # from the suite's pattern, patternProperties and optional regex files.
   cases <- utils::read.delim(test_path("fixtures", "json-schema-test-suite", "cases.tsv"), quote = "",
                              encoding = "UTF-8", stringsAsFactors = FALSE, colClasses = "character")
+  cases <- cases[cases$draft == "draft4", ]
   for (i in seq_len(nrow(cases))) {
     res <- validate_json_with_schema(cases$data[i], cases$schema[i])
     expect_identical(res$value, if (cases$valid[i] == "TRUE") 0 else 200,
