@@ -14,22 +14,6 @@
 
 namespace tarnwick {
 
-#ifndef TARNWICK_SCHEMA_DRAFTS_H
-// The draft whose rules a schema document follows, for an engine that does
-// not say (its schema/drafts.h does, and then these give way to its own): the
-// root's "$schema" alone chooses, draft 06 or 07 when it names one of them
-// (http or https, with or without one trailing "#"), draft 04 for everything
-// else (no "$schema", another draft, a root that is no object).
-enum Draft { kDraft04 = 4, kDraft06 = 6, kDraft07 = 7 };
-
-// "draft-04", "draft-06" or "draft-07".
-inline const char* draft_name(Draft draft) {
-  return draft == kDraft06 ? "draft-06" : draft == kDraft07 ? "draft-07" : "draft-04";
-}
-
-Draft draft_of_root(const rapidjson::Value& root);  // schema_notices_keywords.cpp
-#endif
-
 struct SchemaNotice {
   std::string kind;     // "unknown keyword", "remote reference", "invalid pattern", "not a schema", "other draft"
   std::string pointer;  // the place, as a URI-fragment JSON Pointer ("#/properties/a/format")
@@ -121,24 +105,6 @@ class LocalReferences {
   std::unordered_map<std::string, const Value*> documents_;    // base -> the root or the schema with that "$id"
   std::unordered_map<std::string, const Value*> anchors_;      // "$id" with a name fragment -> its schema
 };
-
-#ifndef TARNWICK_SCHEMA_IDENTIFIERS_H
-// URI references, for an engine that does not resolve them itself (its
-// schema/identifiers.h does, and then these give way to its own); in
-// uri_references.cpp.
-namespace fixes {
-// `reference` resolved against `base` (RFC 3986 section 5.2.2), without its
-// fragment; `fragment` gets the fragment and `has_fragment` whether there is
-// one.
-std::string resolve_uri(const std::string& base, const std::string& reference, std::string* fragment,
-                        bool* has_fragment);
-// `length` bytes at `fragment` (starting with "#") read as a JSON Pointer in
-// URI fragment form, the characters RFC 3986 allows in a fragment
-// ($ ! & ' ( ) * + , ; = : @ ?) taken literally; false when it is none.
-bool parse_reference_fragment(const char* fragment, size_t length, SchemaDocument::PointerType* out,
-                              SchemaAllocator* allocator);
-}  // namespace fixes
-#endif
 
 }  // namespace tarnwick
 

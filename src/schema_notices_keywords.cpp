@@ -124,20 +124,6 @@ const char* drafts_with(const Value& name) {
   return 0;
 }
 
-#ifndef TARNWICK_SCHEMA_DRAFTS_H
-Draft draft_of_root(const Value& root) {
-  if (!root.IsObject()) return kDraft04;
-  Value::ConstMemberIterator declared = root.FindMember("$schema");
-  if (declared == root.MemberEnd() || !declared->value.IsString()) return kDraft04;
-  std::string uri(declared->value.GetString(), declared->value.GetStringLength());
-  if (uri.compare(0, 8, "https://") == 0) uri.replace(0, 8, "http://");
-  if (!uri.empty() && uri[uri.size() - 1] == '#') uri.erase(uri.size() - 1);
-  if (uri == "http://json-schema.org/draft-06/schema") return kDraft06;
-  if (uri == "http://json-schema.org/draft-07/schema") return kDraft07;
-  return kDraft04;
-}
-#endif
-
 const char* draft_words(Draft draft) {
   switch (draft) {
     case kDraft06:
