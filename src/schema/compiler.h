@@ -442,7 +442,7 @@ inline Schema<tarnwick::SchemaDocument>::Schema(tarnwick::SchemaDocument* schema
 
   if (allocator_)
     tarnwick::fixes::note_early_stop(allocator_->early_stops, this, value, allOf_, anyOf_, oneOf_, properties_,
-                                     propertyCount_);
+                                     propertyCount_, draft);
 }
 }  // namespace internal
 RAPIDJSON_NAMESPACE_END

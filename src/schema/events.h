@@ -32,6 +32,8 @@
 #include <vector>
 
 #include "budgets.h"
+#include "drafts.h"
+#include "values.h"
 
 namespace tarnwick {
 namespace fixes {
@@ -56,6 +58,11 @@ struct EarlyStop {
   // Schema dependencies: (validator index, property index); a failed one
   // decides once its property is present.
   std::vector<std::pair<SizeType, SizeType> > dependencies;
+  // Drafts 06 and 07, where the schema judges nothing else first: "const"
+  // decides once the value's form has outgrown the constant's; "else" once
+  // the "if" and "else" validators (at these indexes) have both failed.
+  bool const_outgrown;
+  SizeType if_index, else_index;  // else_index 0: no such stop
 };
 
 // The early stops of one compiled schema document, by schema.
@@ -88,24 +95,40 @@ inline bool keyword_inert(const rapidjson::Value& name) {
 // The early stops of the schema compiled from `value`, recorded in `table`
 // under `schema` when it has any. Called by the schema constructor with its
 // own fields.
+//
+// Under drafts 06 and 07 (`draft` set) "const" and "if"/"then"/"else" are
+// judged at the end after all of those, so they do not hold back the
+// others' stops; they stop early themselves only where nothing else is
+// judged at the end ("not" included) and, for "else", no "const" either.
 template <class SchemaArray, class Property>
 void note_early_stop(EarlyStops*& table, const void* schema, const rapidjson::Value& value, const SchemaArray& allOf,
                      const SchemaArray& anyOf, const SchemaArray& oneOf, const Property* properties,
-                     SizeType propertyCount) {
-  bool all = false, any = false, dependencies = false;
+                     SizeType propertyCount, const DraftKeywords* draft) {
+  bool all = false, any = false, one = false, dependencies = false, negation = false;
   for (rapidjson::Value::ConstMemberIterator m = value.MemberBegin(); m != value.MemberEnd(); ++m) {
     if (keyword_is(m->name, "allOf"))
       all = true;
     else if (keyword_is(m->name, "anyOf"))
       any = true;
     else if (keyword_is(m->name, "oneOf"))
-      continue;
+      one = true;
     else if (keyword_is(m->name, "dependencies"))
       dependencies = true;
+    else if (keyword_is(m->name, "not"))
+      negation = true;
+    else if (draft && (keyword_is(m->name, "const") || keyword_is(m->name, "if") || keyword_is(m->name, "then") ||
+                       keyword_is(m->name, "else")))
+      continue;
     else if (!keyword_inert(m->name))
       return;
   }
   EarlyStop stop = EarlyStop();
+  const bool judged_before_drafts = all || any || one || dependencies || negation;
+  if (draft && !judged_before_drafts) {
+    stop.const_outgrown = draft->const_form != 0;
+    if (draft->if_schema && draft->else_schema && !draft->const_form)
+      stop.if_index = draft->if_index, stop.else_index = draft->if_index + (draft->then_schema ? 2 : 1);
+  }
   // "dependencies" is judged before all three, "allOf" before "anyOf", and
   // both before "oneOf".
   if (!dependencies && allOf.schemas) stop.all_begin = allOf.begin, stop.all_count = allOf.count;
@@ -114,7 +137,9 @@ void note_early_stop(EarlyStops*& table, const void* schema, const rapidjson::Va
   for (SizeType i = 0; i < propertyCount; i++)
     if (!properties[i].dependencies && properties[i].dependenciesSchema)
       stop.dependencies.push_back(std::make_pair(properties[i].dependenciesValidatorIndex, i));
-  if (!stop.all_count && !stop.any_count && !stop.one_count && stop.dependencies.empty()) return;
+  if (!stop.all_count && !stop.any_count && !stop.one_count && stop.dependencies.empty() && !stop.const_outgrown &&
+      !stop.else_index)
+    return;
   if (!table) table = new EarlyStops;
   if (!stop.dependencies.empty()) table->dependencies = true;
   table->schemas[schema] = stop;
@@ -141,7 +166,17 @@ const char* decided(const EarlyStop& stop, const Context& context) {
     if (!v[i]->IsValid()) return SchemaType::GetAllOfString().GetString();
   if (stop.any_count && all_failed(v, stop.any_begin, stop.any_count)) return SchemaType::GetAnyOfString().GetString();
   if (stop.one_count && all_failed(v, stop.one_begin, stop.one_count)) return SchemaType::GetOneOfString().GetString();
+  if (stop.else_index && !v[stop.if_index]->IsValid() && !v[stop.else_index]->IsValid()) return "else";
   return 0;
+}
+
+// Whether the "const" of `context`'s schema fails now: its hasher has kept
+// more than the constant's form (it does so only under "const").
+template <class Context>
+bool const_outgrown(const EarlyStops* table, const Context& context) {
+  if (!table || !context.hasher || !static_cast<const ValueForm*>(context.hasher)->Over()) return false;
+  std::unordered_map<const void*, EarlyStop>::const_iterator found = table->schemas.find(context.schema);
+  return found != table->schemas.end() && found->second.const_outgrown;
 }
 
 template <class Context>
@@ -280,7 +315,11 @@ inline void tarnwick::SchemaValidator::AppendToken(const Ch* str, SizeType len) 
                for (Context* context = schemaStack_.template Bottom<Context>();                                     \
                     context != schemaStack_.template End<Context>(); context++) {                                   \
                  bool failed_ = false;                                                                              \
-                 if (context->hasher) static_cast<HasherType*>(context->hasher)->method arg2;                       \
+                 if (context->hasher) {                                                                             \
+                   static_cast<HasherType*>(context->hasher)->method arg2;                                          \
+                   if (tarnwick::fixes::const_outgrown(schemaDocument_->allocator_->early_stops, *context))         \
+                     stop = context, stop_keyword = "const";                                                        \
+                 }                                                                                                  \
                  if (context->validators)                                                                           \
                    for (SizeType i_ = 0; i_ < context->validatorCount; i_++) {                                      \
                      GenericSchemaValidator* v_ = static_cast<GenericSchemaValidator*>(context->validators[i_]);     \

@@ -46,6 +46,28 @@ early_stopping_cases <- list(
        '[1, 2]', 200, invalid_msg("#", "oneOf", "#"), NA)
 )
 
+# Drafts 06 and 07: "const" once the value has outgrown the constant, "else"
+# once "if" and "else" have both failed, and their effect on the others.
+draft07 <- function(rest) paste0('{"$schema": "http://json-schema.org/draft-07/schema#", ', rest, "}")
+early_stopping_cases <- c(early_stopping_cases, list(
+  list("const outgrown", draft07('"const": ["a"]'), '["a", "bbbbbbbbbbbbbbbbbbbb", "c"]',
+       200, invalid_msg("#", "const", "#"), '["a", "bbbbbbbbbbbbbbbbbbbb"'),
+  list("const outgrown in an element", draft07('"items": {"const": {"a": 1}}'), '[{"a": 1}, {"a": 1, "bbbbbbbbbbbb": 2}]',
+       200, invalid_msg("#/items", "const", "#/1"), '[{"a": 1}, {"a": 1, "bbbbbbbbbbbb"'),
+  list("if and else both failed", draft07('"if": {"items": {"type": "string"}}, "else": {"items": {"type": "boolean"}}'),
+       '[1, true, "x"]', 200, invalid_msg("#", "else", "#"), '[1'),
+  list("allOf beside const", draft07('"allOf": [{"items": {"type": "string"}}], "const": ["a"]'),
+       '[1, "a"]', 200, invalid_msg("#", "allOf", "#"), '[1'),
+  list("not beside const", draft07('"const": ["a"], "not": {"items": {"type": "string"}}'),
+       '["a", "bbbbbbbbbbbbbbbbbbbb"]', 200, invalid_msg("#", "not", "#"), NA),
+  list("items beside const", draft07('"const": ["a"], "items": {"maxLength": 3}'),
+       '["a", "bbbbbbbbbbbbbbbbbbbb"]', 200, invalid_msg("#/items", "maxLength", "#/1"), NA),
+  list("const beside if and else", draft07('"const": [1], "if": {"items": {"type": "string"}}, "else": {"items": {"type": "boolean"}}'),
+       '[1, 2]', 200, invalid_msg("#", "const", "#"), NA),
+  list("then decides only at the end", draft07('"if": {"items": {"type": "string"}}, "then": {"maxItems": 1}'),
+       '["a", "b"]', 200, invalid_msg("#", "then", "#"), NA)
+))
+
 test_that("complete documents keep their code and message", {
   for (case in early_stopping_cases) {
     res <- validate_json_with_schema(case[[3]], case[[2]])
@@ -67,6 +89,8 @@ test_that("a violation the end of the value decides still reads to the syntax er
   res <- validate_json_with_schema('[1, "x", }', '{"allOf": [{"items": {"type": "string"}}], "minItems": 9}')
   expect_identical(res$value, 100)
   expect_identical(res$message, reader_parse_msg(9, "Invalid value."))
+  res <- validate_json_with_schema('["a", "bbbbbbbbbbbbbbbbbbbb", }', draft07('"const": ["a"], "not": {"items": {"type": "string"}}'))
+  expect_identical(res$value, 100)
   res <- validate_json_with_schema('{"a": 1, "b": 2 ]', '{"dependencies": {"a": {"properties": {"b": {"type": "string"}}}}, "required": ["z"]}')
   expect_identical(res$value, 100)
 })
