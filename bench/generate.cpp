@@ -102,12 +102,11 @@ std::string lower(const char* s) {
   return out;
 }
 
-void record(Writer& out, Random& random, unsigned long long id, bool invalid) {
-  char text[64];
+// The fields both record forms share, from the name to the status: one
+// person drawn from the lists.
+void person(Writer& out, Random& random, unsigned long long id) {
   const char* first = pick(random, kFirst);
   const char* last = pick(random, kLast);
-  out.put("{\"id\":");
-  out.number(id);
   out.put(",\"name\":\"");
   out.put(first);
   out.put(" ");
@@ -117,6 +116,13 @@ void record(Writer& out, Random& random, unsigned long long id, bool invalid) {
   out.number(id % 1000);
   out.put("@example.org\",\"status\":\"");
   out.put(pick(random, kStatus));
+}
+
+void record(Writer& out, Random& random, unsigned long long id, bool invalid) {
+  char text[64];
+  out.put("{\"id\":");
+  out.number(id);
+  person(out, random, id);
   unsigned cents = random.below(10001);
   // The invalid record draws the same numbers as the valid one, so every
   // record after it is the same in both documents.
@@ -156,19 +162,9 @@ void record(Writer& out, Random& random, unsigned long long id, bool invalid) {
 // that the draft-07 schema describes.
 void record07(Writer& out, Random& random, unsigned long long id, bool invalid) {
   char text[64];
-  const char* first = pick(random, kFirst);
-  const char* last = pick(random, kLast);
   out.put(invalid ? "{\"kind\":\"supplier\",\"id\":" : "{\"kind\":\"customer\",\"id\":");
   out.number(id + 1);
-  out.put(",\"name\":\"");
-  out.put(first);
-  out.put(" ");
-  out.put(last);
-  out.put("\",\"email\":\"");
-  out.put(lower(first) + "." + lower(last));
-  out.number(id % 1000);
-  out.put("@example.org\",\"status\":\"");
-  out.put(pick(random, kStatus));
+  person(out, random, id);
   unsigned cents = random.below(10000);
   std::snprintf(text, sizeof text, "\",\"score\":%u.%02u", cents / 100, cents % 100);
   out.put(text);
