@@ -580,7 +580,7 @@ source_info <- read_lines(file.path(build, "bench-source.txt"))
 versions <- c(
   paste0("- tarnwick ", r_pkg_version("tarnwick", all_libs), ", built from its ", if (length(source_info)) source_info[1] else "sources"),
   paste0("- ", R.version.string, "; Rcpp ", r_pkg_version("Rcpp", all_libs)),
-  paste0("- rapidjson ", sh("dpkg-query -W -f='${Version}' rapidjson-dev")),
+  "- rapidjson 1.1.0 (the copy vendored in src/vendor/rapidjson)",
   paste0("- C++ drivers built as R builds the package: ", paste(read_lines(file.path(build, "bench-cxx.txt")), collapse = " ")),
   paste0("- jsonvalidate ", r_pkg_version("jsonvalidate", all_libs), " with V8 ", r_pkg_version("V8", all_libs),
          " (", sh(paste0("Rscript -e '.libPaths(c(\"", paste(bench_libs, collapse = "\",\""), "\", .libPaths())); cat(V8::engine_info()$version)'")), ")"),

@@ -39,7 +39,7 @@ load_start=$(cut -d" " -f1-3 /proc/loadavg)
 build=$PWD/.build/bench-drafts
 mkdir -p "$build"
 cxx="$(R CMD config CXX17) $(R CMD config CXX17STD)"
-cxxflags="$(R CMD config CXX17FLAGS) -DNDEBUG"
+cxxflags="$(R CMD config CXX17FLAGS) -DNDEBUG $(bash tools/engine-sources.sh --cflags)"
 libs=$(bash tools/engine-sources.sh --libs)
 
 echo "== building: base $base, new from $pkg"

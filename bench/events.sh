@@ -19,7 +19,7 @@ work=.build/bench-events
 data=$work/data
 mkdir -p "$data"
 cxx="$(R CMD config CXX17) $(R CMD config CXX17STD)"
-cxxflags="$(R CMD config CXX17FLAGS) -DNDEBUG"
+cxxflags="$(R CMD config CXX17FLAGS) -DNDEBUG $(bash tools/engine-sources.sh --cflags)"
 libs=$(bash tools/engine-sources.sh --libs)
 
 build() {  # build SRC_DIR OUT

@@ -20,7 +20,7 @@ reps=${REPS:-5}
 build=.build/bench-numbers
 mkdir -p "$build"
 cxx="$(R CMD config CXX17) $(R CMD config CXX17STD)"
-cxxflags="$(R CMD config CXX17FLAGS) -DNDEBUG"
+cxxflags="$(R CMD config CXX17FLAGS) -DNDEBUG $(bash tools/engine-sources.sh --cflags)"
 
 rm -rf "$build/base" && mkdir -p "$build/base"
 git archive "$base" src bench/driver.cpp | tar -x -C "$build/base"

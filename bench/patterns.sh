@@ -52,7 +52,7 @@ PY
 
 build_driver() {  # build_driver SRC_DIR OUT
   # shellcheck disable=SC2046
-  g++ -std=gnu++17 -O2 -DNDEBUG -I"$1/src" -o "$2" "$1/bench/driver.cpp" $(bash tools/engine-sources.sh "$1/src") \
+  g++ -std=gnu++17 -O2 -DNDEBUG -I"$1/src" $(bash tools/engine-sources.sh --cflags) -o "$2" "$1/bench/driver.cpp" $(bash tools/engine-sources.sh "$1/src") \
     $(bash tools/engine-sources.sh --libs)
 }
 g++ -std=gnu++11 -O2 -o "$work/generate" bench/generate.cpp

@@ -145,7 +145,7 @@ echo "$source_desc" > "$build/bench-source.txt"
 # The engine is built the way R builds the package: R's compiler and flags,
 # -DNDEBUG. Every source of the package except those that need R.
 cxx="$(R CMD config CXX17 2>/dev/null) $(R CMD config CXX17STD 2>/dev/null)"; [ -n "${cxx// /}" ] || cxx="g++ -std=gnu++17"
-cxxflags="$(R CMD config CXX17FLAGS 2>/dev/null) $(R CMD config CPPFLAGS 2>/dev/null) -DNDEBUG -fpic"
+cxxflags="$(R CMD config CXX17FLAGS 2>/dev/null) $(R CMD config CPPFLAGS 2>/dev/null) -DNDEBUG -fpic $(bash tools/engine-sources.sh --cflags)"
 engine_src=$(bash tools/engine-sources.sh "$snap/src")
 echo "$cxx $cxxflags" > "$build/bench-cxx.txt"
 $cxx $cxxflags -I"$snap/src" -o "$bin/driver" bench/driver.cpp $engine_src $(bash tools/engine-sources.sh --libs) || { echo "driver does not build" >&2; exit 1; }

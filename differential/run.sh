@@ -39,7 +39,6 @@ missing=()
 if [ -x "$python" ] && ! "$python" -c 'import jsonschema' >/dev/null 2>&1; then
   missing+=(python3-jsonschema)
 fi
-[ -f /usr/include/rapidjson/schema.h ] || [ -n "${RAPIDJSON_INCLUDE_DIR:-}" ] || missing+=(rapidjson-dev)
 command -v "$CXX" >/dev/null 2>&1 || missing+=(g++)
 command -v node >/dev/null 2>&1 || missing+=(nodejs)
 command -v npm >/dev/null 2>&1 || missing+=(npm)
@@ -60,7 +59,8 @@ build=.build/differential
 [ "$src" = src ] || build=.build/differential-$(basename "$src")
 mkdir -p "$build"
 includes=(-I"$src")
-[ -n "${RAPIDJSON_INCLUDE_DIR:-}" ] && includes+=(-I"$RAPIDJSON_INCLUDE_DIR")
+read -r -a cflags <<< "$(bash tools/engine-sources.sh --cflags "$src")"
+includes+=("${cflags[@]}")
 mapfile -t sources < <(echo differential/driver.cpp; bash tools/engine-sources.sh "$src")
 stamp=$( (echo "$src"; cat "${sources[@]}" "$src"/*.h "$src"/schema/*.h) | cksum)
 if [ ! -x "$build/driver" ] || [ "$(cat "$build/stamp" 2>/dev/null)" != "$stamp" ]; then

@@ -12,7 +12,7 @@
 #   FUZZ_REV=REV            build the engine from src/ of git revision REV
 #                           instead of the working tree
 #
-# Installs clang-14 and libclang-rt-14-dev (and rapidjson-dev) with apt-get when
+# Installs clang-14 and libclang-rt-14-dev with apt-get when
 # they are missing and this runs as root; otherwise says what to install and
 # stops. Builds into .build/fuzz; the working corpus grows in
 # .build/fuzz/corpus, so the committed seeds in fuzz/corpus stay small.
@@ -33,7 +33,6 @@ esac
 jobs=${FUZZ_JOBS:-1}
 
 CXX=${FUZZ_CXX:-clang++-14}
-rapidjson_dir=${RAPIDJSON_INCLUDE_DIR:-}
 
 # --- toolchain ---------------------------------------------------------------
 missing=()
@@ -44,17 +43,11 @@ if command -v "$CXX" >/dev/null 2>&1; then
 else
   missing+=(libclang-rt-14-dev)
 fi
-if [ -z "$rapidjson_dir" ]; then
-  if [ -f /usr/include/rapidjson/schema.h ]; then rapidjson_dir=/usr/include
-  elif [ -f /usr/local/include/rapidjson/schema.h ]; then rapidjson_dir=/usr/local/include
-  else missing+=(rapidjson-dev); fi
-fi
 
 [ -f /usr/include/re2/re2.h ] || missing+=(libre2-dev)
 [ -f /usr/include/pcre2.h ] || missing+=(libpcre2-dev)
 
 bash tools/install-missing.sh ${missing[@]+"${missing[@]}"}
-[ -n "$rapidjson_dir" ] || rapidjson_dir=/usr/include
 
 # --- build -------------------------------------------------------------------
 build=.build/fuzz
@@ -77,7 +70,8 @@ binary=$build/fuzz_engine
 flags=(-std=c++17 -O2 -g -DNDEBUG -fno-omit-frame-pointer
        -fsanitize=fuzzer,address,undefined,float-divide-by-zero
        -fno-sanitize-recover=all -fsanitize-ignorelist="$root/fuzz/ubsan.ignorelist")
-[ "$rapidjson_dir" = /usr/include ] || flags+=(-I"$rapidjson_dir")
+read -r -a cflags <<< "$(bash tools/engine-sources.sh --cflags)"
+flags+=("${cflags[@]}")
 
 # The frozen engine (fuzz/oracle/): its own shared object, every symbol hidden
 # but its one entry, bound to itself (-Bsymbolic), so that its specializations

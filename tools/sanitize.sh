@@ -14,11 +14,10 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
 
-# R, Rcpp, testthat and the rapidjson headers: tools/setup.sh installs them
+# R, Rcpp and testthat: tools/setup.sh installs them
 # when one is missing (it also installs the package into .lib, not needed here).
 if ! command -v Rscript >/dev/null 2>&1 ||
-   ! Rscript -e 'quit(status = !all(c("Rcpp", "testthat") %in% rownames(installed.packages())))' >/dev/null 2>&1 ||
-   { [ ! -f /usr/include/rapidjson/schema.h ] && [ -z "${RAPIDJSON_INCLUDE_DIR:-}" ]; }; then
+   ! Rscript -e 'quit(status = !all(c("Rcpp", "testthat") %in% rownames(installed.packages())))' >/dev/null 2>&1; then
   bash tools/setup.sh
 fi
 

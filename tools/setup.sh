@@ -14,8 +14,6 @@ else
   Rscript -e 'quit(status = !requireNamespace("cli", quietly = TRUE))' >/dev/null 2>&1 || missing+=(r-cran-cli)
   Rscript -e 'quit(status = !requireNamespace("future", quietly = TRUE))' >/dev/null 2>&1 || missing+=(r-cran-future)
 fi
-[ -f /usr/include/rapidjson/schema.h ] || [ -f /usr/local/include/rapidjson/schema.h ] ||
-  [ -n "${RAPIDJSON_INCLUDE_DIR:-}" ] || missing+=(rapidjson-dev)
 [ -f /usr/include/re2/re2.h ] || [ -f /usr/local/include/re2/re2.h ] || missing+=(libre2-dev)
 [ -f /usr/include/pcre2.h ] || [ -f /usr/local/include/pcre2.h ] || missing+=(libpcre2-dev)
 [ -f /usr/include/zlib.h ] || [ -f /usr/local/include/zlib.h ] || missing+=(zlib1g-dev)

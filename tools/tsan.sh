@@ -9,7 +9,6 @@ cd "$(dirname "$0")/.."
 CXX=${TSAN_CXX:-clang++-14}
 missing=()
 command -v "$CXX" >/dev/null 2>&1 || missing+=(clang-14)
-[ -f /usr/include/rapidjson/schema.h ] || [ -n "${RAPIDJSON_INCLUDE_DIR:-}" ] || missing+=(rapidjson-dev)
 [ -f /usr/include/zlib.h ] || missing+=(zlib1g-dev)
 [ -f /usr/include/re2/re2.h ] || missing+=(libre2-dev)
 [ -f /usr/include/pcre2.h ] || missing+=(libpcre2-dev)
@@ -19,7 +18,8 @@ build=.build/tsan
 mkdir -p "$build/work"
 mapfile -t sources < <(bash tools/engine-sources.sh src)
 includes=(-Isrc)
-[ -n "${RAPIDJSON_INCLUDE_DIR:-}" ] && includes+=(-I"$RAPIDJSON_INCLUDE_DIR")
+read -r -a cflags <<< "$(bash tools/engine-sources.sh --cflags)"
+includes+=("${cflags[@]}")
 "$CXX" -std=c++17 -O2 -g -DNDEBUG -fno-omit-frame-pointer -fsanitize=thread "${includes[@]}" \
   tools/tsan_batch.cpp "${sources[@]}" $(bash tools/engine-sources.sh --libs) -o "$build/tsan_batch"
 TSAN_OPTIONS="halt_on_error=1 exitcode=66 ${TSAN_OPTIONS:-}" "$build/tsan_batch" "$build/work"

@@ -22,7 +22,6 @@ command -v node >/dev/null 2>&1 || missing+=(nodejs)
 command -v npm >/dev/null 2>&1 || missing+=(npm)
 [ -f /usr/include/re2/re2.h ] || missing+=(libre2-dev)
 [ -f /usr/include/pcre2.h ] || missing+=(libpcre2-dev)
-[ -f /usr/include/rapidjson/schema.h ] || missing+=(rapidjson-dev)
 bash tools/install-missing.sh ${missing[@]+"${missing[@]}"}
 
 if [ ! -d "$build/node/node_modules/randexp" ]; then

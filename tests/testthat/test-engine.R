@@ -23,8 +23,9 @@ engine_test_binary <- function() {
   stamp <- paste(c(cxx, tools::md5sum(c(sources, headers))), collapse = " ")
   stamp_file <- file.path(build, "stamp")
   if (file.exists(binary) && file.exists(stamp_file) && identical(readLines(stamp_file), stamp)) return(binary)
+  cflags <- system2("bash", c(shQuote(listing), "--cflags"), stdout = TRUE)
   flags <- c("-O2", "-DNDEBUG", paste0("-I", file.path(root, "src")))
-  status <- system(paste(cxx, paste(shQuote(flags), collapse = " "), paste(shQuote(sources), collapse = " "),
+  status <- system(paste(cxx, paste(shQuote(flags), collapse = " "), cflags, paste(shQuote(sources), collapse = " "),
                          "-o", shQuote(binary), libs))
   if (status != 0) stop("the engine checks do not build")
   writeLines(stamp, stamp_file)
