@@ -182,8 +182,23 @@ inline Decimal decimal_of(double d) {
   return decimal_from_text(d);
 }
 
+// x + y mod n, for x, y < n, without overflow.
+inline uint64_t addmod(uint64_t x, uint64_t y, uint64_t n) {
+  return x >= n - y ? x - (n - y) : x + y;
+}
+
+// a * b mod n in standard C++ (no 128-bit type): one product when it fits in
+// 64 bits, otherwise doubling and adding over the bits of b.
 inline uint64_t mulmod(uint64_t a, uint64_t b, uint64_t n) {
-  return static_cast<uint64_t>(static_cast<unsigned __int128>(a) * b % n);
+  a %= n;
+  b %= n;
+  if (a <= UINT32_MAX && b <= UINT32_MAX) return a * b % n;
+  uint64_t result = 0;
+  for (; b; b >>= 1) {
+    if (b & 1) result = addmod(result, a, n);
+    a = addmod(a, a, n);
+  }
+  return result;
 }
 
 // 10^k mod n.
@@ -205,12 +220,12 @@ inline bool is_decimal_multiple(Decimal instance, Decimal divisor) {
   // m_i must be a multiple of m_d * 10^-k, which exceeds any 64-bit m_i
   // once -k passes 19.
   if (k < -19) return false;
-  unsigned __int128 factor = divisor.m;
+  uint64_t factor = divisor.m;
   for (int j = 0; j < -k; ++j) {
+    if (factor > instance.m / 10) return false;  // factor * 10 would exceed m_i
     factor *= 10;
-    if (factor > instance.m) return false;
   }
-  return instance.m % static_cast<uint64_t>(factor) == 0;
+  return instance.m % factor == 0;
 }
 
 }  // namespace tarnwick
