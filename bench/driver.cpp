@@ -18,6 +18,11 @@
 // line: "seconds=S code=C" (code 0 valid, 100 not well-formed, 200 invalid),
 // and for engine-phases "compile=S read=S" too.
 #include "engine.h"  // from the sources given with -I
+// The pipeline over any stream type (validate_streams); sources from before
+// it had a header of its own define it in engine.h.
+#if __has_include("read_document.h")
+#include "read_document.h"
+#endif
 #include "slurp.h"
 
 #include <rapidjson/filereadstream.h>

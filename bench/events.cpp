@@ -23,6 +23,11 @@
 #include "file_stream.h"
 #else
 #include "engine.h"  // from the sources given with -I
+// The pipeline over any stream type (validate_streams); sources from before
+// it had a header of its own define it in engine.h.
+#if __has_include("read_document.h")
+#include "read_document.h"
+#endif
 #endif
 #include "slurp.h"
 

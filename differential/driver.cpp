@@ -11,6 +11,11 @@
 #include <string>
 
 #include "engine.h"
+// The pipeline over any stream type (validate_streams); sources from before
+// it had a header of its own define it in engine.h.
+#if __has_include("read_document.h")
+#include "read_document.h"
+#endif
 
 namespace {
 

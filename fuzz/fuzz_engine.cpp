@@ -43,6 +43,7 @@
 // Half of the mutations are structure-aware (LLVMFuzzerCustomMutator at the
 // end of this file).
 #include "batch.h"  // from src/ (fuzz/run.sh puts it on the include path); includes engine.h
+#include "read_document.h"
 #include "schema_notices.h"
 #include "oracle/oracle.h"  // the frozen engine (fuzz/oracle/)
 
@@ -137,7 +138,7 @@ tarnwick::Verdict validate_with_limits(SchemaStream& schema, const std::string& 
   if (tree.HasParseError()) return tarnwick::schema_parse_failure(schema_source, tree);
   tarnwick::SchemaDocument compiled(tree.document);
   tarnwick::Validation validation(compiled, 0, limits);
-  validation.read(document);
+  validation.read_stream(document);
   return validation.verdict(kSuccess);
 }
 

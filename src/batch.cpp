@@ -12,7 +12,7 @@ namespace tarnwick {
 
 SharedSchema::SharedSchema(const char* text, size_t length, const std::string& ref) : state_(kCompiled) {
   SpanStream stream(text, length);
-  parse_schema_tree(stream, tree_);
+  parse_schema(stream, tree_);
   if (tree_.HasParseError()) {
     state_ = kNotWellFormed;
     return;
@@ -27,7 +27,7 @@ SharedSchema::SharedSchema(const char* text, size_t length, const std::string& r
     }
     allocator_.root = root.get();
   }
-  compiled_.reset(new SchemaDocument(tree_.document, 0, &allocator_));
+  compiled_.reset(compile_schema(tree_.document, &allocator_));
   allocator_.root = 0;
   if (root && !allocator_.root_found) {
     compiled_.reset();

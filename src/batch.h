@@ -74,29 +74,6 @@ class Stopped : public std::exception {
   const char* what() const throw() { return "validation was stopped"; }
 };
 
-// Bytes in memory as a reader's input stream. Unlike rapidjson's
-// StringStream it knows where the bytes end, so a NUL byte inside them is
-// told apart from the end (see outcome_of).
-class SpanStream {
- public:
-  typedef char Ch;
-  SpanStream(const char* data, size_t size) : begin_(data), p_(data), end_(data + size) {}
-  Ch Peek() const { return p_ < end_ ? *p_ : '\0'; }
-  Ch Take() { return p_ < end_ ? *p_++ : '\0'; }
-  size_t Tell() const { return static_cast<size_t>(p_ - begin_); }
-  bool exhausted() const { return p_ == end_; }
-  // Output members the reader names but never calls on an input stream.
-  Ch* PutBegin() { RAPIDJSON_ASSERT(false); return 0; }
-  void Put(Ch) { RAPIDJSON_ASSERT(false); }
-  void Flush() { RAPIDJSON_ASSERT(false); }
-  size_t PutEnd(Ch*) { RAPIDJSON_ASSERT(false); return 0; }
-
- private:
-  const char* begin_;
-  const char* p_;
-  const char* end_;
-};
-
 // The outcome of a finished validation. `exhausted` tells whether the reader
 // consumed its whole input; a document that parsed but was not (the reader
 // took a NUL byte for the end) is not well-formed: more follows its root.

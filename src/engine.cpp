@@ -5,6 +5,7 @@
 // (schema/corrections.h), so every pointer in a message names a position in the
 // user's own schema and "enum" values are compared as written.
 #include "engine.h"
+#include "read_document.h"
 
 #include <rapidjson/error/en.h>
 
@@ -17,6 +18,12 @@ Validation::Validation(const SchemaDocument& schema, Poll* poll, const InputLimi
     : validator_(schema, &state_), guard_(validator_, limits, poll), reader_(&reader_allocator_) {
   reader_allocator_.limits = limits;
 }
+
+Validation::~Validation() {}
+
+void Validation::read(DocumentStream& document) { read_stream(document); }
+
+void parse_schema(DocumentStream& stream, SchemaTree& tree) { parse_schema_tree(stream, tree); }
 
 Verdict Validation::verdict(const char* success_text) const {
   Verdict verdict;
@@ -38,6 +45,19 @@ Verdict Validation::verdict(const char* success_text) const {
     verdict.message = build_invalid_error_msg(validator_);
   }
   return verdict;
+}
+
+SchemaDocument* compile_schema(const rapidjson::Document& document, SchemaAllocator* allocator) {
+  return new SchemaDocument(document, 0, allocator);
+}
+
+Verdict judge(SchemaTree& tree, const std::string& schema_source,
+              const std::function<void(Validation&)>& read_document, const char* success_text, Poll* poll) {
+  if (tree.HasParseError()) return schema_parse_failure(schema_source, tree);
+  const std::unique_ptr<SchemaDocument> schema(compile_schema(tree.document));
+  Validation validation(*schema, poll);
+  read_document(validation);
+  return validation.verdict(success_text);
 }
 
 Verdict schema_parse_failure(std::string schema_source, const SchemaTree& tree) {

@@ -5,6 +5,8 @@
 #define TARNWICK_ENGINE_H
 
 #include <cstddef>
+#include <functional>
+#include <memory>
 #include <stdexcept>
 #include <string>
 
@@ -65,6 +67,7 @@ class Pattern {
 #include <rapidjson/schema.h>
 #include <rapidjson/stringbuffer.h>
 
+#include "document_stream.h"
 #include "file_stream.h"
 #include "numbers.h"
 #include "schema/corrections.h"
@@ -203,6 +206,10 @@ struct SchemaTree {
 };
 
 // Parses a schema stream into `tree`, with kParseFlags.
+void parse_schema(DocumentStream& stream, SchemaTree& tree);
+
+// The same over a stream of any type; instantiated by engine.cpp for the
+// package's one stream type, by read_document.h for others.
 template <class Stream>
 void parse_schema_tree(Stream& stream, SchemaTree& tree) {
   struct Generator {
@@ -228,13 +235,14 @@ void parse_schema_tree(Stream& stream, SchemaTree& tree) {
 class Validation {
  public:
   explicit Validation(const SchemaDocument& schema, Poll* poll = 0, const InputLimits& limits = InputLimits());
+  ~Validation();
 
+  // Streams `document` through the validator.
+  void read(DocumentStream& document);
+  // The same over a stream of another type (read_document.h), for programs
+  // that read through rapidjson's own streams.
   template <class Stream>
-  void read(Stream& document) {
-    state_.stack_base = current_frame();
-    state_.top = &validator_;
-    reader_.Parse<kParseFlags>(document, guard_);
-  }
+  void read_stream(Stream& document);
 
   Verdict verdict(const char* success_text) const;
   const Reader& reader() const { return reader_; }
@@ -250,31 +258,18 @@ class Validation {
   Reader reader_;
 };
 
+// The schema tree compiled: on the heap, with `allocator` for the compiler's
+// state (none: a fresh one). Compiled here once for the whole package.
+SchemaDocument* compile_schema(const rapidjson::Document& document, SchemaAllocator* allocator = 0);
+
 // The result of a schema parse that failed.
 Verdict schema_parse_failure(std::string schema_source, const SchemaTree& tree);
 
 // The pipeline after the schema parse: the verdict on a schema that did not
 // parse, or the verdict of `read_document(validation)`, which streams the
 // document through the compiled schema.
-template <class ReadDocument>
-Verdict judge(SchemaTree& tree, const std::string& schema_source, ReadDocument read_document,
-              const char* success_text, Poll* poll = 0) {
-  if (tree.HasParseError()) return schema_parse_failure(schema_source, tree);
-  SchemaDocument schema(tree.document);
-  Validation validation(schema, poll);
-  read_document(validation);
-  return validation.verdict(success_text);
-}
-
-// The whole pipeline over a schema stream and a document stream, for callers
-// that have both at hand (the fuzzer, the benchmarks).
-template <class SchemaStream, class DocumentStream>
-Verdict validate_streams(SchemaStream& schema, const std::string& schema_source,
-                         DocumentStream& document, const char* success_text) {
-  SchemaTree tree;
-  parse_schema_tree(schema, tree);
-  return judge(tree, schema_source, [&document](Validation& v) { v.read(document); }, success_text);
-}
+Verdict judge(SchemaTree& tree, const std::string& schema_source,
+              const std::function<void(Validation&)>& read_document, const char* success_text, Poll* poll = 0);
 
 // Message composers.
 std::string build_schema_parse_error_msg(std::string schema_source, const SchemaTree& tree);

@@ -14,56 +14,34 @@
 #include <cstdio>
 #include <cstring>
 
+#include "document_stream.h"
+
 namespace tarnwick {
 
-class FileStream {
+class FileStream : public DocumentStream {
  public:
-  typedef char Ch;
-
   // What the reader sees for a NUL byte that is not the end.
   static constexpr char kNulStandIn = '\x01';
 
   // `buffer` of `size` bytes, at least 4, is used for reading and must
   // outlive the stream.
   FileStream(std::FILE* file, char* buffer, size_t size)
-      : file_(file), buffer_(buffer), size_(size), last_(buffer), current_(buffer), read_count_(0), consumed_(0),
-        at_end_(false), read_failed_(false) {
+      : file_(file), buffer_(buffer), size_(size), read_count_(0), at_end_(false), read_failed_(false) {
     RAPIDJSON_ASSERT(file_ != 0);
     RAPIDJSON_ASSERT(size_ >= 4);
     Fill();
   }
 
-  Ch Peek() const { return *current_; }
-  Ch Take() {
-    const Ch c = *current_;
-    if (current_ < last_)
-      ++current_;
-    else
-      Fill();
-    return c;
-  }
-  size_t Tell() const { return consumed_ + static_cast<size_t>(current_ - buffer_); }
-
   // Whether reading the file failed; the input then ended where it failed.
   bool read_failed() const { return read_failed_; }
-
-  // Not a stream for writing.
-  void Put(Ch) { RAPIDJSON_ASSERT(false); }
-  void Flush() { RAPIDJSON_ASSERT(false); }
-  Ch* PutBegin() {
-    RAPIDJSON_ASSERT(false);
-    return 0;
-  }
-  size_t PutEnd(Ch*) {
-    RAPIDJSON_ASSERT(false);
-    return 0;
-  }
 
   // For encoding detection only: the next four bytes, when all four are in
   // the buffer.
   const Ch* Peek4() const { return current_ + 4 <= last_ ? current_ : 0; }
 
  private:
+  void next_window() { Fill(); }
+
   // Reads the next buffer full. NUL bytes become kNulStandIn, so that the
   // only '\0' the reader meets is the one written after the last byte of the
   // file (the buffer then holds fewer than `size_` bytes, so it fits).
@@ -71,7 +49,7 @@ class FileStream {
     if (at_end_) return;
     consumed_ += read_count_;
     read_count_ = std::fread(buffer_, 1, size_, file_);
-    current_ = buffer_;
+    window_ = current_ = buffer_;
     char* const end = buffer_ + read_count_;
     for (char* nul = static_cast<char*>(std::memchr(buffer_, '\0', read_count_)); nul;
          nul = static_cast<char*>(std::memchr(nul + 1, '\0', static_cast<size_t>(end - nul - 1))))
@@ -89,10 +67,7 @@ class FileStream {
   std::FILE* file_;
   char* buffer_;
   size_t size_;
-  char* last_;     // the last byte to hand out (the '\0' after the file's end)
-  char* current_;  // the next byte
   size_t read_count_;  // bytes in the buffer
-  size_t consumed_;    // bytes before buffer_[0]
   bool at_end_;
   bool read_failed_;
 };

@@ -51,7 +51,7 @@ bool parse_schema_file(const std::string& schemafile, tarnwick::SchemaTree& tree
   if (!file.is_open()) return false;
   char buffer[kReadBufferSize];
   tarnwick::FileStream stream(file.get(), buffer, sizeof buffer);
-  tarnwick::parse_schema_tree(stream, tree);
+  tarnwick::parse_schema(stream, tree);
   return !stream.read_failed();
 }
 
@@ -83,7 +83,7 @@ tarnwick::Verdict judge_json_text(tarnwick::SchemaTree& tree, const std::string&
   return tarnwick::judge(
       tree, schema_source,
       [&json](tarnwick::Validation& v) {
-        rapidjson::StringStream stream(json.c_str());
+        tarnwick::SpanStream stream(json.data(), json.size());
         v.read(stream);
       },
       tarnwick::kJsonStringValid, &poll);
@@ -95,8 +95,8 @@ Rcpp::List validate_json_with_schema(std::string json, std::string schema) {
   if (json.empty()) Rcpp::stop("JSON is empty");
   if (schema.empty()) Rcpp::stop("JSON Schema is empty");
   tarnwick::SchemaTree tree;
-  rapidjson::StringStream schema_stream(schema.c_str());
-  tarnwick::parse_schema_tree(schema_stream, tree);
+  tarnwick::SpanStream schema_stream(schema.data(), schema.size());
+  tarnwick::parse_schema(schema_stream, tree);
   return result_of(judge_json_text(tree, schema, json), schema, json);
 }
 
@@ -115,8 +115,8 @@ Rcpp::List validate_jsonfile_with_schema(std::string jsonfile, std::string schem
   const std::string cannot_access = "Cannot access JSON file:" + jsonfile;
   if (!accessible(jsonfile)) Rcpp::stop(cannot_access);
   tarnwick::SchemaTree tree;
-  rapidjson::StringStream schema_stream(schema.c_str());
-  tarnwick::parse_schema_tree(schema_stream, tree);
+  tarnwick::SpanStream schema_stream(schema.data(), schema.size());
+  tarnwick::parse_schema(schema_stream, tree);
   tarnwick::Verdict verdict =
       judge_json_file(tree, schema, jsonfile, cannot_access, tarnwick::kJsonStringValid);
   return result_of(std::move(verdict), schema, jsonfile);

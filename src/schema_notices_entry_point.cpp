@@ -18,8 +18,8 @@ extern "C" SEXP tarnwick_schema_notices(SEXP schemaSEXP) {
   std::string schema = as_byte_string(schemaSEXP);
   if (schema.empty()) Rcpp::stop("JSON Schema is empty");
   tarnwick::SchemaTree tree;
-  rapidjson::StringStream stream(schema.c_str());
-  tarnwick::parse_schema_tree(stream, tree);
+  tarnwick::SpanStream stream(schema.data(), schema.size());
+  tarnwick::parse_schema(stream, tree);
   if (tree.HasParseError()) Rcpp::stop(tarnwick::build_schema_parse_error_msg(std::move(schema), tree));
   const std::vector<tarnwick::SchemaNotice> notices = tarnwick::schema_notices(tree.document);
   const R_xlen_t n = static_cast<R_xlen_t>(notices.size());

@@ -25,60 +25,40 @@ bool is_directory(const std::string& path) {
 // A file as a reader's input stream, in the manner of rapidjson's
 // FileReadStream: the current byte is always in the buffer, and a NUL stands
 // after the last one.
-class ChunkStream {
+class ChunkStream : public DocumentStream {
  public:
-  typedef char Ch;
   explicit ChunkStream(ChunkSource& source)
-      : source_(source), buffer_(kFileBufferSize), current_(&buffer_[0]), last_(&buffer_[0]), count_(0),
-        size_(0), eof_(false), error_(false) {
-    buffer_[0] = '\0';
+      : source_(source), buffer_(kFileBufferSize), size_(0), eof_(false), error_(false) {
     Fill();
   }
-  Ch Peek() const { return *current_; }
-  Ch Take() {
-    Ch c = *current_;
-    if (current_ < last_)
-      ++current_;
-    else
-      Fill();
-    return c;
-  }
-  size_t Tell() const { return count_ + static_cast<size_t>(current_ - &buffer_[0]); }
   // True once the last byte of the file has been taken.
   bool exhausted() const { return eof_; }
   bool read_error() const { return error_; }
-  // Output members the reader names but never calls on an input stream.
-  Ch* PutBegin() { RAPIDJSON_ASSERT(false); return 0; }
-  void Put(Ch) { RAPIDJSON_ASSERT(false); }
-  void Flush() { RAPIDJSON_ASSERT(false); }
-  size_t PutEnd(Ch*) { RAPIDJSON_ASSERT(false); return 0; }
   bool starts_with_bom() const {
-    return count_ == 0 && size_ >= 3 && std::memcmp(&buffer_[0], "\xEF\xBB\xBF", 3) == 0;
+    return consumed_ == 0 && size_ >= 3 && std::memcmp(&buffer_[0], "\xEF\xBB\xBF", 3) == 0;
   }
 
  private:
+  void next_window() { Fill(); }
   void Fill() {
     if (eof_) return;
-    count_ += size_;
+    const size_t before = consumed_ + size_;
     const long n = source_.read(&buffer_[0], buffer_.size() - 1);
     if (n <= 0) {
       if (n < 0) error_ = true;
       eof_ = true;
       size_ = 0;
-      current_ = last_ = &buffer_[0];
-      buffer_[0] = '\0';
+      show_end(before);
       return;
     }
     size_ = static_cast<size_t>(n);
-    current_ = &buffer_[0];
+    consumed_ = before;
+    window_ = current_ = &buffer_[0];
     last_ = &buffer_[0] + size_ - 1;
     buffer_[size_] = '\0';
   }
   ChunkSource& source_;
   std::vector<char> buffer_;
-  char* current_;
-  char* last_;
-  size_t count_;
   size_t size_;
   bool eof_;
   bool error_;

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "engine.h"
+#include "read_document.h"
 
 namespace {
 
@@ -39,7 +40,7 @@ std::string judge_with(const std::string& schema, const std::string& document, c
     tarnwick::SchemaDocument compiled(tree.document);
     tarnwick::Validation validation(compiled, 0, limits);
     rapidjson::StringStream stream(document.c_str());
-    validation.read(stream);
+    validation.read_stream(stream);
     return std::to_string(validation.verdict(tarnwick::kJsonStringValid).code);
   } catch (const tarnwick::validation_too_large&) {
     return "too large";

@@ -1,0 +1,83 @@
+// The one input stream type the reader parses schemas and documents from.
+// Every stream of the package (bytes in memory, a file, a gzip file) is a
+// window of bytes that the reader walks, and a way to show the next window.
+// Reading one byte is inline; only moving to the next window is a virtual
+// call. One type means the reader and the validator's handlers, the heaviest
+// code of the package, are compiled once (engine.cpp), not once per stream.
+#ifndef TARNWICK_DOCUMENT_STREAM_H
+#define TARNWICK_DOCUMENT_STREAM_H
+
+#include <cstddef>
+
+#include <rapidjson/rapidjson.h>
+
+namespace tarnwick {
+
+class DocumentStream {
+ public:
+  typedef char Ch;
+
+  // The current byte is always readable: after the last byte of the input
+  // there is a '\0'.
+  Ch Peek() const { return *current_; }
+  Ch Take() {
+    const Ch c = *current_;
+    if (current_ < last_)
+      ++current_;
+    else
+      next_window();
+    return c;
+  }
+  size_t Tell() const { return consumed_ + static_cast<size_t>(current_ - window_); }
+
+  // Output members the reader names but never calls on an input stream.
+  Ch* PutBegin() { RAPIDJSON_ASSERT(false); return 0; }
+  void Put(Ch) { RAPIDJSON_ASSERT(false); }
+  void Flush() { RAPIDJSON_ASSERT(false); }
+  size_t PutEnd(Ch*) { RAPIDJSON_ASSERT(false); return 0; }
+
+ protected:
+  DocumentStream() : window_(kEnd), current_(kEnd), last_(kEnd), consumed_(0) {}
+  DocumentStream(const DocumentStream&) = delete;
+  DocumentStream& operator=(const DocumentStream&) = delete;
+  virtual ~DocumentStream() {}
+
+  // Called when the byte at last_ has been taken, and again at every Take
+  // once the input has ended: shows the next window (window_, current_,
+  // last_, consumed_), or shows the end.
+  virtual void next_window() = 0;
+
+  // Shows the end after `total` bytes: a window of one '\0'.
+  void show_end(size_t total) {
+    window_ = current_ = last_ = kEnd;
+    consumed_ = total;
+  }
+
+  static constexpr const char* kEnd = "";
+
+  const char* window_;   // the first byte of the window
+  const char* current_;  // the next byte
+  const char* last_;     // the last byte of the window
+  size_t consumed_;      // bytes before window_[0]
+};
+
+// Bytes in memory (not copied; NUL bytes allowed). Unlike rapidjson's
+// StringStream it knows where the bytes end, so a NUL byte inside them is
+// told apart from the end (see outcome_of).
+class SpanStream : public DocumentStream {
+ public:
+  SpanStream(const char* data, size_t size) : size_(size) {
+    if (size == 0) return;
+    window_ = current_ = data;
+    last_ = data + size - 1;
+  }
+  bool exhausted() const { return window_ == kEnd; }
+
+ private:
+  void next_window() { show_end(size_); }
+  size_t size_;
+};
+
+}  // namespace tarnwick
+
+#endif  // TARNWICK_DOCUMENT_STREAM_H
