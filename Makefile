@@ -9,7 +9,7 @@ DOC ?= inst/extdata/person.json
 SCHEMA ?= inst/extdata/person.schema.json
 FUZZ_SECONDS ?= 600
 
-.PHONY: setup run test check bench fuzz fuzz-smoke sanitize tsan differential differential-patterns clean
+.PHONY: setup run test strict check bench fuzz fuzz-smoke sanitize tsan differential differential-patterns clean
 
 setup:
 	@$(SETUP)
@@ -19,6 +19,9 @@ run: setup
 
 test: setup
 	@Rscript tools/run-tests.R
+
+strict:
+	@bash tools/strict.sh
 
 check: setup
 	@bash tools/check.sh

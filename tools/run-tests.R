@@ -1,6 +1,7 @@
 # Runs the package's test suite against the copy installed in .lib and ends
 # with the line "N passed, N failed"; exits non-zero when a test failed.
-.libPaths(c(normalizePath(".lib"), .libPaths()))
+# TARNWICK_LIB: another library to test (the strict build puts its own there).
+.libPaths(c(normalizePath(Sys.getenv("TARNWICK_LIB", ".lib")), .libPaths()))
 suppressPackageStartupMessages(library(testthat))
 library(tarnwick)
 results <- testthat::test_dir("tests/testthat", package = "tarnwick", load_package = "installed",
