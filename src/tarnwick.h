@@ -4,7 +4,7 @@
 
 #include "engine.h"
 
-#include <Rcpp.h>
+#include <Rcpp/Light>  // Rcpp without modules, which the package does not use
 
 #include <string>
 

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # R CMD build and R CMD check --as-cran, with the checks that need the
-# internet turned off. Fails on any error or warning, and on any note but the
+# internet turned off, compiled under CRAN's warning flags (-Wall -pedantic;
+# headers that are not the package's own are system headers, see
+# tools/strict-flags.sh), so a warning of the package's sources fails it. Fails on any error or warning, and on any note but the
 # one about native routines not being registered (the package looks its
 # routines up by name on purpose).
 set -euo pipefail
@@ -31,6 +33,8 @@ export _R_CHECK_FUTURE_FILE_TIMESTAMPS_=FALSE
 export _R_CHECK_SYSTEM_CLOCK_=FALSE
 export _R_CHECK_URLS_=FALSE
 export R_LIBS="${R_LIBS:-}"
+bash tools/strict-flags.sh "$(R CMD config CXX17 | cut -d' ' -f1)" "-Wall -pedantic" > "$work/Makevars"
+export R_MAKEVARS_USER="$top/$work/Makevars"
 status=0
 (cd "$work" && R CMD check --as-cran --no-manual "$(basename "$tarball")" >check.log 2>&1) || status=$?
 log="$work/tarnwick.Rcheck/00check.log"

@@ -27,9 +27,11 @@ current=$( (ls -l DESCRIPTION NAMESPACE configure src/*.cpp src/*.h src/schema/*
 if [ -f "$stamp" ] && [ "$(cat "$stamp")" = "$current" ]; then
   exit 0
 fi
-echo "installing tarnwick into $lib"
+echo "installing tarnwick into $lib (about a minute of compiling on one core)"
 ./cleanup
-if ! R CMD INSTALL --preclean --no-multiarch -l "$lib" . >"$lib/install.log" 2>&1; then
+# The compiler's progress, one line per file; the whole output goes to the log.
+if ! R CMD INSTALL --preclean --no-multiarch -l "$lib" . 2>&1 | tee "$lib/install.log" |
+     sed -u -n -e 's/.* -c \([^ ]*\) -o .*/  compiling \1/p' -e 's/.* -shared .* -o \([^ ]*\) .*/  linking \1/p'; then
   cat "$lib/install.log" >&2
   exit 1
 fi
