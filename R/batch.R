@@ -10,7 +10,10 @@ validate_json <- function(json, schema, file = FALSE, threads = NULL) {
   progress <- progress_reporter(length(json), "Validating documents")
   result <- .Call("tarnwick_validate_many", pointer, texts, paths, file, threads, progress,
                   PACKAGE = "tarnwick")
-  add_row_names(result, names(json))
+  result$detail <- input_hints(json, result, file)
+  result <- add_row_names(result, names(json))
+  class(result) <- c("tarnwick_result", "data.frame")
+  result
 }
 
 json_is_valid <- function(json, schema, file = FALSE, threads = NULL) {
@@ -18,8 +21,8 @@ json_is_valid <- function(json, schema, file = FALSE, threads = NULL) {
 }
 
 validate_ndjson <- function(file, schema, threads = NULL, all = FALSE) {
-  if (!is_one_string(file)) stop("'file' must be one string, the path of an NDJSON file", call. = FALSE)
-  if (!is.logical(all) || length(all) != 1 || is.na(all)) stop("'all' must be TRUE or FALSE", call. = FALSE)
+  if (!is_one_string(file)) stop(argument_error("'file' must be one string, the path of an NDJSON file", "file"))
+  if (!is_flag(all)) stop(argument_error("'all' must be TRUE or FALSE", "all"))
   pointer <- schema_pointer(schema)
   threads <- resolve_threads(threads)
   path <- enc2native(path.expand(file))
@@ -27,16 +30,35 @@ validate_ndjson <- function(file, schema, threads = NULL, all = FALSE) {
   progress <- progress_reporter(if (is.na(size)) NA else size, "Validating NDJSON")
   result <- .Call("tarnwick_validate_ndjson", pointer, path, file, threads, all, progress,
                   PACKAGE = "tarnwick")
-  class(result) <- c("tarnwick_ndjson_result", "data.frame")
+  if (is.character(result)) {
+    hint <- if (looks_like_json(file)) " (this looks like a JSON text: validate_ndjson() reads a file; validate_json() validates texts)"
+    stop(file_error(paste0(result, hint), file))
+  }
+  class(result) <- c("tarnwick_ndjson_result", "tarnwick_result", "data.frame")
   result
 }
 
 check_json_argument <- function(json, file) {
-  if (!is.logical(file) || length(file) != 1 || is.na(file)) stop("'file' must be TRUE or FALSE", call. = FALSE)
+  if (!is_flag(file)) stop(argument_error("'file' must be TRUE or FALSE", "file"))
   if (!is.character(json)) {
-    stop(if (file) "'json' must be a character vector of file paths" else "'json' must be a character vector of JSON texts",
-         call. = FALSE)
+    stop(argument_error(if (file) "'json' must be a character vector of file paths"
+                        else "'json' must be a character vector of JSON texts", "json"))
   }
+}
+
+# The detail of a row where the input was given the wrong way: a path among
+# texts, a text among paths. NA elsewhere.
+input_hints <- function(json, result, file) {
+  detail <- rep(NA_character_, length(json))
+  if (file) {
+    wrong <- is.na(result$valid) & looks_like_json(json)
+    detail[wrong] <- "looks like a JSON text; use file = FALSE"
+  } else {
+    suspects <- which(result$code == 100)
+    wrong <- suspects[looks_like_path(json[suspects])]
+    detail[wrong] <- "looks like a file path; use file = TRUE"
+  }
+  detail
 }
 
 # NULL: the option tarnwick.threads, else every core (0 to the library).
@@ -44,7 +66,7 @@ resolve_threads <- function(threads) {
   if (is.null(threads)) threads <- getOption("tarnwick.threads")
   if (is.null(threads)) return(0)
   if (!is.numeric(threads) || length(threads) != 1 || is.na(threads) || threads < 1 || threads != round(threads)) {
-    stop("'threads' must be NULL or one whole number of threads (1 or more)", call. = FALSE)
+    stop(argument_error("'threads' must be NULL or one whole number of threads (1 or more)", "threads"))
   }
   as.numeric(threads)
 }

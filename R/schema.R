@@ -4,19 +4,20 @@
 # or sent to another R process (whose pointer is then NULL) compiles itself
 # again on first use.
 
-json_schema <- function(schema, file = NULL, ref = "#", strict = FALSE) {
+tarnwick_schema <- function(schema, file = NULL, ref = "#", strict = FALSE) {
   has_text <- !missing(schema) && !is.null(schema)
   if (has_text == !is.null(file)) {
-    stop("Give exactly one of 'schema' (the schema as text) or 'file' (its path)", call. = FALSE)
+    stop(argument_error("Give exactly one of 'schema' (the schema as text) or 'file' (its path)",
+                        if (has_text) "file" else "schema"))
   }
-  if (!is_one_string(ref)) stop("'ref' must be one string, a JSON Pointer such as \"#/definitions/Order\"", call. = FALSE)
-  if (!is.logical(strict) || length(strict) != 1 || is.na(strict)) stop("'strict' must be TRUE or FALSE", call. = FALSE)
+  if (!is_one_string(ref)) stop(argument_error("'ref' must be one string, a JSON Pointer such as \"#/definitions/Order\"", "ref"))
+  if (!is_flag(strict)) stop(argument_error("'strict' must be TRUE or FALSE", "strict"))
   if (has_text) {
-    if (!is_one_string(schema)) stop("'schema' must be one string holding the schema as text", call. = FALSE)
+    if (!is_one_string(schema)) stop(argument_error("'schema' must be one string holding the schema as text", "schema"))
     source <- enc2utf8(schema)
     origin <- "text"
   } else {
-    if (!is_one_string(file)) stop("'file' must be one string, the path of the schema file", call. = FALSE)
+    if (!is_one_string(file)) stop(argument_error("'file' must be one string, the path of the schema file", "file"))
     source <- read_schema_file(file)
     origin <- file
   }
@@ -30,20 +31,25 @@ json_schema <- function(schema, file = NULL, ref = "#", strict = FALSE) {
   object
 }
 
+# The name this function had first: it masks jsonvalidate::json_schema(), so
+# it gave way to tarnwick_schema(), and is kept for one release.
+json_schema <- function(schema, file = NULL, ref = "#", strict = FALSE) {
+  .Deprecated("tarnwick_schema", package = "tarnwick",
+              msg = "json_schema() is now tarnwick_schema() (the old name masks jsonvalidate::json_schema())")
+  if (missing(schema)) tarnwick_schema(file = file, ref = ref, strict = strict)
+  else tarnwick_schema(schema, file = file, ref = ref, strict = strict)
+}
+
 is_one_string <- function(x) is.character(x) && length(x) == 1 && !is.na(x)
+is_flag <- function(x) is.logical(x) && length(x) == 1 && !is.na(x)
 
 read_schema_file <- function(file) {
   path <- path.expand(file)
-  if (!file.exists(path) || dir.exists(path)) stop("Cannot access JSON Schema file:", file, call. = FALSE)
+  if (!file.exists(path) || dir.exists(path)) stop(file_error(paste0("Cannot access JSON Schema file:", file), file))
   size <- file.info(path)$size
   con <- file(path, "rb")
   on.exit(close(con))
   readBin(con, "raw", n = size)
-}
-
-schema_error <- function(message, class) {
-  structure(class = c(class, "tarnwick_schema_error", "error", "condition"),
-            list(message = message, call = NULL))
 }
 
 # Compiles the object's source and stores the pointer and the counts in it;
@@ -52,9 +58,13 @@ compile_into <- function(object) {
   compiled <- .Call("tarnwick_compile_schema", object$source, object$ref, PACKAGE = "tarnwick")
   switch(compiled$state,
     "not well-formed" = {
-      where <- if (identical(object$origin, "text")) "JSON Schema" else paste0("Schema file '", object$origin, "'")
+      text <- identical(object$origin, "text")
+      where <- if (text) "JSON Schema" else paste0("Schema file '", object$origin, "'")
+      hint <- if (text && looks_like_path(object$source)) {
+        paste0(" The schema text looks like a file path; use tarnwick_schema(file = ", deparse(object$source), ").")
+      }
       stop(schema_error(paste0(where, " is not well-formed JSON. Error(offset ", format(compiled$offset, scientific = FALSE),
-                               "): ", compiled$error), "tarnwick_schema_parse_error"))
+                               "): ", compiled$error, hint), "tarnwick_schema_parse_error"))
     },
     "bad reference" = stop(schema_error(paste0("'ref' is not a JSON Pointer fragment (\"#\" or \"#/...\"): ", object$ref),
                                         "tarnwick_schema_ref_error")),
@@ -101,8 +111,8 @@ schema_pointer <- function(schema) {
     if (is.null(schema$pointer) || pointer_is_null(schema$pointer)) compile_into(schema)
     return(schema$pointer)
   }
-  if (is_one_string(schema)) return(schema_pointer(json_schema(schema)))
-  stop("'schema' must be a tarnwick_schema from json_schema() or one string holding a schema", call. = FALSE)
+  if (is_one_string(schema)) return(schema_pointer(tarnwick_schema(schema)))
+  stop(argument_error("'schema' must be a tarnwick_schema from tarnwick_schema() or one string holding a schema", "schema"))
 }
 
 pointer_is_null <- function(pointer) !.Call("tarnwick_schema_alive", pointer, PACKAGE = "tarnwick")

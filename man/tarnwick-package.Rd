@@ -11,7 +11,7 @@ stays flat however large the document is, except for the one string value
 being read, which is held whole, and the items of an array under
 \code{uniqueItems}, which are kept. See
 \code{\link{validate_json_with_schema}} for the four functions, their status
-codes and messages, and \code{\link{json_schema}}, \code{\link{validate_json}} and
+codes and messages, and \code{\link{tarnwick_schema}}, \code{\link{validate_json}} and
 \code{\link{validate_ndjson}} for many documents against one compiled schema.
 }
 \keyword{package}

@@ -1,6 +1,8 @@
 \name{validate_json}
 \alias{validate_json}
 \alias{json_is_valid}
+\alias{print.tarnwick_result}
+\alias{summary.tarnwick_result}
 \title{Validate many JSON documents against one schema}
 \description{
 Validates every element of a character vector, JSON texts or paths of JSON
@@ -10,17 +12,24 @@ per element.
 \usage{
 validate_json(json, schema, file = FALSE, threads = NULL)
 json_is_valid(json, schema, file = FALSE, threads = NULL)
+
+\method{print}{tarnwick_result}(x, ..., rows = 20)
+\method{summary}{tarnwick_result}(object, ..., top = 5)
 }
 \arguments{
 \item{json}{a character vector: JSON texts, or paths of JSON files when
   \code{file = TRUE}.}
-\item{schema}{a compiled schema from \code{\link{json_schema}}, or a schema
+\item{schema}{a compiled schema from \code{\link{tarnwick_schema}}, or a schema
   as text (compiled for this call).}
 \item{file}{\code{TRUE} when \code{json} holds file paths.}
 \item{threads}{the number of threads; \code{NULL} takes
   \code{getOption("tarnwick.threads")}, else every core of the machine.
   With 1 the work runs in the calling thread. The results are the same, in
   the same order, for every number of threads.}
+\item{x, object}{a result of \code{validate_json()} or \code{validate_ndjson()}.}
+\item{rows}{the number of rows printed.}
+\item{top}{the number of (keyword, schema pointer) pairs the summary lists.}
+\item{...}{passed on to the data frame's print method; ignored by \code{summary}.}
 }
 \details{
 Texts are read where R keeps them, without copying; strings marked as
@@ -54,6 +63,23 @@ thread within a fraction of a second, releases everything and returns to the
 prompt. The threads never call R: the inputs are gathered before they start
 and the data frame is built after they have been joined.
 
+A text that is not well-formed JSON, is one line that does not begin as an
+object, array, string or number does, and names an existing file or ends in \code{.json},
+\code{.ndjson}, \code{.jsonl} or \code{.gz}, is probably a path given
+without \code{file = TRUE}: its row's \code{detail} says
+\code{"looks like a file path; use file = TRUE"}. The other way round, a
+path that cannot be read and begins with \code{\{} or \code{[} gets
+\code{"looks like a JSON text; use file = FALSE"}.
+
+The result is a data frame of class \code{"tarnwick_result"}. Its print
+method counts the outcomes and shows the first \code{rows} rows with the
+columns a person reads first (the keyword, the document pointer, and in
+\code{detail} the row's detail or else the start of its message); the data
+frame itself keeps every column. \code{summary()} counts the valid, invalid,
+not well-formed and unreadable documents and lists the (keyword, schema
+pointer) pairs that fail most often. Argument faults raise errors of class
+\code{"tarnwick_argument_error"} (see \link{tarnwick_conditions}).
+
 \code{json_is_valid()} returns the \code{valid} column alone, ready for
 \code{dplyr::filter()}, \pkg{arrow}'s \code{register_scalar_function()} or
 \pkg{sparklyr}'s \code{spark_apply()}.
@@ -72,17 +98,19 @@ them, with the columns
 \item{offset}{for code 100: the byte offset at which the parse stopped (a
   double); \code{NA} otherwise.}
 \item{file}{(with \code{file = TRUE}) the path as given.}
+\item{detail}{a short text for a person where there is one (an input given
+  the wrong way, above); \code{NA} otherwise.}
 \code{json_is_valid()}: the logical vector \code{valid}.
 }
-\seealso{\code{\link{json_schema}}, \code{\link{validate_ndjson}}}
+\seealso{\code{\link{tarnwick_schema}}, \code{\link{validate_ndjson}}}
 \examples{
-schema <- json_schema('{"type": "object", "required": ["id"],
+schema <- tarnwick_schema('{"type": "object", "required": ["id"],
                         "properties": {"id": {"type": "integer"}}}')
 docs <- c(a = '{"id": 1}', b = '{"id": "x"}', c = '{"id": 2', d = NA)
 validate_json(docs, schema, threads = 2)
 json_is_valid(docs, schema, threads = 1)
 
 files <- system.file("extdata", c("person.json", "person-invalid.json"), package = "tarnwick")
-person <- json_schema(file = system.file("extdata", "person.schema.json", package = "tarnwick"))
+person <- tarnwick_schema(file = system.file("extdata", "person.schema.json", package = "tarnwick"))
 validate_json(files, person, file = TRUE, threads = 2)[, c("valid", "keyword", "document_pointer")]
 }

@@ -15,7 +15,7 @@ validate_ndjson(file, schema, threads = NULL, all = FALSE)
 \arguments{
 \item{file}{the path of the NDJSON file, plain or gzip-compressed (read
   directly, whatever its name); \code{~} is expanded.}
-\item{schema}{a compiled schema from \code{\link{json_schema}}, or a schema as text.}
+\item{schema}{a compiled schema from \code{\link{tarnwick_schema}}, or a schema as text.}
 \item{threads}{the number of threads, as for \code{\link{validate_json}}.}
 \item{all}{\code{TRUE} to return a row for every line, not only for the
   lines that are not valid.}
@@ -33,21 +33,27 @@ rows returned (one per line with \code{all = TRUE}).
 
 The messages are those of \code{\link{validate_json}} for texts; the offset
 of a line that is not well-formed JSON counts bytes from the start of its
-line. A file that does not exist or cannot be read raises the error
-\code{"Cannot access JSON file:<path>"}.
+line. A UTF-8 byte-order mark is skipped at the start of the file only: at
+the start of a later line it is no part of JSON (code 100 at offset 0). A
+file that does not exist or cannot be read raises an error of class
+\code{"tarnwick_file_error"} (see \link{tarnwick_conditions}) with the
+message \code{"Cannot access JSON file:<path>"}; given a JSON text instead
+of a path, the message says so. Argument faults raise
+\code{"tarnwick_argument_error"}.
 }
 \value{
-A data frame of class \code{"tarnwick_ndjson_result"} with the column
+A data frame of class \code{"tarnwick_ndjson_result"} (and
+\code{"tarnwick_result"}, so \code{summary()} counts it) with the column
 \code{line} (the line number, counting from 1) followed by the columns of
 \code{\link{validate_json}}: one row per line that is not valid (every line
 with \code{all = TRUE}), in line order. The attributes \code{lines} (the
 documents, i.e. lines that are not blank), \code{valid_lines} and
 \code{blank_lines} hold the counts, which the print method shows.
 }
-\seealso{\code{\link{validate_json}}, \code{\link{json_schema}}}
+\seealso{\code{\link{validate_json}}, \code{\link{tarnwick_schema}}}
 \examples{
 sample <- system.file("extdata", "people.ndjson", package = "tarnwick")
-person <- json_schema(file = system.file("extdata", "person.schema.json", package = "tarnwick"))
+person <- tarnwick_schema(file = system.file("extdata", "person.schema.json", package = "tarnwick"))
 failures <- validate_ndjson(sample, person, threads = 2)
 failures
 failures[, c("line", "keyword", "document_pointer")]

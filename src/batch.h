@@ -80,8 +80,11 @@ class Stopped : public std::exception {
 Outcome outcome_of(const Validation& validation, bool exhausted, size_t position);
 
 // One document as bytes in memory (not copied; NUL bytes allowed). A UTF-8
-// byte-order mark at the start is skipped; offsets count it.
-Outcome validate_bytes(const SchemaDocument& schema, const char* data, size_t size, Poll* poll);
+// byte-order mark at the start is skipped, offsets counting it, unless
+// `skip_bom` is false (a line of an NDJSON file after the first, where a
+// byte-order mark is no part of JSON).
+Outcome validate_bytes(const SchemaDocument& schema, const char* data, size_t size, Poll* poll,
+                       bool skip_bom = true);
 
 // One document read from a file, plain or gzip-compressed. `path` is opened;
 // `shown` is the path as the user gave it, for the messages.

@@ -290,19 +290,20 @@ Rcpp::List validate_many(SEXP pointer, SEXP json, SEXP paths, SEXP file, SEXP th
   return columns.frame(n, 0, R_NilValue, "file", file_column);
 }
 
-Rcpp::List validate_ndjson(SEXP pointer, SEXP path, SEXP shown, SEXP threads, SEXP all, SEXP progress) {
+SEXP validate_ndjson(SEXP pointer, SEXP path, SEXP shown, SEXP threads, SEXP all, SEXP progress) {
   const SharedSchema& schema = schema_of(pointer);
   const std::string file = Rcpp::as<std::string>(path);
   const std::string cannot_access = "Cannot access JSON file:" + Rcpp::as<std::string>(shown);
   tarnwick::ChunkSource source(file);
-  if (!source.open()) Rcpp::stop(cannot_access + (source.directory() ? " (a directory)" : ""));
+  // A file that cannot be read is the R side's file error, not a C++ error.
+  if (!source.open()) return Rcpp::wrap(cannot_access + (source.directory() ? " (a directory)" : ""));
   tarnwick::NdjsonSummary summary;
   RMonitor monitor(progress);
   tarnwick::validate_ndjson_source(source, schema.compiled(), tarnwick::thread_count(requested_threads(threads), ~0u),
                                    Rcpp::as<bool>(all), monitor, summary);
   monitor.raise_if_interrupted();
   monitor.finish(source.position());
-  if (summary.read_error) Rcpp::stop(cannot_access);
+  if (summary.read_error) return Rcpp::wrap(cannot_access);
 
   const R_xlen_t n = static_cast<R_xlen_t>(summary.row_count());
   ResultColumns columns(n, tarnwick::kJsonStringValid);

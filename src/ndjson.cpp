@@ -53,7 +53,9 @@ void validate_block(const SchemaDocument& schema, const Block& block, bool all, 
       ++summary.blank;
     } else {
       poll.check();
-      Outcome outcome = validate_bytes(schema, p, static_cast<size_t>(line_end - p), &poll);
+      // A byte-order mark belongs at the start of the file only.
+      const bool first_line = block.index == 0 && line == 0;
+      Outcome outcome = validate_bytes(schema, p, static_cast<size_t>(line_end - p), &poll, first_line);
       ++summary.lines;
       const bool valid = outcome.code == kValid;
       if (valid) ++summary.valid;

@@ -17,8 +17,8 @@ if (bundled) {
   str(validate_jsonfile_with_schemafile(bad, schema))
 
   sample <- "inst/extdata/people.ndjson"
-  cat("\nperson <- json_schema(file = \"", schema, "\")\n", sep = "")
-  person <- json_schema(file = schema)
+  cat("\nperson <- tarnwick_schema(file = \"", schema, "\")\n", sep = "")
+  person <- tarnwick_schema(file = schema)
   print(person)
   cat("\nvalidate_ndjson(\"", sample, "\", person, threads = 2)\n", sep = "")
   failures <- validate_ndjson(sample, person, threads = 2)

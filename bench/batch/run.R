@@ -39,7 +39,7 @@ for (w in c("props40", "defs200")) {
   schema_file <- file.path(data, paste0(w, ".schema.json"))
   docs_file <- file.path(data, paste0(w, ".ndjson"))
   docs <- readLines(docs_file)
-  schema <- json_schema(file = schema_file)
+  schema <- tarnwick_schema(file = schema_file)
   n <- length(docs)
   passes <- if (w == "defs200") 3 * reps else reps
   have_ajv <- nzchar(node_modules) && dir.exists(node_modules)
@@ -67,7 +67,7 @@ for (w in c("props40", "defs200")) {
 cat("== validate_ndjson on the big file\n")
 big <- file.path(data, "big.ndjson")
 big_mb <- file.size(big) / 1e6
-props <- json_schema(file = file.path(data, "props40.schema.json"))
+props <- tarnwick_schema(file = file.path(data, "props40.schema.json"))
 for (t in unique(c(1, 2, 4, 8, cores))) {
   s <- best_of(if (t == 1) 1 else 2, validate_ndjson(big, props, threads = t))
   record("ndjson", "tarnwick validate_ndjson (R)", t, s, big_mb, "MB")
@@ -80,7 +80,7 @@ fresh_r <- function(lines) {
   writeLines(c(
     sprintf(".libPaths(%s)", paste(deparse(.libPaths()), collapse = "")),
     "suppressPackageStartupMessages(library(tarnwick))",
-    sprintf("schema <- json_schema(file = %s)", deparse(file.path(data, "props40.schema.json"))),
+    sprintf("schema <- tarnwick_schema(file = %s)", deparse(file.path(data, "props40.schema.json"))),
     lines), probe)
   system2(file.path(R.home("bin"), "Rscript"), probe, stdout = TRUE)
 }
@@ -99,7 +99,7 @@ record("ndjson-memory", "peak RSS above baseline (MB)", cores, mem[[2]] - mem[[1
 
 cat("== the data frame of 1,000,000 documents\n")
 million <- rep(c('{"id": 1}', '{"id": 2}', '{"id": "x"}', '{"id": 3', '{"id": 4}'), 2e5)
-tiny <- json_schema('{"properties": {"id": {"type": "integer"}}}')
+tiny <- tarnwick_schema('{"properties": {"id": {"type": "integer"}}}')
 record("frame-1e6", "validate_json, whole call", cores, best_of(reps, validate_json(million, tiny, threads = cores)),
        1e6, "documents")
 ones <- rep("1", 1e6)

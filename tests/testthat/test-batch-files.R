@@ -1,6 +1,6 @@
 # validate_json(file = TRUE) and validate_ndjson(): files, gzip, NDJSON lines.
 
-schema <- json_schema(batch_schema_text)
+schema <- tarnwick_schema(batch_schema_text)
 
 gzip_file <- function(text, fileext = ".json.gz") {
   path <- tempfile(fileext = fileext)

@@ -14,7 +14,7 @@ test_that("an interrupt stops a long validation, joins its threads and leaves th
     'slow <- paste0(\'{"items": {"allOf": [\', paste(rep(\'{"$ref": "#/definitions/n"}\', 5), collapse = ","),',
     '               \']}, "definitions": {"n": {"type": "number"}}}\')',
     'doc <- paste0("[", paste(rep("1", 1000), collapse = ","), "]")',
-    'schema <- json_schema(slow)',
+    'schema <- tarnwick_schema(slow)',
     'ndjson <- tempfile(); writeLines(rep(doc, 20000), ndjson)',
     'big <- paste0("[", strrep("1,", 2e7), "1]")',
     'tasks <- function() length(list.files("/proc/self/task"))',
@@ -53,7 +53,7 @@ test_that("a compiled schema sent to two future workers validates their share of
   docs <- c('{"id": 1}', '{"id": 0}', '{"id": 2, "name": "Q"}', '{"id": 3', '{"id": 4, "name": "ok"}', "[]")
   paths <- file.path(dir, sprintf("%d.json", seq_along(docs)))
   for (i in seq_along(docs)) writeLines(docs[[i]], paths[[i]])
-  schema <- json_schema(batch_schema_text)
+  schema <- tarnwick_schema(batch_schema_text)
   local <- validate_json(paths, schema, file = TRUE, threads = 1)
 
   old_plan <- future::plan(future::multisession, workers = 2)

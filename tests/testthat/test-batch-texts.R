@@ -1,6 +1,6 @@
-# validate_json() and json_is_valid() over texts, and json_schema().
+# validate_json() and json_is_valid() over texts, and tarnwick_schema().
 
-schema <- json_schema(batch_schema_text)
+schema <- tarnwick_schema(batch_schema_text)
 
 text_cases <- data.frame(
   json = c('{"id": 1, "name": "abc"}', '{"id": 0}', '{"name": "abc"}', '{"id": 1, "name": "ABC"}',
@@ -16,7 +16,7 @@ text_cases <- data.frame(
 test_that("each text gets the verdict and the exact message of the single-document function", {
   result <- validate_json(text_cases$json, schema)
   expect_identical(names(result), c("valid", "code", "message", "schema_pointer", "keyword",
-                                    "document_pointer", "offset"))
+                                    "document_pointer", "offset", "detail"))
   expect_identical(nrow(result), nrow(text_cases))
   for (i in seq_len(nrow(text_cases))) {
     info <- text_cases$json[[i]]
@@ -55,7 +55,7 @@ test_that("inputs as R users give them: latin1 converted, a byte-order mark skip
   latin <- '{"name": "caf\xe9"}'
   Encoding(latin) <- "latin1"
   utf8 <- enc2utf8(latin)
-  any_name <- json_schema('{"properties": {"name": {"maxLength": 4, "enum": ["caf\u00e9"]}}}')
+  any_name <- tarnwick_schema('{"properties": {"name": {"maxLength": 4, "enum": ["caf\u00e9"]}}}')
   expect_identical(validate_json(c(latin, utf8), any_name)$code, c(0L, 0L))
   bom <- '\ufeff{"id": 1}'
   expect_identical(validate_json(c(bom, '\ufeff{"id": 1'), schema)$code, c(0L, 100L))
@@ -93,17 +93,17 @@ test_that("arguments that are not what the functions take are refused with a cle
   expect_error(validate_json("1", 42), "'schema' must be a tarnwick_schema")
 })
 
-test_that("json_schema: exactly one source; errors of a schema that cannot be used carry classes", {
-  expect_error(json_schema(), "Give exactly one of 'schema'")
-  expect_error(json_schema("{}", file = "x.json"), "Give exactly one of 'schema'")
+test_that("tarnwick_schema: exactly one source; errors of a schema that cannot be used carry classes", {
+  expect_error(tarnwick_schema(), "Give exactly one of 'schema'")
+  expect_error(tarnwick_schema("{}", file = "x.json"), "Give exactly one of 'schema'")
   cases <- list(
-    list(quote(json_schema("[1,}")), "tarnwick_schema_parse_error",
+    list(quote(tarnwick_schema("[1,}")), "tarnwick_schema_parse_error",
          "JSON Schema is not well-formed JSON. Error(offset 3): Invalid value."),
-    list(quote(json_schema(batch_schema_text, ref = "#/definitions/Nope")), "tarnwick_schema_ref_error",
+    list(quote(tarnwick_schema(batch_schema_text, ref = "#/definitions/Nope")), "tarnwick_schema_ref_error",
          "'ref' names no schema in the document: #/definitions/Nope"),
-    list(quote(json_schema(batch_schema_text, ref = "definitions/Id")), "tarnwick_schema_ref_error",
+    list(quote(tarnwick_schema(batch_schema_text, ref = "definitions/Id")), "tarnwick_schema_ref_error",
          "'ref' is not a JSON Pointer fragment (\"#\" or \"#/...\"): definitions/Id"),
-    list(quote(json_schema(batch_schema_text, ref = "#/required/0")), "tarnwick_schema_ref_error",
+    list(quote(tarnwick_schema(batch_schema_text, ref = "#/required/0")), "tarnwick_schema_ref_error",
          "'ref' names no schema in the document: #/required/0")
   )
   for (case in cases) {
@@ -112,37 +112,37 @@ test_that("json_schema: exactly one source; errors of a schema that cannot be us
     expect_identical(conditionMessage(err), case[[3]], info = deparse(case[[1]]))
   }
   path <- fixture_file("[1,}", name = "broken-schema.json")
-  expect_identical(conditionMessage(raised(json_schema(file = path))),
+  expect_identical(conditionMessage(raised(tarnwick_schema(file = path))),
                    paste0("Schema file '", path, "' is not well-formed JSON. Error(offset 3): Invalid value."))
-  expect_identical(conditionMessage(raised(json_schema(file = "/no/such/schema.json"))),
+  expect_identical(conditionMessage(raised(tarnwick_schema(file = "/no/such/schema.json"))),
                    "Cannot access JSON Schema file:/no/such/schema.json")
 })
 
 test_that("ref roots validation at a sub-schema, references resolved in the whole document", {
-  order <- json_schema(batch_schema_text, ref = "#/definitions/Order")
+  order <- tarnwick_schema(batch_schema_text, ref = "#/definitions/Order")
   result <- validate_json(c('{"total": 1, "id": 5}', '{"total": 1, "id": 0}', '{"id": 5}', '[]'), order)
   expect_identical(result$code, c(0L, 200L, 200L, 200L))
   expect_identical(result$schema_pointer, c(NA, "#/definitions/Id", "#/definitions/Order", "#/definitions/Order"))
   expect_identical(result$keyword, c(NA, "minimum", "required", "type"))
   # An escaped member name in the pointer.
-  odd <- json_schema('{"definitions": {"a/b c": {"type": "string"}}}', ref = "#/definitions/a~1b%20c")
+  odd <- tarnwick_schema('{"definitions": {"a/b c": {"type": "string"}}}', ref = "#/definitions/a~1b%20c")
   expect_identical(json_is_valid(c('"x"', "1"), odd), c(TRUE, FALSE))
 })
 
 test_that("the print method summarises and never prints the schema", {
   big <- paste0('{"properties": {', paste0('"p', 1:300, '": {"type": "string"}', collapse = ", "), "}}")
-  out <- capture.output(print(json_schema(big)))
+  out <- capture.output(print(tarnwick_schema(big)))
   expect_true(length(out) <= 4)
   expect_match(out[[1]], "<tarnwick_schema> compiled from schema text")
   expect_match(out[[2]], "size: [0-9,]+ bytes; 302 objects, 0 definitions, 0 references")
   expect_false(any(grepl("p300", out)))
-  from_file <- capture.output(print(json_schema(file = fixture_file(batch_schema_text), ref = "#/definitions/Order")))
+  from_file <- capture.output(print(tarnwick_schema(file = fixture_file(batch_schema_text), ref = "#/definitions/Order")))
   expect_match(from_file[[1]], "compiled from file '.*', rooted at #/definitions/Order")
   expect_match(from_file[[2]], "9 objects, 2 definitions, 2 references")
 })
 
 test_that("a compiled schema survives saveRDS/readRDS and serialization", {
-  order <- json_schema(batch_schema_text, ref = "#/definitions/Order")
+  order <- tarnwick_schema(batch_schema_text, ref = "#/definitions/Order")
   path <- tempfile(fileext = ".rds")
   saveRDS(order, path)
   copies <- list(readRDS(path), unserialize(serialize(order, NULL)))
@@ -155,7 +155,7 @@ test_that("a compiled schema survives saveRDS/readRDS and serialization", {
 })
 
 test_that("the compiled schema is released by the garbage collector", {
-  for (i in 1:200) json_schema(batch_schema_text)
+  for (i in 1:200) tarnwick_schema(batch_schema_text)
   expect_silent(gc())
   expect_true(json_is_valid('{"id": 1}', schema))
 })
@@ -186,12 +186,12 @@ test_that("ignored parts of a schema: one warning listing all, or an error when 
   expect_silent(tarnwick:::signal_notices(notices[0, ], strict = TRUE))
 })
 
-test_that("json_schema warns about a format keyword and prints what is ignored", {
+test_that("tarnwick_schema warns about a format keyword and prints what is ignored", {
   text <- '{"properties": {"a": {"type": "string", "format": "email"}}}'
   notices <- tarnwick:::as_notice_frame(.Call("tarnwick_compile_schema", text, "#", PACKAGE = "tarnwick")$notices)
   skip_if(nrow(notices) == 0, "the schema diagnostics report nothing in this build")
-  expect_warning(compiled <- json_schema(text), class = "tarnwick_schema_warning")
-  expect_error(json_schema(text, strict = TRUE), class = "tarnwick_schema_error")
+  expect_warning(compiled <- tarnwick_schema(text), class = "tarnwick_schema_warning")
+  expect_error(tarnwick_schema(text, strict = TRUE), class = "tarnwick_schema_error")
   expect_output(print(compiled), "#/properties/a/format")
 })
 
@@ -199,7 +199,7 @@ test_that("the progress function hears how far a long batch has come; an interru
   slow <- paste0('{"items": {"allOf": [', paste(rep('{"$ref": "#/definitions/n"}', 5), collapse = ","),
                  ']}, "definitions": {"n": {"type": "number"}}}')
   docs <- rep(paste0("[", paste(rep("1", 2000), collapse = ","), "]"), 400)
-  pointer <- tarnwick:::schema_pointer(json_schema(slow))
+  pointer <- tarnwick:::schema_pointer(tarnwick_schema(slow))
   run <- function(threads, progress) {
     .Call("tarnwick_validate_many", pointer, docs, NULL, FALSE, threads, progress, PACKAGE = "tarnwick")
   }
@@ -218,5 +218,5 @@ test_that("the progress function hears how far a long batch has come; an interru
                       interrupt = function(e) "interrupted")
   expect_identical(outcome, "interrupted")
   expect_identical(calls, 1)
-  expect_true(json_is_valid("[1]", json_schema(slow), threads = 2))
+  expect_true(json_is_valid("[1]", tarnwick_schema(slow), threads = 2))
 })

@@ -29,7 +29,7 @@ test_that("every mandatory draft6 and draft7 case of the JSON-Schema-Test-Suite 
   for (i in seq_len(nrow(cases))) {
     info <- paste(cases$file[i], cases$description[i])
     # Notices about a schema are not the subject here.
-    schema <- suppressWarnings(json_schema(cases$schema[i], ref = cases$ref[i]))
+    schema <- suppressWarnings(tarnwick_schema(cases$schema[i], ref = cases$ref[i]))
     got <- validate_json(cases$data[i], schema)$code
     if (cases$ref[i] == "#")
       expect_identical(validate_json_with_schema(cases$data[i], cases$schema[i])$value, as.numeric(got), info = info)
@@ -178,15 +178,15 @@ test_that("the four operations and the batch interface follow the same draft", {
   expect_identical(validate_json_with_schemafile(doc, schema_file)$message, expected)
   expect_identical(validate_jsonfile_with_schema(doc_file, schema)$message, expected)
   expect_identical(validate_jsonfile_with_schemafile(doc_file, schema_file)$message, expected)
-  batch <- validate_json(c(doc, '{"kind": "order"}', '{}'), json_schema(schema), threads = 2)
+  batch <- validate_json(c(doc, '{"kind": "order"}', '{}'), tarnwick_schema(schema), threads = 2)
   expect_identical(batch$code, c(200L, 0L, 0L))
   expect_identical(batch$message[[1]], expected)
   expect_identical(batch$keyword[[1]], "const")
-  # json_schema(ref =) roots validation at a sub-schema; the root still decides the draft.
-  rooted <- json_schema(under(d7, '"definitions": {"pos": {"exclusiveMinimum": 0}, "no": false}'),
+  # tarnwick_schema(ref =) roots validation at a sub-schema; the root still decides the draft.
+  rooted <- tarnwick_schema(under(d7, '"definitions": {"pos": {"exclusiveMinimum": 0}, "no": false}'),
                         ref = "#/definitions/pos")
   expect_identical(validate_json(c("1", "0"), rooted)$code, c(0L, 200L))
-  expect_identical(validate_json("1", json_schema(under(d7, '"definitions": {"no": false}'), ref = "#/definitions/no"))$message,
+  expect_identical(validate_json("1", tarnwick_schema(under(d7, '"definitions": {"no": false}'), ref = "#/definitions/no"))$message,
                    invalid_msg("#/definitions/no", "false", "#"))
 })
 
@@ -203,8 +203,8 @@ test_that("\"$ref\" fragments with the characters a URI fragment allows resolve 
     expect_identical(validate_json_with_schema('"s"', under(uri, paste0('"$ref": "#/$defs/x", ', defs)))$value,
                      0, info = info)
   }
-  # json_schema(ref =) reads its pointer the same way.
-  rooted <- suppressWarnings(json_schema(under(d7, defs), ref = "#/$defs/a:b@c"))
+  # tarnwick_schema(ref =) reads its pointer the same way.
+  rooted <- suppressWarnings(tarnwick_schema(under(d7, defs), ref = "#/$defs/a:b@c"))
   expect_identical(validate_json("1", rooted)$message, invalid_msg("#/%24defs/a%3Ab%40c", "type", "#"))
 })
 

@@ -400,19 +400,19 @@ test_that("loops through if, then and else are cut as the compiler cuts them", {
 test_that("a compiled schema prints and keeps the draft in force", {
   for (case in list(c(draft07('"const": 1'), "draft-07"), c('{"type": "string"}', "draft-04"),
                     c(draft06('"contains": {}'), "draft-06"))) {
-    compiled <- json_schema(case[[1]])
+    compiled <- tarnwick_schema(case[[1]])
     expect_output(print(compiled), paste0("\n  rules: ", case[[2]], "\n"), fixed = TRUE)
   }
   # "$defs" holds definitions from draft 06 on; under draft 04 it is an unknown keyword.
   defs <- '"definitions": {"a": {}}, "$defs": {"b": {}, "c": {}}'
-  expect_output(print(json_schema(draft07(defs))), "3 definitions", fixed = TRUE)
-  expect_output(print(suppressWarnings(json_schema(paste0("{", defs, "}")))), "1 definitions", fixed = TRUE)
-  warned <- tryCatch(json_schema(draft07('"then": {}')), warning = function(w) w)
+  expect_output(print(tarnwick_schema(draft07(defs))), "3 definitions", fixed = TRUE)
+  expect_output(print(suppressWarnings(tarnwick_schema(paste0("{", defs, "}")))), "1 definitions", fixed = TRUE)
+  warned <- tryCatch(tarnwick_schema(draft07('"then": {}')), warning = function(w) w)
   expect_identical(conditionMessage(warned), paste0(
     "The validator will ignore one part of this schema (rules: draft-07):\n",
     "  #/then: \"then\" without \"if\" in this schema object is ignored (unknown keyword)"))
   expect_identical(attr(warned$notices, "draft"), "draft-07")
-  expect_warning(json_schema('{"$schema": "https://json-schema.org/draft/2020-12/schema", "const": 1}'),
+  expect_warning(tarnwick_schema('{"$schema": "https://json-schema.org/draft/2020-12/schema", "const": 1}'),
                  "names draft 2020-12, which the validator does not implement", class = "tarnwick_schema_warning")
 })
 

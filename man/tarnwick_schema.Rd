@@ -1,6 +1,7 @@
-\name{json_schema}
-\alias{json_schema}
+\name{tarnwick_schema}
+\alias{tarnwick_schema}
 \alias{print.tarnwick_schema}
+\alias{json_schema}
 \title{Compile a JSON Schema once, for many validations}
 \description{
 Parses and compiles a JSON Schema (draft 04, 06 or 07, as its root
@@ -10,6 +11,7 @@ Parses and compiles a JSON Schema (draft 04, 06 or 07, as its root
 without compiling it again.
 }
 \usage{
+tarnwick_schema(schema, file = NULL, ref = "#", strict = FALSE)
 json_schema(schema, file = NULL, ref = "#", strict = FALSE)
 
 \method{print}{tarnwick_schema}(x, ...)
@@ -28,6 +30,10 @@ json_schema(schema, file = NULL, ref = "#", strict = FALSE)
 \item{...}{ignored.}
 }
 \details{
+\code{json_schema()} is the name this function had first; it masks
+\code{jsonvalidate::json_schema()}, so it is deprecated (with a warning of
+class \code{"deprecatedWarning"}) and will be removed in the next release.
+
 The result is an R object of class \code{"tarnwick_schema"} (an environment)
 that holds an external pointer to the compiled schema, released by the
 garbage collector, together with the schema's source. The pointer does not
@@ -51,7 +57,7 @@ Parts of a schema that the validator ignores are never dropped silently: a
 keyword it does not implement under the draft in force (such as
 \code{format}, or the keywords of other drafts), a remote reference, a
 pattern that is not a valid regular expression, or a sub-schema position
-that holds no schema. \code{json_schema()} signals one warning of class
+that holds no schema. \code{tarnwick_schema()} signals one warning of class
 \code{"tarnwick_schema_warning"} that lists them all under the draft in
 force (its \code{notices}
 element holds them as a data frame with the columns \code{kind},
@@ -118,19 +124,23 @@ well-formed JSON (also class \code{"tarnwick_schema_parse_error"}; the
 message gives the offset and the parse error, as the four single-document
 functions do), and a \code{ref} that is not a URI fragment or names no
 object of the schema (also class \code{"tarnwick_schema_ref_error"}). A
-schema file that does not exist gives the error \code{"Cannot access JSON
-Schema file:"} followed by the path.
+schema text that is not well-formed JSON and looks like a file path (it names a file, or ends in \code{.json}) says so and names the
+call to make: \code{tarnwick_schema(file = "...")}. A schema file that does
+not exist gives an error of class \code{"tarnwick_file_error"},
+\code{"Cannot access JSON Schema file:"} followed by the path; argument
+faults raise \code{"tarnwick_argument_error"} (see
+\link{tarnwick_conditions}).
 }
 \value{
 An object of class \code{"tarnwick_schema"}.
 }
 \seealso{\code{\link{validate_json}}, \code{\link{validate_ndjson}}}
 \examples{
-schema <- json_schema(file = system.file("extdata", "person.schema.json", package = "tarnwick"))
+schema <- tarnwick_schema(file = system.file("extdata", "person.schema.json", package = "tarnwick"))
 schema
 validate_json(c('{"id": 1, "name": "a", "email": "a@b"}', '{"id": 0}'), schema, threads = 1)
 
-orders <- json_schema('{
+orders <- tarnwick_schema('{
   "definitions": {
     "Id": {"type": "integer", "minimum": 1},
     "Order": {"type": "object", "properties": {"id": {"$ref": "#/definitions/Id"}}}

@@ -1,0 +1,121 @@
+# What a new user meets first: the class of every failure of the batch
+# interface, inputs given the wrong way round, the print and summary of a
+# result, and the old name of tarnwick_schema().
+
+person_schema_path <- function() system.file("extdata", "person.schema.json", package = "tarnwick")
+
+test_that("argument faults are tarnwick_argument_error naming the argument", {
+  schema <- tarnwick_schema('{"type": "object"}')
+  cases <- list(
+    list(function() validate_json(1, schema), "json"),
+    list(function() validate_json("{}", schema, file = NA), "file"),
+    list(function() validate_json("{}", schema, threads = 0), "threads"),
+    list(function() validate_json("{}", 42), "schema"),
+    list(function() validate_ndjson(c("a", "b"), schema), "file"),
+    list(function() validate_ndjson("x.ndjson", schema, all = NA), "all"),
+    list(function() tarnwick_schema("{}", ref = 1), "ref"),
+    list(function() tarnwick_schema("{}", strict = "yes"), "strict"),
+    list(function() tarnwick_schema(c("{}", "{}")), "schema"),
+    list(function() tarnwick_schema(), "schema"),
+    list(function() tarnwick_schema("{}", file = "x.json"), "file")
+  )
+  for (i in seq_along(cases)) {
+    e <- tryCatch(cases[[i]][[1]](), error = function(e) e)
+    expect_s3_class(e, "tarnwick_argument_error")
+    expect_identical(e$argument, cases[[i]][[2]], info = conditionMessage(e))
+    expect_null(conditionCall(e))
+  }
+})
+
+test_that("files that cannot be read are tarnwick_file_error with their path", {
+  schema <- tarnwick_schema('{"type": "object"}')
+  missing <- file.path(tempdir(), "no-such-file.ndjson")
+  cases <- list(
+    list(function() validate_ndjson(missing, schema), missing, paste0("Cannot access JSON file:", missing)),
+    list(function() validate_ndjson(tempdir(), schema), tempdir(), paste0("Cannot access JSON file:", tempdir(), " (a directory)")),
+    list(function() tarnwick_schema(file = missing), missing, paste0("Cannot access JSON Schema file:", missing))
+  )
+  for (case in cases) {
+    e <- tryCatch(case[[1]](), error = function(e) e)
+    expect_s3_class(e, "tarnwick_file_error")
+    expect_false(inherits(e, "C++Error"))
+    expect_identical(e$path, case[[2]])
+    expect_identical(conditionMessage(e), case[[3]])
+  }
+  # A document file that cannot be read stays a row of validate_json.
+  row <- validate_json(missing, schema, file = TRUE)
+  expect_true(is.na(row$valid))
+  expect_identical(row$message, paste0("Cannot access JSON file:", missing))
+})
+
+test_that("a path given as a text, and a text given as a path, say so", {
+  path <- person_schema_path()
+  schema <- tarnwick_schema(file = path)
+  hint <- paste0("The schema text looks like a file path; use tarnwick_schema(file = ", deparse(path), ").")
+  for (call in list(function() tarnwick_schema(path), function() validate_json('{"name": 1}', path))) {
+    e <- tryCatch(call(), error = function(e) e)
+    expect_s3_class(e, "tarnwick_schema_parse_error")
+    expect_identical(conditionMessage(e),
+                     paste("JSON Schema is not well-formed JSON. Error(offset 0): Invalid value.", hint))
+  }
+
+  texts <- c(path = "~/x.json", existing = path, broken = '{"id": 1', word = "hello", number = "12x",
+             gz = "data/people.ndjson.gz", f = "fay.json", string = '"a.json', valid = '{"id": 1, "name": "Ada"}')
+  result <- validate_json(texts, schema)
+  hint <- "looks like a file path; use file = TRUE"
+  expected <- c(path = hint, existing = hint, broken = NA, word = NA, number = NA, gz = hint, f = hint, string = NA,
+                valid = NA)
+  expect_identical(setNames(result$detail, rownames(result)), expected)
+  # The message column keeps its text.
+  expect_identical(result["path", "message"], "JSON Input is not well-formed JSON. Error(offset 0): Invalid value.")
+
+  files <- validate_json(c('{"id": 1}', "nope.json"), schema, file = TRUE)
+  expect_identical(files$detail, c("looks like a JSON text; use file = FALSE", NA))
+
+  e <- tryCatch(validate_ndjson('{"id": 1}', schema), error = function(e) e)
+  expect_s3_class(e, "tarnwick_file_error")
+  expect_match(conditionMessage(e), "looks like a JSON text: validate_ndjson() reads a file", fixed = TRUE)
+})
+
+test_that("a byte-order mark is skipped at the start of an NDJSON file only", {
+  path <- tempfile(fileext = ".ndjson")
+  bom <- as.raw(c(0xEF, 0xBB, 0xBF))
+  writeBin(c(bom, charToRaw('{"a": 1}\n'), bom, charToRaw('{"a": 2}\n{"a": 3}\n')), path)
+  result <- validate_ndjson(path, '{"type": "object"}', threads = 1, all = TRUE)
+  expect_identical(result$code, c(0L, 100L, 0L))
+  expect_identical(result$offset, c(NA, 0, NA))
+  expect_identical(result$message[[2]], "JSON Input is not well-formed JSON. Error(offset 0): Invalid value.")
+})
+
+test_that("a result prints its counts and readable rows, and summarises its failures", {
+  schema <- tarnwick_schema('{"type": "object", "required": ["id"], "properties": {"id": {"minimum": 1}}}')
+  docs <- c(ada = '{"id": 7}', bob = '{"id": 0}', cy = '{"id": -3}', dee = "{}", eve = '{"id": ', fay = "people.json")
+  result <- validate_json(docs, schema, threads = 2)
+  expect_s3_class(result, "data.frame")
+  expect_identical(names(result), c("valid", "code", "message", "schema_pointer", "keyword", "document_pointer",
+                                    "offset", "detail"))
+
+  printed <- capture.output(print(result))
+  expect_identical(printed[[1]], "6 documents: 1 valid, 3 not valid, 2 not well-formed")
+  expect_true(any(grepl("^fay .*looks like a file path", printed)))
+  expect_true(any(grepl("^bob +FALSE +200 +minimum +#/id +Invalid schema point", printed)))
+  expect_identical(capture.output(print(result, rows = 2))[[5]], "... and 4 more rows")
+
+  s <- summary(result)
+  expect_identical(s$counts, c(documents = 6, valid = 1, invalid = 3, "not well-formed" = 2, unreadable = 0))
+  expect_identical(s$failures$keyword, c("minimum", "required"))
+  expect_identical(s$failures$schema_pointer, c("#/properties/id", "#"))
+  expect_identical(s$failures$documents, c(2, 1))
+  expect_identical(capture.output(print(s))[[7]], "  2  minimum at #/properties/id")
+
+  # Subsets stay data frames and print as such.
+  expect_identical(class(result[, c("valid", "code")]), c("tarnwick_result", "data.frame"))
+  expect_identical(capture.output(print(result[, c("valid", "code")]))[[1]], "    valid code")
+})
+
+test_that("json_schema() still works, with a deprecation warning", {
+  expect_warning(old <- json_schema('{"type": "object"}'), class = "deprecatedWarning")
+  expect_s3_class(old, "tarnwick_schema")
+  expect_warning(from_file <- json_schema(file = person_schema_path()), "tarnwick_schema")
+  expect_identical(validate_json('{"id": 7, "name": "Ada", "email": "ada@example.org"}', from_file)$valid, TRUE)
+})
