@@ -1,14 +1,15 @@
 # Many documents against one compiled schema: texts or files, one row per
 # document, on worker threads.
 
-validate_json <- function(json, schema, file = FALSE, threads = NULL) {
+validate_json <- function(json, schema, file = FALSE, threads = NULL, comments = FALSE) {
   check_json_argument(json, file)
+  if (!is_flag(comments)) stop(argument_error("'comments' must be TRUE or FALSE", "comments"))
   pointer <- schema_pointer(schema)
   threads <- resolve_threads(threads)
   texts <- if (file) json else enc2utf8(json)
   paths <- if (file) enc2native(path.expand(json)) else NULL
   progress <- progress_reporter(length(json), "Validating documents")
-  result <- .Call("tarnwick_validate_many", pointer, texts, paths, file, threads, progress,
+  result <- .Call("tarnwick_validate_many", pointer, texts, paths, file, threads, progress, comments,
                   PACKAGE = "tarnwick")
   result$detail <- input_hints(json, result, file)
   result <- add_row_names(result, names(json))
@@ -16,19 +17,20 @@ validate_json <- function(json, schema, file = FALSE, threads = NULL) {
   result
 }
 
-json_is_valid <- function(json, schema, file = FALSE, threads = NULL) {
-  validate_json(json, schema, file = file, threads = threads)$valid
+json_is_valid <- function(json, schema, file = FALSE, threads = NULL, comments = FALSE) {
+  validate_json(json, schema, file = file, threads = threads, comments = comments)$valid
 }
 
-validate_ndjson <- function(file, schema, threads = NULL, all = FALSE) {
+validate_ndjson <- function(file, schema, threads = NULL, all = FALSE, comments = FALSE) {
   if (!is_one_string(file)) stop(argument_error("'file' must be one string, the path of an NDJSON file", "file"))
   if (!is_flag(all)) stop(argument_error("'all' must be TRUE or FALSE", "all"))
+  if (!is_flag(comments)) stop(argument_error("'comments' must be TRUE or FALSE", "comments"))
   pointer <- schema_pointer(schema)
   threads <- resolve_threads(threads)
   path <- enc2native(path.expand(file))
   size <- file.info(path)$size
   progress <- progress_reporter(if (is.na(size)) NA else size, "Validating NDJSON")
-  result <- .Call("tarnwick_validate_ndjson", pointer, path, file, threads, all, progress,
+  result <- .Call("tarnwick_validate_ndjson", pointer, path, file, threads, all, progress, comments,
                   PACKAGE = "tarnwick")
   if (is.character(result)) {
     hint <- if (looks_like_json(file)) " (this looks like a JSON text: validate_ndjson() reads a file; validate_json() validates texts)"

@@ -10,8 +10,8 @@ files, against one compiled schema, on several threads, and returns one row
 per element.
 }
 \usage{
-validate_json(json, schema, file = FALSE, threads = NULL)
-json_is_valid(json, schema, file = FALSE, threads = NULL)
+validate_json(json, schema, file = FALSE, threads = NULL, comments = FALSE)
+json_is_valid(json, schema, file = FALSE, threads = NULL, comments = FALSE)
 
 \method{print}{tarnwick_result}(x, ..., rows = 20)
 \method{summary}{tarnwick_result}(object, ..., top = 5)
@@ -26,6 +26,11 @@ json_is_valid(json, schema, file = FALSE, threads = NULL)
   \code{getOption("tarnwick.threads")}, else every core of the machine.
   With 1 the work runs in the calling thread. The results are the same, in
   the same order, for every number of threads.}
+\item{comments}{\code{TRUE} to read the documents as JSONC, as
+  configuration files (tsconfig, VS Code settings, devcontainer) are
+  written: \code{//} and \code{/* */} comments and trailing commas in
+  objects and arrays are allowed. Off by default: such a document is not
+  well-formed JSON.}
 \item{x, object}{a result of \code{validate_json()} or \code{validate_ndjson()}.}
 \item{rows}{the number of rows printed.}
 \item{top}{the number of (keyword, schema pointer) pairs the summary lists.}
@@ -50,7 +55,8 @@ followed by other values."}).
 Some rows have no verdict: \code{valid} and \code{code} are \code{NA}, and
 the message says why: a file that does not exist or cannot be read
 (\code{"Cannot access JSON file:<path>"}, with \code{" (a directory)"}
-after a directory), an \code{NA} element (\code{"JSON is missing (NA)"},
+after a directory, and \code{" (bytes after the end of its gzip data)"}
+after a gzip file followed by bytes that are no gzip member), an \code{NA} element (\code{"JSON is missing (NA)"},
 \code{"JSON file is missing (NA)"}), an empty path (\code{"JSON file is not
 set"}), or a document whose validation exceeded one of the work limits of
 the schema checks (the message of that limit). Such a row never stops the

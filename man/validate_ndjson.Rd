@@ -8,7 +8,7 @@ one compiled schema, reading the file in blocks on one thread and
 validating the blocks on others.
 }
 \usage{
-validate_ndjson(file, schema, threads = NULL, all = FALSE)
+validate_ndjson(file, schema, threads = NULL, all = FALSE, comments = FALSE)
 
 \method{print}{tarnwick_ndjson_result}(x, ..., rows = 20)
 }
@@ -19,6 +19,9 @@ validate_ndjson(file, schema, threads = NULL, all = FALSE)
 \item{threads}{the number of threads, as for \code{\link{validate_json}}.}
 \item{all}{\code{TRUE} to return a row for every line, not only for the
   lines that are not valid.}
+\item{comments}{\code{TRUE} to allow comments and trailing commas in each
+  line (JSONC), as for \code{\link{validate_json}}; a \code{/* */} comment
+  cannot span lines, which end a document.}
 \item{x}{a result of \code{validate_ndjson()}.}
 \item{...}{passed on to the data frame's print method.}
 \item{rows}{the number of rows to print.}
@@ -38,7 +41,10 @@ the start of a later line it is no part of JSON (code 100 at offset 0). A
 file that does not exist or cannot be read raises an error of class
 \code{"tarnwick_file_error"} (see \link{tarnwick_conditions}) with the
 message \code{"Cannot access JSON file:<path>"}; given a JSON text instead
-of a path, the message says so. Argument faults raise
+of a path, the message says so. A gzip file whose data is followed by bytes
+that are no gzip member is such a file too (\code{" (bytes after the end
+of its gzip data)"} after the path): it is not read as if they were absent.
+Argument faults raise
 \code{"tarnwick_argument_error"}.
 }
 \value{

@@ -84,13 +84,14 @@ std::string message_of(const Outcome& outcome, const char* success_text) {
   }
 }
 
-Outcome validate_bytes(const SchemaDocument& schema, const char* data, size_t size, Poll* poll, bool skip_bom) {
+Outcome validate_bytes(const SchemaDocument& schema, const char* data, size_t size, Poll* poll,
+                       ReadOptions options) {
   try {
     SpanStream stream(data, size);
-    if (skip_bom && size >= 3 && std::equal(data, data + 3, "\xEF\xBB\xBF"))
+    if (options.skip_bom && size >= 3 && std::equal(data, data + 3, "\xEF\xBB\xBF"))
       for (int i = 0; i < 3; ++i) stream.Take();
     Validation validation(schema, poll);
-    validation.read(stream);
+    validation.read(stream, options.comments);
     return outcome_of(validation, stream.exhausted(), stream.Tell());
   } catch (const Stopped&) {
     throw;

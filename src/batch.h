@@ -79,17 +79,23 @@ class Stopped : public std::exception {
 // took a NUL byte for the end) is not well-formed: more follows its root.
 Outcome outcome_of(const Validation& validation, bool exhausted, size_t position);
 
-// One document as bytes in memory (not copied; NUL bytes allowed). A UTF-8
-// byte-order mark at the start is skipped, offsets counting it, unless
-// `skip_bom` is false (a line of an NDJSON file after the first, where a
-// byte-order mark is no part of JSON).
+// How a document is read: whether a UTF-8 byte-order mark at its start is
+// skipped (offsets count it; not on a line of an NDJSON file after the first,
+// where it is no part of JSON), and whether comments and trailing commas are
+// allowed.
+struct ReadOptions {
+  bool skip_bom = true;
+  bool comments = false;
+};
+
+// One document as bytes in memory (not copied; NUL bytes allowed).
 Outcome validate_bytes(const SchemaDocument& schema, const char* data, size_t size, Poll* poll,
-                       bool skip_bom = true);
+                       ReadOptions options = ReadOptions());
 
 // One document read from a file, plain or gzip-compressed. `path` is opened;
 // `shown` is the path as the user gave it, for the messages.
 Outcome validate_file(const SchemaDocument& schema, const std::string& path, const std::string& shown,
-                      Poll* poll);
+                      Poll* poll, bool comments = false);
 
 // Watches a batch from the calling thread.
 class Monitor {
@@ -127,12 +133,19 @@ class ChunkSource {
   const std::string& error() const { return error_; }
   // The bytes of the file (compressed bytes for gzip) read so far.
   uint64_t position() const;
+  // Whether reading stopped at bytes after the last gzip member that are no
+  // gzip member (a read error).
+  bool trailing_bytes() const { return trailing_bytes_; }
+  // What a message adds after the path for such a file.
+  static const char* const kTrailingBytesNote;
 
  private:
   ChunkSource(const ChunkSource&);
   ChunkSource& operator=(const ChunkSource&);
-  void* file_;
+  struct Inflater;
+  Inflater* file_;
   bool directory_;
+  bool trailing_bytes_;
   std::string error_;
 };
 
@@ -163,7 +176,7 @@ struct NdjsonSummary {
 // on one thread and validated on `threads` threads; memory is bounded by the
 // blocks in flight, not by the size of the file. False when stopped.
 bool validate_ndjson_source(ChunkSource& source, const SchemaDocument& schema, unsigned threads, bool all,
-                            Monitor& monitor, NdjsonSummary& summary);
+                            Monitor& monitor, NdjsonSummary& summary, bool comments = false);
 
 }  // namespace tarnwick
 

@@ -236,9 +236,12 @@ struct Input {
   bool decided;
 };
 
-Rcpp::List validate_many(SEXP pointer, SEXP json, SEXP paths, SEXP file, SEXP threads, SEXP progress) {
+Rcpp::List validate_many(SEXP pointer, SEXP json, SEXP paths, SEXP file, SEXP threads, SEXP progress,
+                         SEXP comments) {
   const SharedSchema& schema = schema_of(pointer);
   const bool files = Rcpp::as<bool>(file);
+  tarnwick::ReadOptions options;
+  options.comments = Rcpp::as<bool>(comments);
   const R_xlen_t n = XLENGTH(json);
   if (n > INT_MAX) Rcpp::stop("Too many documents for one data frame");
 
@@ -275,8 +278,8 @@ Rcpp::List validate_many(SEXP pointer, SEXP json, SEXP paths, SEXP file, SEXP th
                       [&](uint64_t i, tarnwick::Poll& poll) {
                         const Input& in = inputs[i];
                         if (in.decided) return;
-                        outcomes[i] = files ? tarnwick::validate_file(compiled, in.path, shown[i], &poll)
-                                            : tarnwick::validate_bytes(compiled, in.data, in.size, &poll);
+                        outcomes[i] = files ? tarnwick::validate_file(compiled, in.path, shown[i], &poll, options.comments)
+                                            : tarnwick::validate_bytes(compiled, in.data, in.size, &poll, options);
                       });
   monitor.raise_if_interrupted();
   monitor.finish(static_cast<uint64_t>(n));
@@ -290,7 +293,7 @@ Rcpp::List validate_many(SEXP pointer, SEXP json, SEXP paths, SEXP file, SEXP th
   return columns.frame(n, 0, R_NilValue, "file", file_column);
 }
 
-SEXP validate_ndjson(SEXP pointer, SEXP path, SEXP shown, SEXP threads, SEXP all, SEXP progress) {
+SEXP validate_ndjson(SEXP pointer, SEXP path, SEXP shown, SEXP threads, SEXP all, SEXP progress, SEXP comments) {
   const SharedSchema& schema = schema_of(pointer);
   const std::string file = Rcpp::as<std::string>(path);
   const std::string cannot_access = "Cannot access JSON file:" + Rcpp::as<std::string>(shown);
@@ -300,10 +303,11 @@ SEXP validate_ndjson(SEXP pointer, SEXP path, SEXP shown, SEXP threads, SEXP all
   tarnwick::NdjsonSummary summary;
   RMonitor monitor(progress);
   tarnwick::validate_ndjson_source(source, schema.compiled(), tarnwick::thread_count(requested_threads(threads), ~0u),
-                                   Rcpp::as<bool>(all), monitor, summary);
+                                   Rcpp::as<bool>(all), monitor, summary, Rcpp::as<bool>(comments));
   monitor.raise_if_interrupted();
   monitor.finish(source.position());
-  if (summary.read_error) return Rcpp::wrap(cannot_access);
+  if (summary.read_error)
+    return Rcpp::wrap(cannot_access + (source.trailing_bytes() ? tarnwick::ChunkSource::kTrailingBytesNote : ""));
 
   const R_xlen_t n = static_cast<R_xlen_t>(summary.row_count());
   ResultColumns columns(n, tarnwick::kJsonStringValid);
@@ -332,16 +336,16 @@ extern "C" SEXP tarnwick_compile_schema(SEXP source, SEXP ref) {
 }
 
 extern "C" SEXP tarnwick_validate_many(SEXP pointer, SEXP json, SEXP paths, SEXP file, SEXP threads,
-                                       SEXP progress) {
+                                       SEXP progress, SEXP comments) {
   BEGIN_RCPP
-  return validate_many(pointer, json, paths, file, threads, progress);
+  return validate_many(pointer, json, paths, file, threads, progress, comments);
   END_RCPP
 }
 
 extern "C" SEXP tarnwick_validate_ndjson(SEXP pointer, SEXP path, SEXP shown, SEXP threads, SEXP all,
-                                         SEXP progress) {
+                                         SEXP progress, SEXP comments) {
   BEGIN_RCPP
-  return validate_ndjson(pointer, path, shown, threads, all, progress);
+  return validate_ndjson(pointer, path, shown, threads, all, progress, comments);
   END_RCPP
 }
 

@@ -21,7 +21,12 @@ Validation::Validation(const SchemaDocument& schema, Poll* poll, const InputLimi
 
 Validation::~Validation() {}
 
-void Validation::read(DocumentStream& document) { read_stream(document); }
+void Validation::read(DocumentStream& document, bool comments) {
+  if (comments)
+    read_stream<kParseCommentsFlags>(document);
+  else
+    read_stream<kParseFlags>(document);
+}
 
 void parse_schema(DocumentStream& stream, SchemaTree& tree) { parse_schema_tree(stream, tree); }
 

@@ -93,6 +93,10 @@ bool pattern_compiles_safely(const char* pattern, size_t length);
 // double in six a step off the nearest, and the library's full-precision
 // reading is wrong for some inputs (1e-331 came out as -2.1e301).
 const unsigned kParseFlags = rapidjson::kParseNumbersAsStringsFlag;
+// Documents with comments (// and /* */) and trailing commas: JSONC, as
+// configuration files are written.
+const unsigned kParseCommentsFlags =
+    kParseFlags | rapidjson::kParseCommentsFlag | rapidjson::kParseTrailingCommasFlag;
 
 enum StatusCode {
   kValid = 0,
@@ -237,11 +241,12 @@ class Validation {
   explicit Validation(const SchemaDocument& schema, Poll* poll = 0, const InputLimits& limits = InputLimits());
   ~Validation();
 
-  // Streams `document` through the validator.
-  void read(DocumentStream& document);
+  // Streams `document` through the validator; with `comments`, the document
+  // may hold comments and trailing commas.
+  void read(DocumentStream& document, bool comments = false);
   // The same over a stream of another type (read_document.h), for programs
   // that read through rapidjson's own streams.
-  template <class Stream>
+  template <unsigned Flags = kParseFlags, class Stream>
   void read_stream(Stream& document);
 
   Verdict verdict(const char* success_text) const;

@@ -41,7 +41,7 @@ bool is_blank(const char* p, const char* end) {
   return true;
 }
 
-void validate_block(const SchemaDocument& schema, const Block& block, bool all, Poll& poll,
+void validate_block(const SchemaDocument& schema, const Block& block, bool all, bool comments, Poll& poll,
                     BlockSummary& summary) {
   const char* p = block.buffer.data();
   const char* const end = p + block.size;
@@ -53,9 +53,10 @@ void validate_block(const SchemaDocument& schema, const Block& block, bool all, 
       ++summary.blank;
     } else {
       poll.check();
-      // A byte-order mark belongs at the start of the file only.
-      const bool first_line = block.index == 0 && line == 0;
-      Outcome outcome = validate_bytes(schema, p, static_cast<size_t>(line_end - p), &poll, first_line);
+      ReadOptions options;
+      options.skip_bom = block.index == 0 && line == 0;  // a byte-order mark starts the file only
+      options.comments = comments;
+      Outcome outcome = validate_bytes(schema, p, static_cast<size_t>(line_end - p), &poll, options);
       ++summary.lines;
       const bool valid = outcome.code == kValid;
       if (valid) ++summary.valid;
@@ -197,7 +198,7 @@ class BlockQueue {
 }  // namespace
 
 bool validate_ndjson_source(ChunkSource& source, const SchemaDocument& schema, unsigned threads, bool all,
-                            Monitor& monitor, NdjsonSummary& summary) {
+                            Monitor& monitor, NdjsonSummary& summary, bool comments) {
   BlockReader reader(source);
   Totals totals(summary);
   if (threads <= 1) {
@@ -208,7 +209,7 @@ bool validate_ndjson_source(ChunkSource& source, const SchemaDocument& schema, u
       while (reader.next(block)) {
         done = source.position();
         BlockSummary part;
-        validate_block(schema, block, all, poll, part);
+        validate_block(schema, block, all, comments, poll, part);
         totals.add(part);
       }
     } catch (const Stopped&) {
@@ -236,7 +237,7 @@ bool validate_ndjson_source(ChunkSource& source, const SchemaDocument& schema, u
     Block block;
     while (queue.pop(block)) {
       BlockSummary part;
-      validate_block(schema, block, all, poll, part);
+      validate_block(schema, block, all, comments, poll, part);
       std::lock_guard<std::mutex> lock(results_mutex);
       if (results.size() <= block.index) results.resize(block.index + 1);
       results[block.index] = std::move(part);

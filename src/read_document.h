@@ -10,11 +10,11 @@
 
 namespace tarnwick {
 
-template <class Stream>
+template <unsigned Flags, class Stream>
 void Validation::read_stream(Stream& document) {
   state_.stack_base = current_frame();
   state_.top = &validator_;
-  reader_.Parse<kParseFlags>(document, guard_);
+  reader_.Parse<Flags>(document, guard_);
 }
 
 template <class SchemaStream, class DocumentStream>

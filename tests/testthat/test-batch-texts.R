@@ -201,7 +201,7 @@ test_that("the progress function hears how far a long batch has come; an interru
   docs <- rep(paste0("[", paste(rep("1", 2000), collapse = ","), "]"), 400)
   pointer <- tarnwick:::schema_pointer(tarnwick_schema(slow))
   run <- function(threads, progress) {
-    .Call("tarnwick_validate_many", pointer, docs, NULL, FALSE, threads, progress, PACKAGE = "tarnwick")
+    .Call("tarnwick_validate_many", pointer, docs, NULL, FALSE, threads, progress, FALSE, PACKAGE = "tarnwick")
   }
   for (threads in 1:2) {
     seen <- numeric(0)

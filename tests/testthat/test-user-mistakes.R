@@ -119,3 +119,52 @@ test_that("json_schema() still works, with a deprecation warning", {
   expect_warning(from_file <- json_schema(file = person_schema_path()), "tarnwick_schema")
   expect_identical(validate_json('{"id": 7, "name": "Ada", "email": "ada@example.org"}', from_file)$valid, TRUE)
 })
+
+test_that("comments = TRUE reads JSONC: comments and trailing commas", {
+  schema <- tarnwick_schema('{"properties": {"a": {"type": "integer"}}}')
+  cases <- data.frame(
+    json = c('{"a": 1 // one\n}', '/* lead */ {"a": 1}', '{"a": 1,}', '[1, 2,]', '{"a": "x" /* note */}',
+             '{"a": 1 /* never closed', '{"a": 1,,}'),
+    with = c(0L, 0L, 0L, 0L, 200L, 100L, 100L),
+    stringsAsFactors = FALSE)
+  jsonc <- validate_json(cases$json, schema, comments = TRUE, threads = 2)
+  plain <- validate_json(cases$json, schema)
+  expect_identical(jsonc$code, cases$with)
+  # Without comments the first comment is not well-formed, unless a violation
+  # before it has already stopped the reading.
+  expect_identical(plain$code, c(100L, 100L, 100L, 100L, 200L, 100L, 100L))
+  expect_identical(json_is_valid(cases$json, schema, comments = TRUE), cases$with == 0L)
+
+  path <- lines_file(c('{"a": 1} // first', '{"a": 2,}', '{"a": "no"} /* third */'))
+  lines <- validate_ndjson(path, schema, comments = TRUE, all = TRUE)
+  expect_identical(lines$code, c(0L, 0L, 200L))
+  expect_identical(validate_ndjson(path, schema, all = TRUE)$code, c(100L, 100L, 200L))
+
+  expect_error(validate_json("{}", schema, comments = NA), class = "tarnwick_argument_error")
+  expect_error(validate_ndjson(path, schema, comments = "yes"), "'comments' must be TRUE or FALSE")
+})
+
+test_that("bytes after the gzip data of a file are reported, not dropped", {
+  gzip_bytes <- function(lines) {
+    path <- lines_file(lines, gzip = TRUE)
+    readBin(path, "raw", file.size(path))
+  }
+  write_bytes <- function(bytes, fileext) {
+    path <- tempfile(fileext = fileext)
+    writeBin(bytes, path)
+    path
+  }
+  trailing <- write_bytes(c(gzip_bytes('{"id": 1}'), charToRaw("not gzip")), ".json.gz")
+  row <- validate_json(trailing, "{}", file = TRUE)
+  expect_true(is.na(row$valid))
+  expect_identical(row$message, paste0("Cannot access JSON file:", trailing, " (bytes after the end of its gzip data)"))
+
+  nd <- write_bytes(c(gzip_bytes(c("{}", "{}")), as.raw(0)), ".ndjson.gz")
+  e <- tryCatch(validate_ndjson(nd, "{}"), error = function(e) e)
+  expect_s3_class(e, "tarnwick_file_error")
+  expect_identical(conditionMessage(e), paste0("Cannot access JSON file:", nd, " (bytes after the end of its gzip data)"))
+
+  # Members that follow one another are one stream, as gzip writes them.
+  members <- write_bytes(c(gzip_bytes('{"id": 1}'), gzip_bytes('{"id": 2}')), ".ndjson.gz")
+  expect_identical(validate_ndjson(members, "{}", all = TRUE)$code, c(0L, 0L))
+})
