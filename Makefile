@@ -9,13 +9,20 @@ DOC ?= inst/extdata/person.json
 SCHEMA ?= inst/extdata/person.schema.json
 FUZZ_SECONDS ?= 600
 
-.PHONY: setup run test strict check bench fuzz fuzz-smoke sanitize tsan differential differential-patterns clean
+.PHONY: setup run verdict test strict check bench fuzz fuzz-smoke sanitize tsan differential differential-patterns clean
 
 setup:
 	@$(SETUP)
 
 run: setup
-	@Rscript tools/run.R "$(DOC)" "$(SCHEMA)"
+	@$(MAKE) --no-print-directory --silent verdict DOC="$(DOC)" SCHEMA="$(SCHEMA)"
+
+# A document that is not valid is no failure of make: the script prints the
+# verdict and "not valid" and exits 1, which make is told to expect ("-"),
+# without the "Error 1 (ignored)" note (--silent, in this make only, so that
+# the build's own progress still shows).
+verdict:
+	-@Rscript tools/run.R "$(DOC)" "$(SCHEMA)"
 
 test: setup
 	@Rscript tools/run-tests.R

@@ -1,6 +1,7 @@
 # make run: validates one valid and one invalid bundled example and the
-# bundled NDJSON sample, or the user's own DOC and SCHEMA files; exits
-# non-zero when the user's document is not valid.
+# bundled NDJSON sample, or the user's own DOC and SCHEMA files, ending with
+# "valid" or "not valid"; exits with status 1 when the user's document is not
+# valid (Rscript tools/run.R DOC SCHEMA gives that status to a caller).
 .libPaths(c(normalizePath(".lib"), .libPaths()))
 library(tarnwick)
 args <- commandArgs(trailingOnly = TRUE)
@@ -24,6 +25,7 @@ if (bundled) {
   failures <- validate_ndjson(sample, person, threads = 2)
   print(failures[, c("line", "code", "keyword", "document_pointer", "offset")], row.names = FALSE)
   cat(attr(failures, "lines"), "lines,", attr(failures, "valid_lines"), "valid\n")
-} else if (result$value != 0) {
-  quit(status = 1)
+} else {
+  cat(if (result$value == 0) "valid" else "not valid", "\n", sep = "")
+  if (result$value != 0) quit(status = 1)
 }
