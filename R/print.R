@@ -61,9 +61,21 @@ readable_rows <- function(x) {
   shown <- frame[, intersect(c("line", "file", "valid", "code", "keyword", "document_pointer"), names(frame)), drop = FALSE]
   detail <- if (is.null(frame$detail)) rep(NA_character_, nrow(frame)) else frame$detail
   text <- ifelse(!is.na(detail), detail, ifelse(frame$code %in% 0, "", frame$message))
-  width <- max(30, getOption("width") - 45)
-  shown$detail <- ifelse(nchar(text) > width, paste0(substr(text, 1, width - 3), "..."), text)
+  shown$detail <- cut_to(text, getOption("width") - printed_width(shown) - 2)
   shown
+}
+
+# The width the columns of `frame` and its row names take in print().
+printed_width <- function(frame) {
+  columns <- vapply(names(frame), function(name) {
+    max(nchar(name), nchar(format(frame[[name]])), 0L, na.rm = TRUE) + 1L
+  }, integer(1))
+  max(nchar(rownames(frame)), 0L) + sum(columns)
+}
+
+cut_to <- function(text, width) {
+  width <- max(width, 20)
+  ifelse(nchar(text) > width, paste0(substr(text, 1, width - 3), "..."), text)
 }
 
 plain_frame <- function(x) {

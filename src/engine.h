@@ -68,6 +68,7 @@ class Pattern {
 #include <rapidjson/stringbuffer.h>
 
 #include "document_stream.h"
+#include "poll.h"
 #include "file_stream.h"
 #include "numbers.h"
 #include "schema/corrections.h"
@@ -113,16 +114,6 @@ struct Verdict {
   std::string message;
 };
 
-// Lets a long validation be stopped from outside: the reader's handler calls
-// check() once every kPollInterval events, and check() throws to stop.
-class Poll {
- public:
-  virtual ~Poll() {}
-  virtual void check() = 0;
-};
-const unsigned kPollInterval = 1 << 14;
-
-// Forwards every reader event to `Handler`, refusing any array or object that
 // Forwards every reader event to `Handler`, refusing any array or object that
 // would open a level beyond kMaxNestingDepth and any number too large for a
 // double, reading each number's text (kParseFlags) into the event the reader

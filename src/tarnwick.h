@@ -1,8 +1,10 @@
-// Shared declarations of the package: the R-free engine and the R boundary.
+// Shared declarations of the R boundary. The files that run the engine
+// include engine.h (or batch.h) too; those that only talk to R need not
+// compile it.
 #ifndef TARNWICK_H
 #define TARNWICK_H
 
-#include "engine.h"
+#include "poll.h"
 
 #include <Rcpp/Light>  // Rcpp without modules, which the package does not use
 
