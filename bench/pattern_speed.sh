@@ -1,0 +1,111 @@
+#!/usr/bin/env bash
+# Patterns, speed per string: the pattern matcher of one git revision and of
+# the working tree against V8 (Node.js, as ajv searches: new RegExp(p,
+# "u").test(s)) on 50 real-world patterns over 500,000 strings
+# (bench/pattern_speed/workload.js), and the cost of compiling.
+#
+#   bash bench/pattern_speed.sh [BASE_REV] [REPS]
+#
+# BASE_REV defaults to d882936 (before the byte automaton and the lazy
+# engines). Per pattern: the median of REPS passes over its 10,000 strings,
+# in ns per string (bench/pattern_speed/driver.cpp over tarnwick::Pattern,
+# built as R builds the package, -O2 -DNDEBUG). Compiling: 1,000 distinct
+# patterns (the corpus and variants of it) through Pattern::compile, and
+# json_schema() from R on that schema, on the 1,000-property schema of
+# bench/run.sh and on the 200-definition schema of bench/batch, with each
+# revision installed into a library of its own under .build.
+#
+# Writes bench/pattern_speed.csv (per pattern) and
+# bench/pattern_speed-summary.csv (per class and compile times), and prints
+# the summary. PIN="taskset -c N" runs every timed program on one core (the
+# builds stay parallel).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+base=${1:-d882936}
+reps=${2:-15}
+PIN=${PIN:-}
+work=.build/pattern-speed
+mkdir -p "$work/node"
+
+if [ ! -d "$work/node/node_modules/randexp" ]; then
+  [ -f "$work/node/package.json" ] || echo '{"name": "tarnwick-pattern-speed", "private": true}' > "$work/node/package.json"
+  (cd "$work/node" && npm install --no-audit --no-fund --silent randexp@0.7.0 >/dev/null)
+fi
+[ -f "$work/workload.json" ] ||
+  NODE_PATH=$work/node/node_modules node bench/pattern_speed/workload.js make differential/patterns/corpus.json "$work/workload.json"
+
+# The schemas whose compiling is timed.
+python3 - "$work" <<'PY'
+import json, sys
+work = sys.argv[1]
+corpus = json.load(open("differential/patterns/corpus.json"))
+# All 541 of the corpus, then 459 of them again with an alternative added, so
+# that no two are alike.
+patterns = [c["pattern"] for c in corpus] + ["%s|x%d" % (corpus[i]["pattern"], i) for i in range(1000 - len(corpus))]
+assert len(set(patterns)) == 1000
+json.dump(patterns, open(work + "/patterns1000.json", "w"))
+schema = {"type": "object", "properties": {"p%d" % i: {"type": "string", "pattern": p} for i, p in enumerate(patterns)}}
+json.dump(schema, open(work + "/patterns1000.schema.json", "w"))
+PY
+g++ -std=gnu++11 -O2 -o "$work/generate" bench/generate.cpp
+[ -f "$work/props-1000.schema.json" ] || "$work/generate" props-schema 1000 "$work/props-1000.schema.json"
+[ -f "$work/batch/defs200.schema.json" ] || python3 bench/batch/generate.py "$work/batch" 1 >/dev/null
+
+# shellcheck disable=SC2046
+build_driver() {  # build_driver SRC_DIR OUT: the driver over that tree's pattern sources
+  g++ -std=gnu++17 -O2 -DNDEBUG -I"$1/src" $(bash tools/engine-sources.sh --cflags) -o "$2" \
+    bench/pattern_speed/driver.cpp "$1"/src/pattern*.cpp "$1/src/ecma_translate.cpp" $(bash tools/engine-sources.sh --libs)
+}
+install_package() {  # install_package SRC_DIR LIB
+  rm -rf "$2"; mkdir -p "$2"
+  MAKEFLAGS=-j8 R CMD INSTALL --no-test-load -l "$2" "$1" > "$2.log" 2>&1 || { cat "$2.log" >&2; exit 1; }
+}
+
+schemas=("$work/patterns1000.schema.json" "$work/props-1000.schema.json" "$work/batch/defs200.schema.json")
+: > "$work/compile.csv"
+for rev in "$base" worktree; do
+  dir=$work/src-$rev
+  rm -rf "$dir"; mkdir -p "$dir"
+  if [ "$rev" = worktree ]; then
+    git ls-files -z | xargs -0 tar -c | tar -x -C "$dir"
+    label="worktree ($(git rev-parse --short HEAD))"
+  else
+    git archive "$rev" | tar -x -C "$dir"; label=$(git rev-parse --short "$rev")
+  fi
+  build_driver "$dir" "$work/driver-$rev"
+  $PIN "$work/driver-$rev" search "$work/workload.json" "$reps" > "$work/search-$rev.csv"
+  $PIN "$work/driver-$rev" compile "$work/patterns1000.json" "$reps" | sed "s/^/$label: /" >> "$work/compile.csv"
+  install_package "$dir" "$work/lib-$rev"
+  $PIN Rscript bench/pattern_speed/compile.R "$work/lib-$rev" "$reps" "$label" "${schemas[@]}" >> "$work/compile.csv"
+done
+NODE_PATH=$work/node/node_modules $PIN node bench/pattern_speed/workload.js time "$work/workload.json" "$reps" > "$work/search-v8.csv"
+
+python3 - "$work" "$base" <<'PY'
+import csv, sys
+work, base = sys.argv[1], sys.argv[2]
+def load(name):
+    return list(csv.DictReader(open("%s/search-%s.csv" % (work, name))))
+v8, before, after = load("v8"), load(base), load("worktree")
+with open("bench/pattern_speed.csv", "w", newline="") as f:
+    w = csv.writer(f)
+    w.writerow(["pattern", "class", "v8_ns", "before_ns", "after_ns", "before_x_v8", "after_x_v8"])
+    for a, b, c in zip(v8, before, after):
+        if not (a["matches"] == b["matches"] == c["matches"]):
+            sys.exit("verdicts differ on %s" % a["pattern"])
+        v, x, y = float(a["ns_per_string"]), float(b["ns_per_string"]), float(c["ns_per_string"])
+        w.writerow([a["pattern"], a["class"], v, x, y, round(x / v, 2), round(y / v, 2)])
+rows = list(csv.DictReader(open("bench/pattern_speed.csv")))
+with open("bench/pattern_speed-summary.csv", "w", newline="") as f:
+    w = csv.writer(f)
+    w.writerow(["what", "v8", "before", "after", "before_x_v8", "after_x_v8", "worst_pattern_after_x_v8"])
+    for cls in ["simple", "general", "backtracking"]:
+        r = [x for x in rows if x["class"] == cls]
+        # µs per string over all the class's strings (each pattern has as many)
+        v, b, a = (sum(float(x[k]) for x in r) / len(r) / 1000 for k in ("v8_ns", "before_ns", "after_ns"))
+        worst = max(float(x["after_x_v8"]) for x in r)
+        w.writerow(["%s (%d patterns), us per string" % (cls, len(r)), round(v, 4), round(b, 4), round(a, 4),
+                    round(b / v, 2), round(a / v, 2), worst])
+    for line in open(work + "/compile.csv"):
+        w.writerow(["compile: " + line.strip()])
+print(open("bench/pattern_speed-summary.csv").read(), end="")
+PY
