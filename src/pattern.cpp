@@ -149,22 +149,34 @@ struct Pattern::Engines {
   std::once_flag prepared;  // dfa, or the JIT of a backtracking pattern
   std::once_flag re2_made;
   Engines() : pcre2(0) {}
-  ~Engines() {
-    if (pcre2) pcre2_code_free(pcre2);
-  }
+  ~Engines() { free_pcre2(); }
 
+  // The PCRE2 pattern of a text that has no backtracking serves only if RE2
+  // refuses it; it is freed once nothing can reach it.
   void prepare() {
-    if (translated.backtracking) jit_compile(pcre2);
-    else dfa.reset(PatternDfa::build(translated.text));
+    if (translated.backtracking) {
+      jit_compile(pcre2);
+      return;
+    }
+    dfa.reset(PatternDfa::build(translated.text));
+    if (dfa && dfa->decides_every_string()) free_pcre2();
   }
 
   // RE2 for a pattern without backtracking; one that RE2 does not compile
   // (over its memory budget) is searched by PCRE2.
   void make_re2() {
     if (!re2) re2.reset(new RE2(translated.text, re2_options()));
-    if (re2->ok()) return;
+    if (re2->ok()) {
+      free_pcre2();
+      return;
+    }
     re2.reset();
     jit_compile(pcre2);
+  }
+
+  void free_pcre2() {
+    if (pcre2) pcre2_code_free(pcre2);
+    pcre2 = 0;
   }
 
   bool pcre2_search(const char* text, size_t length) const {

@@ -288,6 +288,7 @@ class DfaBuilder {
   PatternDfa* run() {
     std::unique_ptr<PatternDfa> dfa(new PatternDfa);
     const bool wide = classes(*dfa);
+    dfa->wide_ = wide;
     // The empty string: both assertions hold at once.
     std::vector<int> begin_end = closure(std::vector<int>(1, start_), true, true);
     dfa->empty_verdict_ = has_match(begin_end) ? PatternDfa::kMatch : PatternDfa::kNoMatch;

@@ -39,6 +39,10 @@ class PatternDfa {
     return accepts_at_end_[state / class_count_] ? kMatch : kNoMatch;
   }
 
+  // Whether search() never answers kUndecided: no set of the pattern holds a
+  // character beyond ASCII.
+  bool decides_every_string() const { return !wide_; }
+
   // Transitions below zero end the search.
   static const int32_t kDead = -1;
   static const int32_t kMatched = -2;
@@ -46,7 +50,7 @@ class PatternDfa {
 
  private:
   friend class DfaBuilder;
-  PatternDfa() : start_(kDead), class_count_(1), empty_verdict_(kNoMatch) {}
+  PatternDfa() : start_(kDead), class_count_(1), empty_verdict_(kNoMatch), wide_(false) {}
   static Verdict stop(int32_t state) {
     return state == kMatched ? kMatch : state == kDead ? kNoMatch : kUndecided;
   }
@@ -59,6 +63,7 @@ class PatternDfa {
   int32_t start_;
   int32_t class_count_;
   Verdict empty_verdict_;
+  bool wide_;
 };
 
 }  // namespace tarnwick
