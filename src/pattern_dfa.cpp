@@ -311,10 +311,36 @@ class DfaBuilder {
         dfa->next_[d * dfa->class_count_ + c] = to;
       }
     }
+    literal_prefix(*dfa);
     return dfa.release();
   }
 
  private:
+  // Follows the start state while exactly one byte leads anywhere but to
+  // the dead state, and on to a state of the table.
+  void literal_prefix(PatternDfa& dfa) const {
+    const int32_t n = dfa.class_count_;
+    int32_t state = dfa.start_;
+    while (state >= 0 && dfa.prefix_.size() < 64) {
+      int live = -1;
+      for (int32_t c = 0; c < n; c++) {
+        if (dfa.next_[state + c] == PatternDfa::kDead) continue;
+        if (live >= 0) return;
+        live = c;
+      }
+      int byte = -1;
+      for (int b = 0; b < 256 && live >= 0; b++) {
+        if (dfa.classes_[b] != live) continue;
+        if (byte >= 0) return;
+        byte = b;
+      }
+      const int32_t to = live >= 0 ? dfa.next_[state + live] : PatternDfa::kDead;
+      if (to < 0) return;
+      dfa.prefix_ += static_cast<char>(byte);
+      dfa.after_prefix_ = state = to;
+    }
+  }
+
   // Bytes that every set treats alike share a class; the bytes beyond ASCII
   // are the last class. True when some set holds characters beyond ASCII.
   bool classes(PatternDfa& dfa) {

@@ -7,6 +7,7 @@
 #include <stdint.h>
 
 #include <cstddef>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -32,7 +33,13 @@ class PatternDfa {
     const unsigned char* s = reinterpret_cast<const unsigned char*>(text);
     int32_t state = start_;
     if (state < 0) return stop(state);
-    for (size_t i = 0; i < length; i++) {
+    size_t i = 0;
+    if (!prefix_.empty() && length >= prefix_.size()) {
+      if (std::memcmp(text, prefix_.data(), prefix_.size()) != 0) return kNoMatch;
+      state = after_prefix_;
+      i = prefix_.size();
+    }
+    for (; i < length; i++) {
       state = next_[state + classes_[s[i]]];
       if (state < 0) return stop(state);
     }
@@ -50,7 +57,7 @@ class PatternDfa {
 
  private:
   friend class DfaBuilder;
-  PatternDfa() : start_(kDead), class_count_(1), empty_verdict_(kNoMatch), wide_(false) {}
+  PatternDfa() : after_prefix_(kDead), start_(kDead), class_count_(1), empty_verdict_(kNoMatch), wide_(false) {}
   static Verdict stop(int32_t state) {
     return state == kMatched ? kMatch : state == kDead ? kNoMatch : kUndecided;
   }
@@ -59,6 +66,10 @@ class PatternDfa {
   // row's first entry.
   std::vector<int32_t> next_;
   std::vector<char> accepts_at_end_;
+  // The bytes every match must begin with, where the start state leads on
+  // only through them (an anchored literal), and the state after them.
+  std::string prefix_;
+  int32_t after_prefix_;
   unsigned char classes_[256];
   int32_t start_;
   int32_t class_count_;
