@@ -16,8 +16,9 @@
 # revision installed into a library of its own under .build.
 #
 # Writes bench/pattern_speed.csv (per pattern) and
-# bench/pattern_speed-summary.csv (per class and compile times), and prints
-# the summary. PIN="taskset -c N" runs every timed program on one core (the
+# bench/pattern_speed-summary.csv (per class and compile times), prints the
+# summary, and rewrites the section "Patterns: speed per string" of
+# bench/RESULTS.md from them (its prose: bench/pattern_speed/analysis.md). PIN="taskset -c N" runs every timed program on one core (the
 # builds stay parallel).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -108,4 +109,58 @@ with open("bench/pattern_speed-summary.csv", "w", newline="") as f:
     for line in open(work + "/compile.csv"):
         w.writerow(["compile: " + line.strip()])
 print(open("bench/pattern_speed-summary.csv").read(), end="")
+PY
+
+# The section "Patterns: speed per string" of bench/RESULTS.md, rewritten
+# from the two CSV files (appended when missing).
+python3 - "$work" "$base" "$reps" "$(git rev-parse --short HEAD)" "$(cut -d' ' -f1-3 /proc/loadavg)" "$(node --version)" <<'PY'
+import csv, re, sys
+work, base, reps, head, load, node = sys.argv[1:7]
+rows = list(csv.DictReader(open("bench/pattern_speed.csv")))
+summary = list(csv.reader(open("bench/pattern_speed-summary.csv")))[1:]
+compile_ms = {}
+for line in open(work + "/compile.csv"):
+    line = line.strip()
+    m = re.match(r"(.*): (\d+) patterns compiled in ([0-9.]+) ms", line)
+    if m:
+        compile_ms[(m.group(1), "Pattern::compile, 1,000 distinct patterns")] = float(m.group(3))
+    else:
+        label, schema, ms = line.rsplit(",", 2)
+        compile_ms[(label, "json_schema(), " + schema)] = float(ms)
+labels = []
+for label, _ in compile_ms:
+    if label not in labels: labels.append(label)
+before, after = labels[0], labels[-1]
+targets = {"simple": 2.0, "general": None, "backtracking": 3.0}
+out = ["<!-- pattern speed: begin -->", "## Patterns: speed per string", "",
+       "`bash bench/pattern_speed.sh %s %s` (also run by `make bench`), the working tree at %s against %s (before the byte automaton, the engines made at first search, PCRE2's JIT and per-thread match data). Load average at the end: %s (the machine is shared). Workload (`bench/pattern_speed/workload.js`): 50 patterns, 40 of them from the corpus of real schema patterns (`differential/patterns/corpus.json`), 8 look-around patterns of it and 2 back-reference patterns, each searched in 10,000 strings (matches drawn by randexp, near-misses of them, random strings; about one string in thirteen holds a character beyond ASCII, 17 bytes long on average): 500,000 strings. Every figure is the median of %s passes over a pattern's strings, in the same process after one untimed pass; V8 is Node.js %s running `new RegExp(p, \"u\").test(s)` as ajv does, tarnwick is `tarnwick::Pattern::search` (`bench/pattern_speed/driver.cpp`, -O2 -DNDEBUG). The three agree on every verdict (the script stops otherwise). A class's cost is the mean over all its strings." % (base, reps, head, base, load, reps, node),
+       "",
+       "| class | V8 (us per string) | before (%s) | after | before / V8 | after / V8 | worst pattern, after / V8 | target |" % base,
+       "|---|---|---|---|---|---|---|---|"]
+for r in summary:
+    if r[0].startswith("compile"): continue
+    cls = r[0].split(" ")[0]
+    t = targets[cls]
+    out.append("| %s | %s | %s | %s | %.2fx | %.2fx | %.2fx | %s |" % (r[0].replace(", us per string", ""), r[1], r[2], r[3], float(r[4]), float(r[5]), float(r[6]),
+               ("<= %.0fx: %s" % (t, "met" if float(r[5]) <= t else "MISSED")) if t else "-"))
+out += ["", "Compiling (ms; the R calls: median of %s timings of 5 calls each, with each revision installed into a library of its own):" % reps, "",
+        "| what | before (%s) | after | after / before | target |" % base, "|---|---|---|---|---|"]
+whats = []
+for _, what in compile_ms:
+    if what not in whats: whats.append(what)
+for what in whats:
+    b, a = compile_ms.get((before, what)), compile_ms.get((after, what))
+    target = "<= 10 ms: %s" % ("met" if a <= 10 else "MISSED") if "patterns1000" in what else ("no slower: %s" % ("met" if a <= b * 1.05 else "MISSED") if "json_schema" in what else "-")
+    out.append("| %s | %.2f | %.2f | %.2f | %s |" % (what.replace("patterns1000.schema.json", "1,000 patterns (one per property)").replace("props-1000.schema.json", "1,000-property schema of bench/run.sh").replace("defs200.schema.json", "200-definition schema of bench/batch"), b, a, a / b, target))
+out += ["", "Per pattern (ns per string):", "", "| pattern | class | V8 | before | after | after / V8 |", "|---|---|---|---|---|---|"]
+for r in rows:
+    p = r["pattern"].replace("|", "\\|")
+    out.append("| `%s` | %s | %s | %s | %s | %.2fx |" % (p, r["class"], r["v8_ns"], r["before_ns"], r["after_ns"], float(r["after_x_v8"])))
+out += ["", open("bench/pattern_speed/analysis.md").read().rstrip("\n"), "<!-- pattern speed: end -->"]
+section = "\n".join(out) + "\n"
+path = "bench/RESULTS.md"
+text = open(path).read()
+marked = re.compile(r"<!-- pattern speed: begin -->.*?<!-- pattern speed: end -->\n", re.S)
+text = marked.sub(lambda m: section, text) if marked.search(text) else text.rstrip("\n") + "\n\n" + section
+open(path, "w").write(text)
 PY

@@ -8,7 +8,7 @@
 //
 // Strings per pattern: matches drawn by randexp, near-misses of those (one
 // character deleted, inserted or changed) and random strings; about one in
-// twelve holds a character beyond ASCII.
+// thirteen holds a character beyond ASCII.
 "use strict";
 const fs = require("fs");
 
