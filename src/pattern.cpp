@@ -2,7 +2,9 @@
 // in time linear in the string whatever the pattern; PCRE2 for the rest
 // (lookahead, lookbehind, back-references, properties RE2 lacks), under a
 // budget of backtracking steps that grows with the string, so that no pattern
-// can make a search take more than a bounded time per byte.
+// can make a search take more than a bounded time per byte. Before RE2, a
+// byte automaton of the common shapes (pattern_dfa.cpp) decides most
+// searches with verdicts equal to RE2's, without RE2's cost per call.
 //
 // Strings that are not well-formed UTF-8 are searched as they are: a byte
 // that does not belong to a well-formed character matches no character of a
