@@ -64,6 +64,7 @@ install_package() {  # install_package SRC_DIR LIB
 
 schemas=("$work/patterns1000.schema.json" "$work/props-1000.schema.json" "$work/batch/defs200.schema.json")
 : > "$work/compile.csv"
+labels=()
 for rev in "$base" worktree; do
   dir=$work/src-$rev
   rm -rf "$dir"; mkdir -p "$dir"
@@ -77,15 +78,38 @@ for rev in "$base" worktree; do
   $PIN "$work/driver-$rev" search "$work/workload.json" "$reps" > "$work/search-$rev.csv"
   $PIN "$work/driver-$rev" compile "$work/patterns1000.json" "$reps" | sed "s/^/$label: /" >> "$work/compile.csv"
   install_package "$dir" "$work/lib-$rev"
-  $PIN Rscript bench/pattern_speed/compile.R "$work/lib-$rev" "$reps" "$label" "${schemas[@]}" >> "$work/compile.csv"
+  labels+=("$label")
 done
+# json_schema() in rounds that alternate the revisions, so that a change of
+# the machine's load during the run falls on both; the median of the rounds.
+: > "$work/compile-rounds.csv"
+for round in 1 2 3; do
+  for i in 0 1; do
+    rev=$base; [ $i = 1 ] && rev=worktree
+    $PIN Rscript bench/pattern_speed/compile.R "$work/lib-$rev" "$reps" "${labels[$i]}" "${schemas[@]}" >> "$work/compile-rounds.csv"
+  done
+done
+python3 - "$work" >> "$work/compile.csv" <<'PY'
+import sys
+times = {}
+for line in open(sys.argv[1] + "/compile-rounds.csv"):
+    label, schema, ms = line.strip().rsplit(",", 2)
+    times.setdefault((label, schema), []).append(float(ms))
+for (label, schema), t in times.items():
+    print("%s,%s,%.3f" % (label, schema, sorted(t)[len(t) // 2]))
+PY
 NODE_PATH=$work/node/node_modules $PIN node bench/pattern_speed/workload.js time "$work/workload.json" "$reps" > "$work/search-v8.csv"
 
 python3 - "$work" "$base" <<'PY'
-import csv, sys
+import csv, json, sys
 work, base = sys.argv[1], sys.argv[2]
-def load(name):
-    return list(csv.DictReader(open("%s/search-%s.csv" % (work, name))))
+def load(name):  # lines of a JSON-quoted pattern, then class,matches,ns_per_string
+    rows = []
+    for line in open("%s/search-%s.csv" % (work, name)).read().splitlines()[1:]:
+        pattern, end = json.JSONDecoder().raw_decode(line)
+        cls, matches, ns = line[end + 1:].split(",")
+        rows.append({"pattern": pattern, "class": cls, "matches": matches, "ns_per_string": ns})
+    return rows
 v8, before, after = load("v8"), load(base), load("worktree")
 with open("bench/pattern_speed.csv", "w", newline="") as f:
     w = csv.writer(f)
@@ -98,14 +122,15 @@ with open("bench/pattern_speed.csv", "w", newline="") as f:
 rows = list(csv.DictReader(open("bench/pattern_speed.csv")))
 with open("bench/pattern_speed-summary.csv", "w", newline="") as f:
     w = csv.writer(f)
-    w.writerow(["what", "v8", "before", "after", "before_x_v8", "after_x_v8", "worst_pattern_after_x_v8"])
+    w.writerow(["what", "v8", "before", "after", "before_x_v8", "after_x_v8", "median_pattern_after_x_v8",
+                "worst_pattern_after_x_v8"])
     for cls in ["simple", "general", "backtracking"]:
         r = [x for x in rows if x["class"] == cls]
         # µs per string over all the class's strings (each pattern has as many)
         v, b, a = (sum(float(x[k]) for x in r) / len(r) / 1000 for k in ("v8_ns", "before_ns", "after_ns"))
-        worst = max(float(x["after_x_v8"]) for x in r)
+        ratios = sorted(float(x["after_x_v8"]) for x in r)
         w.writerow(["%s (%d patterns), us per string" % (cls, len(r)), round(v, 4), round(b, 4), round(a, 4),
-                    round(b / v, 2), round(a / v, 2), worst])
+                    round(b / v, 2), round(a / v, 2), ratios[len(ratios) // 2], ratios[-1]])
     for line in open(work + "/compile.csv"):
         w.writerow(["compile: " + line.strip()])
 print(open("bench/pattern_speed-summary.csv").read(), end="")
@@ -135,15 +160,15 @@ targets = {"simple": 2.0, "general": None, "backtracking": 3.0}
 out = ["<!-- pattern speed: begin -->", "## Patterns: speed per string", "",
        "`bash bench/pattern_speed.sh %s %s` (also run by `make bench`), the working tree at %s against %s (before the byte automaton, the engines made at first search, PCRE2's JIT and per-thread match data). Load average at the end: %s (the machine is shared). Workload (`bench/pattern_speed/workload.js`): 50 patterns, 40 of them from the corpus of real schema patterns (`differential/patterns/corpus.json`), 8 look-around patterns of it and 2 back-reference patterns, each searched in 10,000 strings (matches drawn by randexp, near-misses of them, random strings; about one string in thirteen holds a character beyond ASCII, 17 bytes long on average): 500,000 strings. Every figure is the median of %s passes over a pattern's strings, in the same process after one untimed pass; V8 is Node.js %s running `new RegExp(p, \"u\").test(s)` as ajv does, tarnwick is `tarnwick::Pattern::search` (`bench/pattern_speed/driver.cpp`, -O2 -DNDEBUG). The three agree on every verdict (the script stops otherwise). A class's cost is the mean over all its strings." % (base, reps, head, base, load, reps, node),
        "",
-       "| class | V8 (us per string) | before (%s) | after | before / V8 | after / V8 | worst pattern, after / V8 | target |" % base,
-       "|---|---|---|---|---|---|---|---|"]
+       "| class | V8 (us per string) | before (%s) | after | before / V8 | after / V8 | median pattern, after / V8 | worst pattern, after / V8 | target |" % base,
+       "|---|---|---|---|---|---|---|---|---|"]
 for r in summary:
     if r[0].startswith("compile"): continue
     cls = r[0].split(" ")[0]
     t = targets[cls]
-    out.append("| %s | %s | %s | %s | %.2fx | %.2fx | %.2fx | %s |" % (r[0].replace(", us per string", ""), r[1], r[2], r[3], float(r[4]), float(r[5]), float(r[6]),
+    out.append("| %s | %s | %s | %s | %.2fx | %.2fx | %.2fx | %.2fx | %s |" % (r[0].replace(", us per string", ""), r[1], r[2], r[3], float(r[4]), float(r[5]), float(r[6]), float(r[7]),
                ("<= %.0fx: %s" % (t, "met" if float(r[5]) <= t else "MISSED")) if t else "-"))
-out += ["", "Compiling (ms; the R calls: median of %s timings of 5 calls each, with each revision installed into a library of its own):" % reps, "",
+out += ["", "Compiling (ms; the R calls: in three rounds that alternate the revisions, each the median of %s timings of 5 calls; the median round; each revision installed into a library of its own):" % reps, "",
         "| what | before (%s) | after | after / before | target |" % base, "|---|---|---|---|---|"]
 whats = []
 for _, what in compile_ms:
@@ -154,7 +179,7 @@ for what in whats:
     out.append("| %s | %.2f | %.2f | %.2f | %s |" % (what.replace("patterns1000.schema.json", "1,000 patterns (one per property)").replace("props-1000.schema.json", "1,000-property schema of bench/run.sh").replace("defs200.schema.json", "200-definition schema of bench/batch"), b, a, a / b, target))
 out += ["", "Per pattern (ns per string):", "", "| pattern | class | V8 | before | after | after / V8 |", "|---|---|---|---|---|---|"]
 for r in rows:
-    p = r["pattern"].replace("|", "\\|")
+    p = r["pattern"].replace("|", "\\|").replace("`", "\\`")
     out.append("| `%s` | %s | %s | %s | %s | %.2fx |" % (p, r["class"], r["v8_ns"], r["before_ns"], r["after_ns"], float(r["after_x_v8"])))
 out += ["", open("bench/pattern_speed/analysis.md").read().rstrip("\n"), "<!-- pattern speed: end -->"]
 section = "\n".join(out) + "\n"
