@@ -168,7 +168,7 @@ for r in summary:
     t = targets[cls]
     out.append("| %s | %s | %s | %s | %.2fx | %.2fx | %.2fx | %.2fx | %s |" % (r[0].replace(", us per string", ""), r[1], r[2], r[3], float(r[4]), float(r[5]), float(r[6]), float(r[7]),
                ("<= %.0fx: %s" % (t, "met" if float(r[5]) <= t else "MISSED")) if t else "-"))
-out += ["", "Compiling (ms; the R calls: in three rounds that alternate the revisions, each the median of %s timings of 5 calls; the median round; each revision installed into a library of its own):" % reps, "",
+out += ["", "Compiling (ms; the R calls: in three rounds that alternate the revisions, each the median of %s timings of as many calls as take about 100 ms; the median round; each revision installed into a library of its own):" % reps, "",
         "| what | before (%s) | after | after / before | target |" % base, "|---|---|---|---|---|"]
 whats = []
 for _, what in compile_ms:
