@@ -16,9 +16,10 @@ namespace {
 
 const uint32_t kUnbounded = 0xFFFFFFFF;
 // Limits that keep a build within some tens of microseconds and the table
-// within a few hundred KB; a pattern beyond them is left to RE2.
+// within 128 KB; a pattern beyond them is left to RE2.
 const size_t kMaxNfaStates = 2000;
 const size_t kMaxDfaStates = 400;
+const size_t kMaxTableEntries = 1 << 15;
 const size_t kMaxBuildSteps = 4000000;
 
 // A set of characters as the automaton sees them: the ASCII ones exactly,
@@ -403,7 +404,7 @@ class DfaBuilder {
     if (set.empty()) return PatternDfa::kDead;
     std::map<std::vector<int>, int32_t>::iterator it = index_.find(set);
     if (it != index_.end()) return it->second;
-    if (pending_.size() >= kMaxDfaStates) throw Unsupported();
+    if (pending_.size() >= kMaxDfaStates || dfa.next_.size() + dfa.class_count_ > kMaxTableEntries) throw Unsupported();
     const int32_t row = static_cast<int32_t>(pending_.size()) * dfa.class_count_;
     index_.insert(std::make_pair(set, row));
     pending_.push_back(set);
