@@ -36,6 +36,7 @@ check: setup
 bench: setup
 	@bash bench/run.sh
 	@bash bench/events.sh
+	@bash bench/pattern_speed.sh
 
 fuzz:
 	@bash fuzz/run.sh $(FUZZ_SECONDS)

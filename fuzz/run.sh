@@ -80,6 +80,7 @@ flags+=("${cflags[@]}")
 oracle=$build/libtarnwick_oracle.so
 oracle_sources=(fuzz/oracle/oracle.cpp fuzz/oracle/src/engine.cpp fuzz/oracle/src/messages.cpp
                 fuzz/oracle/src/pattern.cpp fuzz/oracle/src/ecma_translate.cpp)
+if [ -f fuzz/oracle/src/pattern_dfa.cpp ]; then oracle_sources+=(fuzz/oracle/src/pattern_dfa.cpp); fi
 oracle_flags=("${flags[@]/-fsanitize=fuzzer,/-fsanitize=}" -fPIC -shared -fvisibility=hidden
               -fvisibility-inlines-hidden -Wl,-Bsymbolic -I fuzz/oracle/src)
 oracle_stamp=$( (echo "$CXX ${oracle_flags[*]}"; cat "${oracle_sources[@]}" fuzz/oracle/src/*.h fuzz/oracle/oracle.h) | cksum)

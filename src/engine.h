@@ -39,8 +39,9 @@ bool translate_ecma_pattern(const char* pattern, size_t length, Grammar grammar,
 // A compiled "pattern" value or "patternProperties" name (pattern.cpp).
 // RE2 matches in time linear in the string; patterns that need backtracking
 // run in PCRE2 under a step budget proportional to the string, and a search
-// over budget throws validation_too_costly. search() changes nothing, so
-// several threads may search one pattern at once.
+// over budget throws validation_too_costly. compile() settles whether the
+// pattern compiles; the engines a search runs are made at the first search,
+// once, so several threads may search one pattern at once.
 class Pattern {
  public:
   // 0 for a pattern that is ignored (see pattern_compiles_safely).
@@ -51,6 +52,7 @@ class Pattern {
 
  private:
   struct Engines;
+  static Pattern* compile_engines(const char* pattern, size_t length);
   explicit Pattern(Engines* engines) : engines_(engines) {}
   Pattern(const Pattern&);
   Pattern& operator=(const Pattern&);

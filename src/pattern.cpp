@@ -2,7 +2,9 @@
 // in time linear in the string whatever the pattern; PCRE2 for the rest
 // (lookahead, lookbehind, back-references, properties RE2 lacks), under a
 // budget of backtracking steps that grows with the string, so that no pattern
-// can make a search take more than a bounded time per byte.
+// can make a search take more than a bounded time per byte. Before RE2, a
+// byte automaton of the common shapes (pattern_dfa.cpp) decides most
+// searches with verdicts equal to RE2's, without RE2's cost per call.
 //
 // Strings that are not well-formed UTF-8 are searched as they are: a byte
 // that does not belong to a well-formed character matches no character of a
@@ -14,9 +16,14 @@
 #include <re2/re2.h>
 
 #include <memory>
+#include <mutex>
 #include <new>
+#include <string>
+#include <unordered_map>
+#include <utility>
 
 #include "engine.h"
+#include "pattern_dfa.h"
 
 namespace tarnwick {
 
@@ -52,48 +59,164 @@ pcre2_code* pcre2_compile_text(const std::string& text) {
   return pcre2_compile(reinterpret_cast<PCRE2_SPTR>(text.data()), text.size(), options, &error, &offset, 0);
 }
 
-struct MatchData {
+// What a thread needs to run PCRE2: match data, a match context with the
+// budget's limits, and a stack for JIT-compiled patterns. Made once per
+// thread, since making them costs more than most searches.
+//
+// A JIT-compiled pattern keeps the match limit but consults neither the depth
+// limit nor the heap limit: its backtracking lives on the JIT stack instead,
+// which is given the heap limit's size, so a search whose backtracking would
+// outgrow it fails (PCRE2_ERROR_JIT_STACKLIMIT) as the interpreter's would at
+// its heap limit.
+struct MatchResources {
   pcre2_match_data* data;
   pcre2_match_context* context;
-  MatchData() : data(pcre2_match_data_create(1, 0)), context(pcre2_match_context_create(0)) {
+  pcre2_jit_stack* stack;
+  MatchResources()
+      : data(pcre2_match_data_create(1, 0)), context(pcre2_match_context_create(0)),
+        stack(pcre2_jit_stack_create(32 * 1024, kBacktrackHeapKiB * 1024, 0)) {
     if (!data || !context) {
       release();
       throw std::bad_alloc();
     }
+    pcre2_set_depth_limit(context, kBacktrackDepth);
+    pcre2_set_heap_limit(context, kBacktrackHeapKiB);
+    if (stack) pcre2_jit_stack_assign(context, 0, stack);  // none where PCRE2 was built without JIT
   }
-  ~MatchData() { release(); }
+  ~MatchResources() { release(); }
   void release() {
     if (data) pcre2_match_data_free(data);
     if (context) pcre2_match_context_free(context);
+    if (stack) pcre2_jit_stack_free(stack);
   }
 };
 
+MatchResources& match_resources() {
+  thread_local MatchResources resources;
+  return resources;
+}
+
+// Where PCRE2 has no JIT compiler for this machine, the pattern stays with
+// the interpreter.
+void jit_compile(pcre2_code* code) {
+  if (code) pcre2_jit_compile(code, PCRE2_JIT_COMPLETE);
+}
+
+// Whether patterns compiled, as Pattern::compile found on this thread: the
+// schema compiler and the schema notices ask about the same patterns in one
+// call, and the answer depends on the pattern's bytes alone. Bounded in
+// bytes; long patterns are not kept.
+class CompiledMemo {
+ public:
+  CompiledMemo() : bytes_(0) {}
+  void record(const char* pattern, size_t length, bool compiles) {
+    if (length > kLongest) return;
+    if (bytes_ + length > kBytes) {
+      known_.clear();
+      bytes_ = 0;
+    }
+    if (known_.insert(std::make_pair(std::string(pattern, length), compiles)).second) bytes_ += length;
+  }
+  // 1 or 0 for a pattern recorded as compiling or not, -1 for one unknown.
+  int find(const char* pattern, size_t length) const {
+    if (length > kLongest) return -1;
+    std::unordered_map<std::string, bool>::const_iterator i = known_.find(std::string(pattern, length));
+    return i == known_.end() ? -1 : i->second;
+  }
+
+ private:
+  static const size_t kLongest = 4096;
+  static const size_t kBytes = 1 << 20;
+  std::unordered_map<std::string, bool> known_;
+  size_t bytes_;
+};
+
+CompiledMemo& compiled_memo() {
+  thread_local CompiledMemo memo;
+  return memo;
+}
+
 }  // namespace
 
+// Compiling a pattern settles only whether it compiles: PCRE2 compiles most
+// translated texts in a few microseconds, where RE2 takes several times that
+// for a class beyond ASCII. What a search runs (the byte automaton, RE2, the
+// JIT-compiled PCRE2 pattern) is made at the first search, once, whichever
+// thread gets there first.
 struct Pattern::Engines {
-  std::unique_ptr<RE2> re2;
+  TranslatedPattern translated;
   pcre2_code* pcre2;
+  std::unique_ptr<RE2> re2;
+  std::unique_ptr<PatternDfa> dfa;
+  std::once_flag prepared;  // dfa, or the JIT of a backtracking pattern
+  std::once_flag re2_made;
   Engines() : pcre2(0) {}
-  ~Engines() {
+  ~Engines() { free_pcre2(); }
+
+  // The PCRE2 pattern of a text that has no backtracking serves only if RE2
+  // refuses it; it is freed once nothing can reach it.
+  void prepare() {
+    if (translated.backtracking) {
+      jit_compile(pcre2);
+      return;
+    }
+    dfa.reset(PatternDfa::build(translated.text));
+    if (dfa && dfa->decides_every_string()) free_pcre2();
+  }
+
+  // RE2 for a pattern without backtracking; one that RE2 does not compile
+  // (over its memory budget) is searched by PCRE2.
+  void make_re2() {
+    if (!re2) re2.reset(new RE2(translated.text, re2_options()));
+    if (re2->ok()) {
+      free_pcre2();
+      return;
+    }
+    re2.reset();
+    jit_compile(pcre2);
+  }
+
+  void free_pcre2() {
     if (pcre2) pcre2_code_free(pcre2);
+    pcre2 = 0;
+  }
+
+  bool pcre2_search(const char* text, size_t length) const {
+    MatchResources& match = match_resources();
+    uint64_t budget = kBacktrackBase + static_cast<uint64_t>(kBacktrackPerByte) * length;
+    pcre2_set_match_limit(match.context, budget > 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<uint32_t>(budget));
+    int rc = pcre2_match(pcre2, reinterpret_cast<PCRE2_SPTR>(text), length, 0, 0, match.data, match.context);
+    if (rc >= 0) return true;
+    if (rc == PCRE2_ERROR_NOMATCH) return false;
+    if (rc == PCRE2_ERROR_NOMEMORY) throw std::bad_alloc();
+    // PCRE2_ERROR_MATCHLIMIT, _DEPTHLIMIT, _HEAPLIMIT, _JIT_STACKLIMIT, or
+    // anything unforeseen: never taken for a verdict either way.
+    throw validation_too_costly();
   }
 };
 
 // The u-flag reading first; a pattern that grammar refuses, or whose reading
 // neither library compiles (an unknown \p{...}), is read by the web grammar,
 // as `new RegExp(pattern, "u")` failing over to `new RegExp(pattern)` would.
+// RE2 is compiled here only for a text PCRE2 refuses.
 Pattern* Pattern::compile(const char* pattern, size_t length) {
+  Pattern* p = compile_engines(pattern, length);
+  compiled_memo().record(pattern, length, p != 0);
+  return p;
+}
+
+Pattern* Pattern::compile_engines(const char* pattern, size_t length) {
   const Grammar grammars[] = {kUnicodeGrammar, kWebGrammar};
   for (size_t g = 0; g < 2; g++) {
-    TranslatedPattern translated;
-    if (!translate_ecma_pattern(pattern, length, grammars[g], translated)) continue;
     std::unique_ptr<Engines> engines(new Engines);
-    if (!translated.backtracking) {
-      engines->re2.reset(new RE2(translated.text, re2_options()));
-      if (!engines->re2->ok()) engines->re2.reset();
+    if (!translate_ecma_pattern(pattern, length, grammars[g], engines->translated)) continue;
+    engines->pcre2 = pcre2_compile_text(engines->translated.text);
+    if (!engines->pcre2) {
+      if (engines->translated.backtracking) continue;
+      engines->re2.reset(new RE2(engines->translated.text, re2_options()));
+      if (!engines->re2->ok()) continue;
     }
-    if (!engines->re2) engines->pcre2 = pcre2_compile_text(translated.text);
-    if (engines->re2 || engines->pcre2) return new Pattern(engines.release());
+    return new Pattern(engines.release());
   }
   return 0;
 }
@@ -101,23 +224,22 @@ Pattern* Pattern::compile(const char* pattern, size_t length) {
 Pattern::~Pattern() { delete engines_; }
 
 bool Pattern::search(const char* text, size_t length) const {
-  if (engines_->re2) return RE2::PartialMatch(re2::StringPiece(text, length), *engines_->re2);
-  MatchData match;  // per search: nothing of a search is kept in the pattern
-  uint64_t budget = kBacktrackBase + static_cast<uint64_t>(kBacktrackPerByte) * length;
-  pcre2_set_match_limit(match.context, budget > 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<uint32_t>(budget));
-  pcre2_set_depth_limit(match.context, kBacktrackDepth);
-  pcre2_set_heap_limit(match.context, kBacktrackHeapKiB);
-  int rc = pcre2_match(engines_->pcre2, reinterpret_cast<PCRE2_SPTR>(text), length, 0, 0, match.data,
-                       match.context);
-  if (rc >= 0) return true;
-  if (rc == PCRE2_ERROR_NOMATCH) return false;
-  if (rc == PCRE2_ERROR_NOMEMORY) throw std::bad_alloc();
-  // PCRE2_ERROR_MATCHLIMIT, _DEPTHLIMIT, _HEAPLIMIT, or anything unforeseen:
-  // never taken for a verdict either way.
-  throw validation_too_costly();
+  Engines& e = *engines_;
+  std::call_once(e.prepared, &Engines::prepare, &e);
+  if (e.dfa) {
+    const PatternDfa::Verdict v = e.dfa->search(text, length);
+    if (v != PatternDfa::kUndecided) return v == PatternDfa::kMatch;
+  }
+  if (!e.translated.backtracking) {
+    std::call_once(e.re2_made, &Engines::make_re2, &e);
+    if (e.re2) return e.re2->Match(re2::StringPiece(text, length), 0, length, RE2::UNANCHORED, 0, 0);
+  }
+  return e.pcre2_search(text, length);
 }
 
 bool pattern_compiles_safely(const char* pattern, size_t length) {
+  const int known = compiled_memo().find(pattern, length);
+  if (known >= 0) return known == 1;
   std::unique_ptr<Pattern> p(Pattern::compile(pattern, length));
   return p.get() != 0;
 }

@@ -2,7 +2,8 @@
 # make tsan: builds the batch runner and the R-free engine with
 # ThreadSanitizer (clang-14 -fsanitize=thread), as R builds them otherwise
 # (-O2 -DNDEBUG), and runs tools/tsan_batch.cpp, which drives every batch
-# path on several threads. Fails on any report or mismatch. Installs clang-14
+# path on several threads, then tests/engine/pattern_test.cpp (first searches
+# of shared patterns from two threads). Fails on any report or mismatch. Installs clang-14
 # with apt-get when it is missing and this runs as root.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -23,3 +24,10 @@ includes+=("${cflags[@]}")
 "$CXX" -std=c++17 -O2 -g -DNDEBUG -fno-omit-frame-pointer -fsanitize=thread "${includes[@]}" \
   tools/tsan_batch.cpp "${sources[@]}" $(bash tools/engine-sources.sh --libs) -o "$build/tsan_batch"
 TSAN_OPTIONS="halt_on_error=1 exitcode=66 ${TSAN_OPTIONS:-}" "$build/tsan_batch" "$build/work"
+# The pattern matcher's first searches of a shared pattern from two threads
+# (tests/engine/pattern_test.cpp), where its engines are made on first use.
+"$CXX" -std=c++17 -O2 -g -DNDEBUG -fno-omit-frame-pointer -fsanitize=thread "${includes[@]}" \
+  tests/engine/pattern_test.cpp src/pattern.cpp src/pattern_dfa.cpp src/ecma_translate.cpp \
+  $(bash tools/engine-sources.sh --libs) -o "$build/pattern_test"
+TSAN_OPTIONS="halt_on_error=1 exitcode=66 ${TSAN_OPTIONS:-}" "$build/pattern_test" > "$build/pattern_test.out"
+echo "pattern checks under ThreadSanitizer: $(grep -c '^ok' "$build/pattern_test.out") passed"

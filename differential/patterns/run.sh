@@ -32,6 +32,7 @@ NODE_PATH=$build/node/node_modules node "$here/cases.js" "$here/corpus.json" "$b
   "${RANDOM_PATTERNS:-0}"
 
 cxx=${CXX:-g++}
-$cxx -std=gnu++11 -O2 -DNDEBUG -Isrc -o "$build/compare" "$here/compare.cpp" src/pattern.cpp src/ecma_translate.cpp \
-  -lre2 -lpcre2-8 -pthread
+# shellcheck disable=SC2046
+$cxx -std=gnu++17 -O2 -DNDEBUG -Isrc $(bash tools/engine-sources.sh --cflags) -o "$build/compare" "$here/compare.cpp" src/pattern.cpp src/pattern_dfa.cpp src/ecma_translate.cpp \
+  $(bash tools/engine-sources.sh --libs)
 "$build/compare" "$build/cases.json" "${MIN_PERCENT:-99}"

@@ -23,5 +23,9 @@ for f in engine.cpp messages.cpp pattern.cpp ecma_translate.cpp \
          engine.h file_stream.h numbers.h rapidjson_fixes.h reader_limits.h; do
   cp "$tmp/src/$f" "$out/"
 done
+# The pattern automaton, at revisions that have it.
+for f in pattern_dfa.cpp pattern_dfa.h; do
+  if [ -f "$tmp/src/$f" ]; then cp "$tmp/src/$f" "$out/"; fi
+done
 git rev-parse --short "$rev" > fuzz/oracle/REVISION
 echo "froze src/ of $(cat fuzz/oracle/REVISION) into $out: $(ls "$out" | wc -l) files"

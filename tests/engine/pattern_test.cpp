@@ -1,0 +1,204 @@
+// Checks of the pattern matcher below the R suite: the byte automaton
+// (src/pattern_dfa.cpp) against RE2 on the same translated text, over strings
+// chosen to break it (bytes that are not UTF-8, NUL, characters beyond the
+// Basic Multilingual Plane, the empty string) and random ones; the fallbacks
+// when an engine refuses a pattern; and first searches of one shared pattern
+// from two threads at once. Prints "ok <name>" or "FAIL <name>: <detail>" per
+// check; tests/testthat/test-engine.R builds and runs it.
+#include <re2/re2.h>
+
+#include <atomic>
+#include <cstdio>
+#include <memory>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "engine.h"
+#include "pattern_dfa.h"
+
+namespace {
+
+int failures = 0;
+
+void check(bool ok, const std::string& name, const std::string& detail = "") {
+  if (ok) {
+    std::printf("ok %s\n", name.c_str());
+  } else {
+    std::printf("FAIL %s: %s\n", name.c_str(), detail.c_str());
+    ++failures;
+  }
+}
+
+std::string shown(const std::string& s) {
+  std::string out;
+  for (size_t i = 0; i < s.size(); i++) {
+    unsigned char c = static_cast<unsigned char>(s[i]);
+    char buf[8];
+    if (c >= 0x20 && c < 0x7F) out += static_cast<char>(c);
+    else { std::snprintf(buf, sizeof buf, "\\x%02x", c); out += buf; }
+  }
+  return out;
+}
+
+// Strings that sit on the automaton's edges: the empty string, NUL, a lone
+// continuation byte, a truncated sequence, an encoded surrogate, bytes never
+// in UTF-8, a line terminator beyond ASCII, characters of two to four bytes.
+std::vector<std::string> tricky_strings() {
+  const char* const fixed[] = {"", "a", "ab", "x", "0", "123", "-", ".", "@", "a@b", "caf\xc3\xa9", "\xc3\xa9",
+                               "\xc3", "\x80", "\xff", "a\xff", "\xed\xa0\x80", "\xe2\x80\xa8", "\xf0\x9f\x98\x80",
+                               "\xf0\x9f\x98\x80\xf0\x9f\x98\x82", "type", "typ", "x.js", "x.cjsx", "ab1c", "ab1", "abab", "tyx", "aaab", ",x", "b"};
+  std::vector<std::string> out(fixed, fixed + sizeof fixed / sizeof fixed[0]);
+  out.push_back(std::string("\0", 1));
+  out.push_back(std::string("a\0b", 3));
+  out.push_back(std::string("\0\xc3\xa9", 3));
+  const char* const pieces[] = {"a", "b", "c", "x", "y", "0", "9", "-", ".", "@", "_", " ", "\n", ",", "j", "s",
+                                "t", "p", "e", "\x80", "\xff", "\xc3", "\xc3\xa9", "\xe2\x80\xa8",
+                                "\xf0\x9f\x98\x80", "\xed\xa0\x80"};
+  const size_t n = sizeof pieces / sizeof pieces[0];
+  std::mt19937 random(15);
+  for (int k = 0; k < 3000; k++) {
+    std::string s;
+    for (size_t len = random() % 13; len > 0; len--) {
+      size_t p = random() % (n + 1);
+      s += p == n ? std::string("\0", 1) : std::string(pieces[p]);
+    }
+    out.push_back(s);
+  }
+  return out;
+}
+
+RE2::Options re2_options() {
+  RE2::Options options;
+  options.set_encoding(RE2::Options::EncodingUTF8);
+  options.set_log_errors(false);
+  options.set_never_capture(true);
+  return options;
+}
+
+// For each pattern: the automaton is built, and wherever it decides, its
+// verdict is RE2's on the same text; Pattern::search gives RE2's verdict on
+// every string.
+void automaton_agrees_with_re2() {
+  const char* const patterns[] = {
+      "^[0-9]+$", "^[a-z]{2,3}(-[A-Z]{4})?$", "\\.[cm]?jsx?$", "type", "", "^$", "$^", "a|^b", "(^|,)x", "x*",
+      "^[^@]+@[^@]+$", "^.{0,3}$", "[\\s\\S]", "^\\S*$", "^caf\\u00e9$", "^a\\u0000b$", "\\0", "(a|ab)(c|bcd)(d*)",
+      "^(?:a{2})*$", "(a*)*b", "^[\\w-]+$", "a{3,}", "[^\\x00-\\x7F]", "[^]", "[]", "^\\u{1F600}$",
+      "^[\\u{1F600}-\\u{1F602}]+$", "^[^a]$", "\\n$", "^(a|b|)+$", "a{2,4}?b", "^[\\x00-\\x7f]*$", "\\u2028",
+      "^ab[0-9]c$", "^typ(e)?", "^ty(pe|x)", "^(ab)+$", "^x\\.js$"};
+  const std::vector<std::string> strings = tricky_strings();
+  for (size_t i = 0; i < sizeof patterns / sizeof patterns[0]; i++) {
+    const std::string name = std::string("automaton agrees with RE2 on ") + patterns[i];
+    tarnwick::TranslatedPattern t;
+    if (!tarnwick::translate_ecma_pattern(patterns[i], std::char_traits<char>::length(patterns[i]),
+                                          tarnwick::kUnicodeGrammar, t)) {
+      check(false, name, "does not translate");
+      continue;
+    }
+    std::unique_ptr<tarnwick::PatternDfa> dfa(tarnwick::PatternDfa::build(t.text));
+    RE2 re2(t.text, re2_options());
+    std::unique_ptr<tarnwick::Pattern> pattern(tarnwick::Pattern::compile(patterns[i], std::char_traits<char>::length(patterns[i])));
+    if (!dfa || !re2.ok() || !pattern) {
+      check(false, name, "no automaton, RE2 or pattern for " + t.text);
+      continue;
+    }
+    std::string detail;
+    for (size_t k = 0; k < strings.size() && detail.empty(); k++) {
+      const std::string& s = strings[k];
+      const bool expected = RE2::PartialMatch(re2::StringPiece(s.data(), s.size()), re2);
+      const tarnwick::PatternDfa::Verdict v = dfa->search(s.data(), s.size());
+      if (v != tarnwick::PatternDfa::kUndecided && (v == tarnwick::PatternDfa::kMatch) != expected)
+        detail = "automaton differs on \"" + shown(s) + "\"";
+      else if (pattern->search(s.data(), s.size()) != expected)
+        detail = "search differs on \"" + shown(s) + "\"";
+    }
+    check(detail.empty(), name, detail);
+  }
+}
+
+// Shapes the automaton leaves to RE2: assertions it does not read, property
+// classes, and a pattern whose automaton would be too large.
+void automaton_refuses() {
+  const char* const patterns[] = {"\\bfoo", "\\p{L}+", "(?=a)a", "(a)\\1", "^(a|b)*a(a|b){30}$"};
+  for (size_t i = 0; i < sizeof patterns / sizeof patterns[0]; i++) {
+    tarnwick::TranslatedPattern t;
+    bool translated = tarnwick::translate_ecma_pattern(patterns[i], std::char_traits<char>::length(patterns[i]),
+                                                       tarnwick::kUnicodeGrammar, t);
+    std::unique_ptr<tarnwick::PatternDfa> dfa(translated ? tarnwick::PatternDfa::build(t.text) : 0);
+    check(translated && !dfa, std::string("no automaton for ") + patterns[i]);
+  }
+  std::unique_ptr<tarnwick::Pattern> big(tarnwick::Pattern::compile("^(a|b)*a(a|b){30}$", 18));
+  std::string yes = "b" + std::string(1, 'a') + std::string(30, 'b'), no = std::string(31, 'b');
+  check(big && big->search(yes.data(), yes.size()) && !big->search(no.data(), no.size()),
+        "a pattern beyond the automaton's limits is searched by RE2");
+}
+
+bool searches(const char* pattern, const std::string& s) {
+  std::unique_ptr<tarnwick::Pattern> p(tarnwick::Pattern::compile(pattern, std::char_traits<char>::length(pattern)));
+  return p && p->search(s.data(), s.size());
+}
+
+// A pattern one library refuses is compiled by the other, and one that both
+// refuse, or that is not ECMA-262, is no pattern (the caller ignores it).
+void engines_fall_back() {
+  // 300 nested groups: beyond PCRE2's nesting limit, within RE2's.
+  std::string nested = std::string(300, '(') + "a" + std::string(300, ')') + "$";
+  check(searches(nested.c_str(), "ba") && !searches(nested.c_str(), "ab"),
+        "a pattern PCRE2 refuses is compiled by RE2");
+  // Nested counts of 2,000 in all: beyond RE2's limit, within PCRE2's.
+  const char* counted = "^(?:a{1000}){2}$";
+  check(searches(counted, std::string(2000, 'a')) && !searches(counted, std::string(1999, 'a')),
+        "a pattern RE2 refuses is searched by PCRE2");
+  const char* const invalid[] = {"(", "[z-a]", "a**", "\\u{110000}", "(?<=a+)b"};
+  std::string compiled;
+  for (size_t i = 0; i < sizeof invalid / sizeof invalid[0]; i++)
+    if (tarnwick::Pattern::compile(invalid[i], std::char_traits<char>::length(invalid[i])) != 0)
+      compiled += std::string(" ") + invalid[i];
+  check(compiled.empty(), "patterns no engine compiles are refused at compile time", "compiled:" + compiled);
+}
+
+// Two threads make the first searches of one pattern at once: the engines
+// are made once, and both threads get every verdict right.
+void first_searches_from_two_threads() {
+  const char* const patterns[] = {"^[a-z]+-[0-9]{2}$", "^\\p{Lu}[a-z]*$", "^(?!x)[a-z]+$", "^(a)\\1$",
+                                  "^[^@]+@[a-z]+$"};
+  const char* const strings[] = {"ab-12", "xb-12", "Ab", "\xc3\x89t\xc3\xa9", "aa", "ab", "a@b", "\xc3\xa9@b",
+                                 "", "\xff"};
+  const size_t n = sizeof strings / sizeof strings[0];
+  for (size_t i = 0; i < sizeof patterns / sizeof patterns[0]; i++) {
+    const size_t length = std::char_traits<char>::length(patterns[i]);
+    std::unique_ptr<tarnwick::Pattern> reference(tarnwick::Pattern::compile(patterns[i], length));
+    std::vector<char> expected(n);
+    for (size_t k = 0; k < n; k++)
+      expected[k] = reference->search(strings[k], std::char_traits<char>::length(strings[k]));
+    std::atomic<int> wrong(0);
+    for (int round = 0; round < 50; round++) {
+      std::unique_ptr<tarnwick::Pattern> shared(tarnwick::Pattern::compile(patterns[i], length));
+      std::atomic<int> ready(0);
+      auto run = [&](size_t offset) {
+        ready++;
+        while (ready.load() < 2) {
+        }
+        for (size_t k = 0; k < n; k++) {
+          size_t j = (k + offset) % n;
+          if (shared->search(strings[j], std::char_traits<char>::length(strings[j])) != (expected[j] != 0)) wrong++;
+        }
+      };
+      std::thread a(run, 0), b(run, n / 2);
+      a.join();
+      b.join();
+    }
+    check(wrong.load() == 0, std::string("first searches from two threads: ") + patterns[i]);
+  }
+}
+
+}  // namespace
+
+int main() {
+  automaton_agrees_with_re2();
+  automaton_refuses();
+  engines_fall_back();
+  first_searches_from_two_threads();
+  return failures ? 1 : 0;
+}
