@@ -88,7 +88,7 @@ oracle_sources=(fuzz/oracle/oracle.cpp fuzz/oracle/src/engine.cpp fuzz/oracle/sr
                 fuzz/oracle/src/pattern.cpp fuzz/oracle/src/ecma_translate.cpp)
 oracle_flags=("${flags[@]/-fsanitize=fuzzer,/-fsanitize=}" -fPIC -shared -fvisibility=hidden
               -fvisibility-inlines-hidden -Wl,-Bsymbolic -I fuzz/oracle/src)
-oracle_stamp=$( (echo "$CXX ${oracle_flags[*]}"; cat "${oracle_sources[@]}" fuzz/oracle/src/*.h fuzz/oracle/oracle.h) | cksum)
+oracle_stamp=$( (echo "$CXX ${oracle_flags[*]}"; cat "${oracle_sources[@]}" $(find fuzz/oracle/src -name '*.h' | sort) fuzz/oracle/oracle.h) | cksum)
 if [ ! -f "$oracle" ] || [ ! -f "$build/oracle-stamp" ] || [ "$(cat "$build/oracle-stamp")" != "$oracle_stamp" ]; then
   echo "building $oracle from fuzz/oracle/ (the frozen engine of $(cat fuzz/oracle/REVISION))"
   "$CXX" "${oracle_flags[@]}" "${oracle_sources[@]}" -o "$oracle.tmp" $(bash tools/engine-sources.sh --libs)

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Makes the frozen engine that the fuzz target compares every verdict with:
 # the sources and headers of src/ at revision REV that the pipeline of one
-# validation needs (no batch, NDJSON or schema notices), copied unchanged into
+# validation needs (no batch, NDJSON or schema notices), with the corrections
+# layer of src/schema/ (drafts 04, 06 and 07), copied unchanged into
 # fuzz/oracle/src/. Run once, when the engine is about to be reworked; the
 # copy is committed, so the oracle stays what it was.
 #
@@ -20,8 +21,10 @@ trap 'rm -rf "$tmp"' EXIT
 git archive "$rev" src | tar -x -C "$tmp"
 rm -rf "$out"; mkdir -p "$out"
 for f in engine.cpp messages.cpp pattern.cpp ecma_translate.cpp \
-         engine.h file_stream.h numbers.h rapidjson_fixes.h reader_limits.h; do
+         engine.h file_stream.h numbers.h reader_limits.h; do
   cp "$tmp/src/$f" "$out/"
 done
+mkdir -p "$out/schema"
+cp "$tmp"/src/schema/*.h "$out/schema/"
 git rev-parse --short "$rev" > fuzz/oracle/REVISION
-echo "froze src/ of $(cat fuzz/oracle/REVISION) into $out: $(ls "$out" | wc -l) files"
+echo "froze src/ of $(cat fuzz/oracle/REVISION) into $out: $(find "$out" -type f | wc -l) files"
