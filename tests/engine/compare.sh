@@ -1,0 +1,19 @@
+#!/usr/bin/env bash
+# Builds tests/engine/compare_engines (the engine of src/engine.h beside the
+# new engine of src/program/ and src/evaluate/) with R's flags and runs it on
+# the JSON-Schema-Test-Suite fixtures, the fuzz corpus and the tables of
+# tests/engine/cases/, each schema also wrapped in allOf and not/not.
+#   bash tests/engine/compare.sh [compare_engines options]
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+build=.build/compare
+mkdir -p "$build"
+CXX=${CXX:-g++}
+mapfile -t old < <(bash tools/engine-sources.sh src)
+new=(src/program/*.cpp src/evaluate/*.cpp src/verdict/*.cpp)
+"$CXX" -std=c++17 -O2 -DNDEBUG -Isrc ${EXTRA_FLAGS:-} tests/engine/compare_engines.cpp tests/engine/old_engine.cpp \
+  tests/engine/new_engine.cpp "${old[@]}" "${new[@]}" -o "$build/compare_engines" $(bash tools/engine-sources.sh --libs)
+tables=()
+for t in tests/engine/cases/*.tsv; do [ -f "$t" ] && tables+=(--table "$t"); done
+"$build/compare_engines" --wrap "$@" --suite tests/testthat/fixtures/json-schema-test-suite/cases.tsv \
+  --corpus fuzz/corpus "${tables[@]}"

@@ -1,0 +1,28 @@
+// The new engine (src/program/, src/evaluate/), as the comparison harness
+// reaches it.
+#include <string>
+
+#include "evaluate/validate.h"
+
+std::string new_engine_outcome(const std::string& schema, const std::string& document) {
+  try {
+    rapidjson::StringStream schema_stream(schema.c_str());
+    rapidjson::StringStream document_stream(document.c_str());
+    tarnwick::verdict::Outcome outcome = tarnwick::evaluate::validate_streams(
+        schema_stream, schema, document_stream, "JSON string is valid with respect to Schema");
+    return std::to_string(outcome.code) + " " + outcome.message;
+  } catch (const tarnwick::library_fault& fault) {
+    return std::string("library_fault: ") + fault.what();
+  } catch (const std::exception& error) {
+    return std::string("exception: ") + error.what();
+  }
+}
+
+// The draft the schema text's root selects (4 for a text that does not parse).
+int new_engine_draft(const std::string& schema) {
+  rapidjson::StringStream stream(schema.c_str());
+  tarnwick::evaluate::ParsedSchema parsed;
+  tarnwick::evaluate::parse_schema(stream, parsed);
+  if (parsed.result.IsError()) return 4;
+  return tarnwick::program::draft_of_root(parsed.document);
+}

@@ -1,0 +1,20 @@
+// The engine of src/engine.h, as the comparison harness reaches it. Kept in a
+// translation unit of its own: the new engine must not meet rapidjson's
+// schema classes.
+#include "engine.h"
+
+#include <string>
+
+std::string old_engine_outcome(const std::string& schema, const std::string& document) {
+  try {
+    rapidjson::StringStream schema_stream(schema.c_str());
+    rapidjson::StringStream document_stream(document.c_str());
+    tarnwick::Verdict verdict =
+        tarnwick::validate_streams(schema_stream, schema, document_stream, tarnwick::kJsonStringValid);
+    return std::to_string(verdict.code) + " " + verdict.message;
+  } catch (const tarnwick::library_fault& fault) {
+    return std::string("library_fault: ") + fault.what();
+  } catch (const std::exception& error) {
+    return std::string("exception: ") + error.what();
+  }
+}
