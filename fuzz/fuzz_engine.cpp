@@ -24,7 +24,8 @@
 // one thread, and with run 1 on the whole document; and a
 // violation's schema pointer names an object of the schema text and its
 // document pointer a value of the document; runs 1 and 2 give what the frozen
-// engine of fuzz/oracle/ gives (check_oracle). A failed check aborts, which
+// engine of fuzz/oracle/ gives (check_oracle), and so does the new engine
+// (fuzz/new_engine.cpp). A failed check aborts, which
 // libFuzzer reports as a crash with the input that caused it.
 //
 // Exceptions derived from std::exception become ordinary R errors in the
@@ -45,6 +46,10 @@
 #include "batch.h"  // from src/ (fuzz/run.sh puts it on the include path); includes engine.h
 #include "schema_notices.h"
 #include "oracle/oracle.h"  // the frozen engine (fuzz/oracle/)
+
+// fuzz/new_engine.cpp: the outcome of the new engine (src/program/,
+// src/evaluate/), in the form check_oracle compares.
+std::string new_engine_outcome(const std::string& schema_text, const std::string& document_text, int file_streams);
 
 #include <algorithm>
 #include <cctype>
@@ -411,11 +416,17 @@ void check_oracle(const Outcome& current, const std::string& schema_text, const 
   if (!frozen) return;  // out of memory in the oracle: nothing to compare
   const std::string expected(frozen);
   std::free(frozen);
-  if (current.text == expected || stack_budget_moved(current.text, expected))
-    return;
-  finding(file_streams ? "the engine and the frozen engine disagree (file streams)"
-                       : "the engine and the frozen engine disagree (text streams)",
-          "frozen: " + expected + "\ncurrent: " + current.text);
+  if (current.text != expected && !stack_budget_moved(current.text, expected))
+    finding(file_streams ? "the engine and the frozen engine disagree (file streams)"
+                         : "the engine and the frozen engine disagree (text streams)",
+            "frozen: " + expected + "\ncurrent: " + current.text);
+  // The new engine (fuzz/new_engine.cpp) must give the frozen engine's
+  // outcome too; its depth budget counts levels, not bytes of stack.
+  const std::string fresh = new_engine_outcome(schema_text, document_text, file_streams);
+  if (fresh != expected && !stack_budget_moved(fresh, expected))
+    finding(file_streams ? "the new engine and the frozen engine disagree (file streams)"
+                         : "the new engine and the frozen engine disagree (text streams)",
+            "frozen: " + expected + "\nnew: " + fresh);
 }
 
 }  // namespace

@@ -68,6 +68,12 @@ if [ -n "${FUZZ_REV:-}" ]; then
   git archive "$FUZZ_REV" src | tar -x -C "$src" --strip-components=1
 fi
 mapfile -t sources < <(bash tools/engine-sources.sh "$src")
+# The new engine, compared with the frozen one as well (fuzz/new_engine.cpp).
+new_engine=()
+for dir in program evaluate verdict; do
+  for f in "$src/$dir"/*.cpp; do [ -f "$f" ] && new_engine+=("$f"); done
+done
+[ ${#new_engine[@]} -gt 0 ] && sources+=(fuzz/new_engine.cpp "${new_engine[@]}")
 
 binary=$build/fuzz_engine
 # The flags R uses that change behaviour (-O2 -DNDEBUG, C++17), plus the

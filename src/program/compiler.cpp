@@ -52,7 +52,16 @@ Compiler::Compiler(const Value& document, Program& program) : document_(document
   if (program_.draft != kDraft04) identifiers_.reset(new Identifiers(document));
 }
 
-void Compiler::compile() { program_.root = schema_at(document_, Path()); }
+// Nodes are compiled from a queue, not by recursion: a chain of references
+// may be as long as the schema.
+void Compiler::compile() {
+  program_.root = schema_at(document_, Path());
+  while (!pending_.empty()) {
+    const Pending next = pending_.back();
+    pending_.pop_back();
+    compile_body(next.node, *next.value, next.path);
+  }
+}
 
 NodeId Compiler::schema_at(const Value& v, const Path& path, bool* reference) {
   if (reference) *reference = false;
@@ -147,6 +156,11 @@ NodeId Compiler::compile_node(const Value& v, const Path& path) {
     node.types = 0;
     return id;
   }
+  pending_.push_back(Pending{id, &v, path});
+  return id;
+}
+
+void Compiler::compile_body(NodeId id, const Value& v, const Path& path) {
   gather_names(id, v);
   size_t count;
   const Keyword* table = keyword_table(&count);
@@ -159,7 +173,6 @@ NodeId Compiler::compile_node(const Value& v, const Path& path) {
   }
   note_early_stop(program_, program_.nodes[id], v);
   if (!program_.nodes[id].stop.dependencies.empty()) program_.any_dependency_stop = true;
-  return id;
 }
 
 }  // namespace program

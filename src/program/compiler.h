@@ -8,6 +8,7 @@
 
 #include <memory>
 #include <unordered_map>
+#include <vector>
 
 #include "../json/rapidjson.h"
 #include "program.h"
@@ -40,7 +41,10 @@ class Compiler {
   Node& node(NodeId id) { return program_.nodes[id]; }
 
  private:
+  // The node of a schema object or `false`; an object's keywords are
+  // compiled later (compile_body), from the queue.
   NodeId compile_node(const rapidjson::Value& v, const Path& path);
+  void compile_body(NodeId id, const rapidjson::Value& v, const Path& path);
   NodeId resolve(const rapidjson::Value& object, bool* reference);
   void gather_names(NodeId id, const rapidjson::Value& schema);
 
@@ -48,6 +52,12 @@ class Compiler {
   Program& program_;
   std::unique_ptr<Identifiers> identifiers_;
   std::unordered_map<const rapidjson::Value*, NodeId> compiled_;
+  struct Pending {
+    NodeId node;
+    const rapidjson::Value* value;
+    Path path;
+  };
+  std::vector<Pending> pending_;
 };
 
 // Cuts every loop of in-place sub-schemas (allOf, anyOf, oneOf, not, schema
