@@ -37,10 +37,23 @@ Draft draft_of_root(const Value& root) {
   return kDraft04;
 }
 
-std::unique_ptr<Program> compile_program(const Value& document) {
+std::unique_ptr<Program> compile_program(const Value& document, const std::string& ref, RootState* state) {
   std::unique_ptr<Program> program(new Program);
   Compiler compiler(document, *program);
-  compiler.compile();
+  if (state) *state = kRootFound;
+  if (ref.empty() || ref == "#") {
+    compiler.compile();
+  } else {
+    Path root;
+    if (ref[0] != '#' || !parse_fragment(ref.data(), ref.size(), &root)) {
+      if (state) *state = kRootNotPointer;
+      return nullptr;
+    }
+    if (!compiler.compile_root_at(root)) {
+      if (state) *state = kRootMissing;
+      return nullptr;
+    }
+  }
   cut_reference_loops(*program);
   return program;
 }
@@ -56,11 +69,39 @@ Compiler::Compiler(const Value& document, Program& program) : document_(document
 // may be as long as the schema.
 void Compiler::compile() {
   program_.root = schema_at(document_, Path());
+  drain();
+}
+
+void Compiler::drain() {
   while (!pending_.empty()) {
     const Pending next = pending_.back();
     pending_.pop_back();
     compile_body(next.node, *next.value, next.path);
   }
+}
+
+// A schema stands at `path` when an object is there (a local reference
+// that leads to a schema of its own counts as its target), or under drafts
+// 06 and 07 a boolean.
+bool Compiler::compile_root_at(const Path& path) {
+  const Value* v = value_at(document_, path);
+  if (!v) return false;
+  bool found = true;
+  if (v->IsObject()) {
+    Path target;
+    if (local_reference(*v, identifiers_.get(), &target)) {
+      found = false;
+      program_.root = resolve(*v, &found);
+    } else {
+      program_.root = compile_node(*v, path);
+    }
+  } else if (v->IsBool() && program_.draft != kDraft04) {
+    program_.root = v->IsFalse() ? compile_node(*v, path) : kEmptyNode;
+  } else {
+    return false;
+  }
+  drain();
+  return found;
 }
 
 NodeId Compiler::schema_at(const Value& v, const Path& path, bool* reference) {

@@ -22,12 +22,21 @@ namespace program {
 // trailing '#'); every other root keeps draft 04.
 Draft draft_of_root(const rapidjson::Value& root);
 
-std::unique_ptr<Program> compile_program(const rapidjson::Value& document);
+// Where evaluation starts: `ref` "#" (or empty) is the whole document,
+// otherwise a pointer in URI fragment form read as a "$ref" fragment is read
+// (references still resolve against the whole document).
+enum RootState { kRootFound, kRootMissing, kRootNotPointer };
+
+// Null when `ref` names no schema (`state` says why).
+std::unique_ptr<Program> compile_program(const rapidjson::Value& document, const std::string& ref = "#",
+                                         RootState* state = nullptr);
 
 class Compiler {
  public:
   Compiler(const rapidjson::Value& document, Program& program);
   void compile();
+  // The node at `path` as the root: false when no schema stands there.
+  bool compile_root_at(const Path& path);
 
   // The node for the value at a schema position: the empty schema for a
   // value that is no schema, the target of a local "$ref" (then
@@ -45,6 +54,7 @@ class Compiler {
   // compiled later (compile_body), from the queue.
   NodeId compile_node(const rapidjson::Value& v, const Path& path);
   void compile_body(NodeId id, const rapidjson::Value& v, const Path& path);
+  void drain();
   NodeId resolve(const rapidjson::Value& object, bool* reference);
   void gather_names(NodeId id, const rapidjson::Value& schema);
 

@@ -19,5 +19,6 @@ new=(src/program/*.cpp src/evaluate/*.cpp src/verdict/*.cpp)
 tables=()
 for t in tests/engine/cases/*.tsv; do [ -f "$t" ] && tables+=(--table "$t"); done
 [ -d .build/r-cases ] && tables+=(--corpus .build/r-cases)
+[ -d .build/r-cases/rooted ] && tables+=(--rooted .build/r-cases/rooted)
 "$build/compare_engines" --wrap "$@" --suite tests/testthat/fixtures/json-schema-test-suite/cases.tsv \
   --corpus fuzz/corpus "${tables[@]}"

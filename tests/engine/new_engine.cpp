@@ -26,3 +26,26 @@ int new_engine_draft(const std::string& schema) {
   if (parsed.result.IsError()) return 4;
   return tarnwick::program::draft_of_root(parsed.document);
 }
+
+std::string new_engine_outcome_at(const std::string& schema, const std::string& ref, const std::string& document) {
+  try {
+    rapidjson::StringStream schema_stream(schema.c_str());
+    tarnwick::evaluate::ParsedSchema parsed;
+    tarnwick::evaluate::parse_schema(schema_stream, parsed);
+    if (parsed.result.IsError()) return "schema not well-formed";
+    tarnwick::program::RootState state;
+    std::unique_ptr<tarnwick::program::Program> program =
+        tarnwick::program::compile_program(parsed.document, ref, &state);
+    if (state == tarnwick::program::kRootNotPointer) return "bad reference";
+    if (state == tarnwick::program::kRootMissing) return "no such schema";
+    tarnwick::evaluate::Evaluator evaluator(*program);
+    rapidjson::StringStream document_stream(document.c_str());
+    tarnwick::verdict::Outcome outcome = tarnwick::evaluate::evaluate_document(
+        evaluator, document_stream, "JSON string is valid with respect to Schema");
+    return std::to_string(outcome.code) + " " + outcome.message;
+  } catch (const tarnwick::library_fault& fault) {
+    return std::string("library_fault: ") + fault.what();
+  } catch (const std::exception& error) {
+    return std::string("exception: ") + error.what();
+  }
+}

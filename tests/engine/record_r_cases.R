@@ -1,8 +1,8 @@
 # Runs the package's R tests with its validation functions traced and writes
 # every (schema, document) pair they validate into a directory, one file per
 # pair (schema bytes, a NUL, document bytes), the form of the fuzz corpus, for
-# tests/engine/compare_engines. Pairs of a schema compiled at a "ref" other
-# than "#" are left out.
+# tests/engine/compare_engines; pairs of a schema compiled at a "ref" other
+# than "#" go to OUT_DIR/rooted with the ref first.
 #   Rscript tests/engine/record_r_cases.R OUT_DIR
 args <- commandArgs(trailingOnly = TRUE)
 out <- args[[1]]
@@ -20,10 +20,18 @@ file_bytes <- function(path) {
   if (!is.character(path) || length(path) != 1 || !file.exists(path) || dir.exists(path)) return(NULL)
   readBin(path, "raw", n = file.info(path)$size)
 }
-record <- function(schema, document) {
+# A schema rooted at `ref` other than "#" goes to OUT_DIR/rooted, as ref, NUL,
+# schema, NUL, document.
+record <- function(schema, document, ref = "#") {
   if (is.null(schema) || is.null(document)) return(invisible())
   recorder$count <- recorder$count + 1L
-  writeBin(c(as_bytes(schema), as.raw(0), as_bytes(document)), file.path(out, sprintf("r%06d", recorder$count)))
+  name <- sprintf("r%06d", recorder$count)
+  if (identical(ref, "#")) {
+    writeBin(c(as_bytes(schema), as.raw(0), as_bytes(document)), file.path(out, name))
+  } else {
+    dir.create(file.path(out, "rooted"), showWarnings = FALSE)
+    writeBin(c(as_bytes(ref), as.raw(0), as_bytes(schema), as.raw(0), as_bytes(document)), file.path(out, "rooted", name))
+  }
 }
 one <- function(x) is.character(x) && length(x) == 1 && !is.na(x)
 assign("tarnwick_record", list(
@@ -32,14 +40,21 @@ assign("tarnwick_record", list(
   jsonfile = function(jsonfile, schema) if (one(jsonfile) && one(schema)) record(schema, file_bytes(jsonfile)),
   files = function(jsonfile, schemafile) if (one(jsonfile) && one(schemafile)) record(file_bytes(schemafile), file_bytes(jsonfile)),
   many = function(json, schema, file) {
-    if (!inherits(schema, "tarnwick_schema") || !identical(schema$ref, "#") || !is.character(json)) return(invisible())
-    for (j in json) if (!is.na(j)) record(schema$source, if (isTRUE(file)) file_bytes(j) else j)
+    if (!inherits(schema, "tarnwick_schema") || !one(schema$ref) || !is.character(json)) return(invisible())
+    for (j in json) if (!is.na(j)) record(schema$source, if (isTRUE(file)) file_bytes(j) else j, schema$ref)
+  },
+  # Every schema compiled at a ref, with the document null: the compiler's
+  # verdict on the ref itself is compared too.
+  compile = function(schema, file, ref) {
+    if (!one(ref) || identical(ref, "#")) return(invisible())
+    source <- if (!missing(schema) && one(schema)) schema else if (!missing(file) && one(file)) file_bytes(file)
+    record(source, "null", ref)
   },
   ndjson = function(file, schema) {
-    if (!inherits(schema, "tarnwick_schema") || !identical(schema$ref, "#") || !one(file)) return(invisible())
+    if (!inherits(schema, "tarnwick_schema") || !one(schema$ref) || !one(file)) return(invisible())
     bytes <- file_bytes(file)
     if (is.null(bytes) || length(bytes) > 1e6) return(invisible())
-    for (line in strsplit(rawToChar(bytes[bytes != as.raw(0)]), "\n", fixed = TRUE)[[1]]) record(schema$source, line)
+    for (line in strsplit(rawToChar(bytes[bytes != as.raw(0)]), "\n", fixed = TRUE)[[1]]) record(schema$source, line, schema$ref)
   }), envir = globalenv())
 
 # Each function is replaced, in the namespace and in the attached package, by
@@ -50,7 +65,8 @@ recorders <- list(validate_json_with_schema = function(json, schema) tarnwick_re
                   validate_jsonfile_with_schema = function(jsonfile, schema) tarnwick_record$jsonfile(jsonfile, schema),
                   validate_jsonfile_with_schemafile = function(jsonfile, schemafile) tarnwick_record$files(jsonfile, schemafile),
                   validate_json = function(json, schema, file = FALSE, threads = NULL) tarnwick_record$many(json, schema, file),
-                  validate_ndjson = function(file, schema, threads = NULL, all = FALSE) tarnwick_record$ndjson(file, schema))
+                  validate_ndjson = function(file, schema, threads = NULL, all = FALSE) tarnwick_record$ndjson(file, schema),
+                  json_schema = function(schema, file = NULL, ref = "#") tarnwick_record$compile(schema, file, ref))
 wrap <- function(original, recorder) {
   force(original)
   force(recorder)
