@@ -1,5 +1,5 @@
 // The length of a string for "minLength" and "maxLength": its code points,
-// where each byte that is not part of a well-formed UTF-8 sequence counts
+// where each byte outside a well-formed UTF-8 sequence counts
 // as one.
 #ifndef TARNWICK_EVALUATE_CODE_POINTS_H
 #define TARNWICK_EVALUATE_CODE_POINTS_H

@@ -30,7 +30,12 @@ const char* type_failure(const Node& n) { return n.rejects_all ? "false" : "type
 
 }  // namespace
 
+// What forward() reads for every frame at every event comes first, in one
+// cache line.
 struct Evaluator::Frame {
+  int32_t form = -1;
+  std::vector<uint32_t> evaluations;  // one per slot of the node
+  std::vector<uint32_t> pattern_evaluations;
   NodeId node = kEmptyNode;
   bool in_array = false;
   uint32_t element_index = 0;
@@ -40,9 +45,6 @@ struct Evaluator::Frame {
   std::vector<NodeId> pattern_schemas;  // the member's; an array's unmatched "contains" in [0]
   uint32_t pattern_count = 0;
   uint8_t value_pattern_kind = kPatternsOnly, object_pattern_kind = kPatternsOnly;
-  std::vector<uint32_t> pattern_evaluations;
-  std::vector<uint32_t> evaluations;  // one per slot of the node
-  int32_t form = -1;
   std::vector<char> present;  // by property index
   bool has_present = false;
   std::unordered_set<std::string> seen;

@@ -1,7 +1,7 @@
 // The canonical form of a JSON value, built from its events: equal forms mean
 // equal values as "enum", "const" and "uniqueItems" compare them (object
 // members in any order, 1 equal to 1.0, -0.0 different from 0, strings as
-// their bytes). A number is its integer part and its double's bits; an
+// their bytes). A number is its integer value and its double's bits; an
 // object's members are sorted by their forms when it ends.
 //
 // A limit makes the form give up once it has grown past the size of the one

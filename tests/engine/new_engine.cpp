@@ -4,13 +4,37 @@
 
 #include "evaluate/validate.h"
 
+// Each document is evaluated twice by one evaluator, as a worker thread
+// reuses its evaluator from one document to the next: the second outcome must
+// be the first.
 std::string new_engine_outcome(const std::string& schema, const std::string& document) {
   try {
     rapidjson::StringStream schema_stream(schema.c_str());
-    rapidjson::StringStream document_stream(document.c_str());
-    tarnwick::verdict::Outcome outcome = tarnwick::evaluate::validate_streams(
-        schema_stream, schema, document_stream, "JSON string is valid with respect to Schema");
-    return std::to_string(outcome.code) + " " + outcome.message;
+    tarnwick::evaluate::ParsedSchema parsed;
+    tarnwick::evaluate::parse_schema(schema_stream, parsed);
+    if (parsed.result.IsError()) {
+      tarnwick::verdict::Outcome o = tarnwick::verdict::schema_not_well_formed(
+          schema, parsed.result.Offset(), tarnwick::evaluate::parse_stop(parsed.too_deep, parsed.number_too_big),
+          rapidjson::GetParseError_En(parsed.result.Code()));
+      return std::to_string(o.code) + " " + o.message;
+    }
+    std::unique_ptr<tarnwick::program::Program> program = tarnwick::program::compile_program(parsed.document);
+    tarnwick::evaluate::Evaluator evaluator(*program);
+    std::string outcomes[2];
+    for (std::string& text : outcomes) {
+      rapidjson::StringStream document_stream(document.c_str());
+      try {
+        tarnwick::verdict::Outcome o = tarnwick::evaluate::evaluate_document(
+            evaluator, document_stream, "JSON string is valid with respect to Schema");
+        text = std::to_string(o.code) + " " + o.message;
+      } catch (const tarnwick::library_fault& fault) {
+        text = std::string("library_fault: ") + fault.what();
+      } catch (const std::exception& error) {
+        text = std::string("exception: ") + error.what();
+      }
+    }
+    if (outcomes[1] != outcomes[0]) return "the evaluator, reused, gave " + outcomes[1] + " after " + outcomes[0];
+    return outcomes[0];
   } catch (const tarnwick::library_fault& fault) {
     return std::string("library_fault: ") + fault.what();
   } catch (const std::exception& error) {
