@@ -49,6 +49,7 @@ struct Evaluator::Frame {
   bool has_present = false;
   std::unordered_set<std::string> seen;
   const char* invalid_keyword = nullptr;
+  bool listening = false;  // counted in its evaluation's listeners
 };
 
 struct Evaluator::Evaluation {
@@ -57,6 +58,9 @@ struct Evaluator::Evaluation {
   bool valid = true;
   std::vector<Frame> frames;
   size_t depth = 0;
+  // Frames on the stack with a form or evaluations: events are handed down
+  // only when there are any.
+  size_t listeners = 0;
 };
 
 Evaluator::Evaluator(const program::Program& program)
@@ -75,6 +79,7 @@ void Evaluator::reset() {
   top_->root = program_.root;
   top_->level = 0;
   top_->valid = true;
+  top_->listeners = 0;
   name_count_ = 0;
   spent_ = Spent();
 }
@@ -127,6 +132,7 @@ uint32_t Evaluator::create(NodeId root, unsigned level) {
   v.level = level;
   v.valid = true;
   v.depth = 0;
+  v.listeners = 0;
   ++spent_.live;
   return id;
 }
@@ -154,6 +160,7 @@ void Evaluator::reset_frame(Frame& f, NodeId node) {
   f.form = -1;
   f.has_present = false;
   f.invalid_keyword = nullptr;
+  f.listening = false;
 }
 
 void Evaluator::release(Frame& f) {
@@ -173,7 +180,22 @@ Evaluator::Frame& Evaluator::push_frame(Evaluation& v, NodeId node) {
   return f;
 }
 
-void Evaluator::pop_frame(Evaluation& v) { release(v.frames[--v.depth]); }
+void Evaluator::pop_frame(Evaluation& v) {
+  Frame& f = v.frames[--v.depth];
+  if (f.listening) --v.listeners;
+  release(f);
+}
+
+// Counts the frame on top of `v` among the listeners once it has a form or
+// evaluations.
+void Evaluator::note_listener(Evaluation& v) {
+  if (!v.depth) return;
+  Frame& f = v.frames[v.depth - 1];
+  if (!f.listening && (f.form >= 0 || !f.evaluations.empty() || !f.pattern_evaluations.empty())) {
+    f.listening = true;
+    ++v.listeners;
+  }
+}
 
 int32_t Evaluator::acquire_form(size_t limit) {
   int32_t id;
@@ -231,7 +253,10 @@ bool Evaluator::handle(Evaluation& v, const Event& e) {
 bool Evaluator::scalar(Evaluation& v, const Event& e) {
   if (!v.valid) return false;
   if (&v == top_.get() && v.depth && v.frames[v.depth - 1].pattern_count == 0) return top_scalar(e);
-  if (!begin_value(v) || !check_value(v, v.frames[v.depth - 1], e)) return v.valid = false;
+  if (!begin_value(v)) return v.valid = false;
+  const bool checked = check_value(v, v.frames[v.depth - 1], e);
+  note_listener(v);
+  if (!checked) return v.valid = false;
   if (!forward(v, e)) return false;
   return v.valid = end_value(v);
 }
@@ -254,6 +279,7 @@ bool Evaluator::top_scalar(const Event& e) {
   if (!checked || !s.evaluations.empty() || !s.pattern_evaluations.empty()) {
     Frame& pushed = push_frame(v, s.node);
     std::swap(pushed, s);
+    note_listener(v);
     if (!checked) return v.valid = false;
     if (!forward(v, e)) return false;
     return v.valid = end_value(v);
@@ -267,6 +293,7 @@ bool Evaluator::top_scalar(const Event& e) {
     if (!check_end(s, &v.frames[p])) {
       Frame& pushed = push_frame(v, s.node);
       std::swap(pushed, s);
+      note_listener(v);
       return v.valid = false;
     }
     if (s.array_uniqueness && !v.frames[p].seen.insert(std::move(forms_[s.form].form())).second) {
@@ -282,7 +309,10 @@ bool Evaluator::top_scalar(const Event& e) {
 
 bool Evaluator::start_container(Evaluation& v, const Event& e) {
   if (!v.valid) return false;
-  if (!begin_value(v) || !check_value(v, v.frames[v.depth - 1], e)) return v.valid = false;
+  if (!begin_value(v)) return v.valid = false;
+  const bool checked = check_value(v, v.frames[v.depth - 1], e);
+  note_listener(v);
+  if (!checked) return v.valid = false;
   return forward(v, e);
 }
 
@@ -318,6 +348,7 @@ bool Evaluator::end_container(Evaluation& v, const Event& e) {
 // and stops when a failure makes the verdict certain; the innermost such
 // frame reports, as its value would end first.
 bool Evaluator::forward(Evaluation& v, const Event& e) {
+  if (!v.listeners) return true;
   if (&v != top_.get()) {
     for (size_t i = 0; i < v.depth; ++i) {
       Frame& f = v.frames[i];

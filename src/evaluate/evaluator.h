@@ -110,6 +110,7 @@ class Evaluator {
 
   Frame& push_frame(Evaluation& v, NodeId node);
   void pop_frame(Evaluation& v);
+  void note_listener(Evaluation& v);
   void release(Frame& f);
   void reset_frame(Frame& f, NodeId node);
   uint32_t create(NodeId root, unsigned level);
