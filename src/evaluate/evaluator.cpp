@@ -641,7 +641,8 @@ bool Evaluator::check_key(Evaluation& v, Frame& f, const char* s, uint32_t lengt
   bool listed = false;
   uint32_t index = 0;
   if (!n.properties.empty()) {
-    std::unordered_map<std::string, uint32_t>::const_iterator found = n.property_index.find(std::string(s, length));
+    std::unordered_map<std::string_view, uint32_t>::const_iterator found =
+        n.property_index.find(std::string_view(s, length));
     if (found != n.property_index.end()) {
       index = found->second;
       if (f.has_present) f.present[index] = 1;

@@ -54,6 +54,7 @@ std::unique_ptr<Program> compile_program(const Value& document, const std::strin
       return nullptr;
     }
   }
+  compiler.index_names();
   cut_reference_loops(*program);
   return program;
 }
@@ -159,9 +160,10 @@ NodeId Compiler::resolve(const Value& object, bool* reference) {
 // their lists, each once.
 void Compiler::gather_names(NodeId id, const Value& schema) {
   Node& node = program_.nodes[id];
-  auto add = [&node](const Value& name) {
+  std::unordered_map<std::string, uint32_t>& index = names_[id];
+  auto add = [&node, &index](const Value& name) {
     const std::string s(name.GetString(), name.GetStringLength());
-    if (node.property_index.emplace(s, static_cast<uint32_t>(node.properties.size())).second) {
+    if (index.emplace(s, static_cast<uint32_t>(node.properties.size())).second) {
       node.properties.emplace_back();
       node.properties.back().name = s;
     }
@@ -181,6 +183,21 @@ void Compiler::gather_names(NodeId id, const Value& schema) {
         for (Value::ConstValueIterator t = d->value.Begin(); t != d->value.End(); ++t)
           if (t->IsString()) add(*t);
     }
+}
+
+uint32_t Compiler::property_of(NodeId node, const Value& name) const {
+  std::unordered_map<NodeId, std::unordered_map<std::string, uint32_t> >::const_iterator names = names_.find(node);
+  if (names == names_.end()) return kNoIndex;
+  std::unordered_map<std::string, uint32_t>::const_iterator i =
+      names->second.find(std::string(name.GetString(), name.GetStringLength()));
+  return i == names->second.end() ? kNoIndex : i->second;
+}
+
+void Compiler::index_names() {
+  for (Node& node : program_.nodes)
+    for (uint32_t i = 0; i < node.properties.size(); ++i)
+      node.property_index.emplace(std::string_view(node.properties[i].name), i);
+  names_.clear();
 }
 
 NodeId Compiler::compile_node(const Value& v, const Path& path) {

@@ -45,6 +45,10 @@ class Compiler {
   // The same, as a slot of `node`.
   uint32_t add_slot(NodeId node, const rapidjson::Value& v, const Path& path);
   const Pattern* pattern(const rapidjson::Value& v);
+  // The index of `name` among the properties of `node`, or kNoIndex.
+  uint32_t property_of(NodeId node, const rapidjson::Value& name) const;
+  // The nodes' lookups of property names, once every node is made.
+  void index_names();
 
   Draft draft() const { return program_.draft; }
   Node& node(NodeId id) { return program_.nodes[id]; }
@@ -68,6 +72,7 @@ class Compiler {
     Path path;
   };
   std::vector<Pending> pending_;
+  std::unordered_map<NodeId, std::unordered_map<std::string, uint32_t> > names_;  // while compiling
 };
 
 // Cuts every loop of in-place sub-schemas (allOf, anyOf, oneOf, not, schema

@@ -117,17 +117,11 @@ void first_members(const Value& object, Visit visit) {
     if (seen.emplace(std::string(m->name.GetString(), m->name.GetStringLength()), true).second) visit(*m);
 }
 
-uint32_t property(const Node& node, const Value& name) {
-  std::unordered_map<std::string, uint32_t>::const_iterator i =
-      node.property_index.find(std::string(name.GetString(), name.GetStringLength()));
-  return i == node.property_index.end() ? kNoIndex : i->second;
-}
-
 void compile_properties(Compiler& c, NodeId id, const Value& v, const Value&, const Path& p) {
   if (!v.IsObject()) return;
   const Path q = key(p, "properties");
   first_members(v, [&](const Value::Member& m) {
-    const uint32_t index = property(c.node(id), m.name);
+    const uint32_t index = c.property_of(id, m.name);
     const NodeId schema = c.schema_at(m.value, key(q, m.name));
     Property& entry = c.node(id).properties[index];
     entry.schema = schema;
@@ -151,7 +145,7 @@ void compile_required(Compiler& c, NodeId id, const Value& v, const Value&, cons
   Node& node = c.node(id);
   for (Value::ConstValueIterator r = v.Begin(); r != v.End(); ++r) {
     if (!r->IsString()) continue;
-    const uint32_t index = property(node, *r);
+    const uint32_t index = c.property_of(id, *r);
     if (index == kNoIndex) continue;
     node.properties[index].required = true;
     node.has_required = true;
@@ -163,12 +157,12 @@ void compile_dependencies(Compiler& c, NodeId id, const Value& v, const Value&, 
   c.node(id).has_dependencies = v.MemberCount() > 0;
   const Path q = key(p, "dependencies");
   first_members(v, [&](const Value::Member& m) {
-    const uint32_t source = property(c.node(id), m.name);
+    const uint32_t source = c.property_of(id, m.name);
     if (m.value.IsArray()) {
       std::vector<uint32_t> needs;
       for (Value::ConstValueIterator t = m.value.Begin(); t != m.value.End(); ++t)
         if (t->IsString()) {
-          const uint32_t target = property(c.node(id), *t);
+          const uint32_t target = c.property_of(id, *t);
           if (target != kNoIndex) needs.push_back(target);
         }
       Property& entry = c.node(id).properties[source];

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -93,7 +94,8 @@ struct Node {
   uint32_t not_slot = kNoSlot;
 
   std::vector<Property> properties;
-  std::unordered_map<std::string, uint32_t> property_index;
+  // Views of the names in `properties`, made once the table is complete.
+  std::unordered_map<std::string_view, uint32_t> property_index;
   bool has_required = false, has_dependencies = false, has_schema_dependencies = false;
   std::vector<PatternProperty> pattern_properties;
   bool additional_properties = true;
