@@ -24,7 +24,8 @@
 // one thread, and with run 1 on the whole document; and a
 // violation's schema pointer names an object of the schema text and its
 // document pointer a value of the document; runs 1 and 2 give what the frozen
-// engine of fuzz/oracle/ gives (check_oracle). A failed check aborts, which
+// engine of fuzz/oracle/ gives (check_oracle), and so does the new engine
+// (fuzz/new_engine.cpp). A failed check aborts, which
 // libFuzzer reports as a crash with the input that caused it.
 //
 // Exceptions derived from std::exception become ordinary R errors in the
@@ -46,6 +47,10 @@
 #include "read_document.h"
 #include "schema_notices.h"
 #include "oracle/oracle.h"  // the frozen engine (fuzz/oracle/)
+
+// fuzz/new_engine.cpp: the outcome of the new engine (src/program/,
+// src/evaluate/), in the form check_oracle compares.
+std::string new_engine_outcome(const std::string& schema_text, const std::string& document_text, int file_streams);
 
 #include <algorithm>
 #include <cctype>
@@ -394,52 +399,7 @@ void check_pattern(const std::string& pattern, const std::string& text) {
 }
 
 // The frozen engine (fuzz/oracle/, built into its own shared object) must
-// give the same outcome, code and message, byte for byte. One difference is
-// intended: the engine stops as soon as a violation of "allOf", "anyOf",
-// "oneOf", a schema dependency or "patternProperties" is certain, where the
-// frozen one read on to the end of the value. What came after the violation
-// then goes unread: a document that stops being well-formed there gives 200
-// where the frozen engine gave 100, and a budget or input limit reached there
-// gives 200 where the frozen engine stopped with that error. The 200 must
-// name one of those keywords.
-bool stops_early(const std::string& current, const std::string& frozen) {
-  if (!starts_with(current, "200 ")) return false;
-  bool early_keyword = false;
-  for (const char* keyword : {"allOf", "anyOf", "oneOf", "dependencies", "patternProperties"})
-    if (current.find(std::string("Invalid keyword: ") + keyword + " Invalid document point: #") != std::string::npos)
-      early_keyword = true;
-  if (!early_keyword) return false;
-  if (starts_with(frozen, "100 JSON Input is not well-formed JSON.")) return true;
-  static const std::string budgets[] = {
-      std::string("exception: ") + tarnwick::validation_too_wide().what(),
-      std::string("exception: ") + tarnwick::validation_too_deep().what(),
-      std::string("exception: ") + tarnwick::validation_too_costly().what(),
-      "exception: The input holds an array or object of more than "};
-  for (const std::string& budget : budgets)
-    if (starts_with(frozen, budget)) return true;
-  return false;
-}
-
-// The other intended difference: a "$ref" whose fragment holds a character
-// that RFC 3986 allows in a fragment ($ ! & ' ( ) * + , ; = : @ ?) now
-// resolves, where the frozen engine ignored it as no pointer. Any schema
-// with such a reference may differ.
-bool references_fragment_characters(const rapidjson::Value& v) {
-  if (v.IsArray()) {
-    for (rapidjson::SizeType i = 0; i < v.Size(); ++i)
-      if (references_fragment_characters(v[i])) return true;
-  } else if (v.IsObject()) {
-    for (rapidjson::Value::ConstMemberIterator m = v.MemberBegin(); m != v.MemberEnd(); ++m) {
-      const rapidjson::Value& x = m->value;
-      if (m->name == "$ref" && x.IsString() && x.GetStringLength() > 0 && x.GetString()[0] == '#' &&
-          std::string(x.GetString(), x.GetStringLength()).find_first_of("$!&'()*+,;=:@?") != std::string::npos)
-        return true;
-      if (references_fragment_characters(x)) return true;
-    }
-  }
-  return false;
-}
-
+// give the same outcome, code and message, byte for byte, under every draft.
 // The stack budget (validation_too_deep) counts bytes of the machine stack,
 // so where a chain of sub-schemas meets it moves with the frames of the
 // validator's handlers, which differ from the frozen engine's (larger under
@@ -452,21 +412,22 @@ bool stack_budget_moved(const std::string& current, const std::string& frozen) {
 
 void check_oracle(const Outcome& current, const std::string& schema_text, const std::string& document_text,
                   int file_streams) {
-  // The frozen engine knows draft 04 only.
-  tarnwick::SchemaTree tree;
-  if (parse_text(schema_text, tree) && (tarnwick::draft_of_root(tree.document) != tarnwick::kDraft04 ||
-                                        references_fragment_characters(tree.document)))
-    return;
   char* frozen = tarnwick_oracle_outcome(schema_text.data(), schema_text.size(), document_text.data(),
                                          document_text.size(), file_streams);
   if (!frozen) return;  // out of memory in the oracle: nothing to compare
   const std::string expected(frozen);
   std::free(frozen);
-  if (current.text == expected || stops_early(current.text, expected) || stack_budget_moved(current.text, expected))
-    return;
-  finding(file_streams ? "the engine and the frozen engine disagree (file streams)"
-                       : "the engine and the frozen engine disagree (text streams)",
-          "frozen: " + expected + "\ncurrent: " + current.text);
+  if (current.text != expected && !stack_budget_moved(current.text, expected))
+    finding(file_streams ? "the engine and the frozen engine disagree (file streams)"
+                         : "the engine and the frozen engine disagree (text streams)",
+            "frozen: " + expected + "\ncurrent: " + current.text);
+  // The new engine (fuzz/new_engine.cpp) must give the frozen engine's
+  // outcome too; its depth budget counts levels, not bytes of stack.
+  const std::string fresh = new_engine_outcome(schema_text, document_text, file_streams);
+  if (fresh != expected && !stack_budget_moved(fresh, expected))
+    finding(file_streams ? "the new engine and the frozen engine disagree (file streams)"
+                         : "the new engine and the frozen engine disagree (text streams)",
+            "frozen: " + expected + "\nnew: " + fresh);
 }
 
 }  // namespace

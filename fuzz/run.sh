@@ -61,6 +61,12 @@ if [ -n "${FUZZ_REV:-}" ]; then
   git archive "$FUZZ_REV" src | tar -x -C "$src" --strip-components=1
 fi
 mapfile -t sources < <(bash tools/engine-sources.sh "$src")
+# The new engine, compared with the frozen one as well (fuzz/new_engine.cpp).
+new_engine=()
+for dir in program evaluate verdict; do
+  for f in "$src/$dir"/*.cpp; do [ -f "$f" ] && new_engine+=("$f"); done
+done
+[ ${#new_engine[@]} -gt 0 ] && sources+=(fuzz/new_engine.cpp "${new_engine[@]}")
 
 binary=$build/fuzz_engine
 # The flags R uses that change behaviour (-O2 -DNDEBUG, C++17), plus the
@@ -83,7 +89,7 @@ oracle_sources=(fuzz/oracle/oracle.cpp fuzz/oracle/src/engine.cpp fuzz/oracle/sr
 if [ -f fuzz/oracle/src/pattern_dfa.cpp ]; then oracle_sources+=(fuzz/oracle/src/pattern_dfa.cpp); fi
 oracle_flags=("${flags[@]/-fsanitize=fuzzer,/-fsanitize=}" -fPIC -shared -fvisibility=hidden
               -fvisibility-inlines-hidden -Wl,-Bsymbolic -I fuzz/oracle/src)
-oracle_stamp=$( (echo "$CXX ${oracle_flags[*]}"; cat "${oracle_sources[@]}" fuzz/oracle/src/*.h fuzz/oracle/oracle.h) | cksum)
+oracle_stamp=$( (echo "$CXX ${oracle_flags[*]}"; cat "${oracle_sources[@]}" $(find fuzz/oracle/src -name '*.h' | sort) fuzz/oracle/oracle.h) | cksum)
 if [ ! -f "$oracle" ] || [ ! -f "$build/oracle-stamp" ] || [ "$(cat "$build/oracle-stamp")" != "$oracle_stamp" ]; then
   echo "building $oracle from fuzz/oracle/ (the frozen engine of $(cat fuzz/oracle/REVISION))"
   "$CXX" "${oracle_flags[@]}" "${oracle_sources[@]}" -o "$oracle.tmp" $(bash tools/engine-sources.sh --libs)

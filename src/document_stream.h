@@ -9,7 +9,7 @@
 
 #include <cstddef>
 
-#include <rapidjson/rapidjson.h>
+#include "json/rapidjson.h"  // RAPIDJSON_ASSERT as the engine defines it
 
 namespace tarnwick {
 

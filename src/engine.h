@@ -10,15 +10,10 @@
 #include <stdexcept>
 #include <string>
 
-namespace tarnwick {
+#include "json/rapidjson.h"  // library_fault, and rapidjson with its assertions thrown
+#include "patterns/pattern.h"
 
-// A broken invariant inside rapidjson. R compiles with -DNDEBUG, which would
-// turn the library's assertions into nothing and let it run on into undefined
-// behaviour; throwing instead makes the call end in an ordinary R error.
-class library_fault : public std::logic_error {
- public:
-  explicit library_fault(const char* what) : std::logic_error(what) {}
-};
+namespace tarnwick {
 
 // An ECMA-262 pattern rewritten for RE2 and PCRE2 (ecma_translate.cpp).
 // `backtracking` is set when it holds a lookahead, a lookbehind, a
@@ -36,33 +31,8 @@ enum Grammar { kUnicodeGrammar, kWebGrammar };
 // UTF-8.
 bool translate_ecma_pattern(const char* pattern, size_t length, Grammar grammar, TranslatedPattern& out);
 
-// A compiled "pattern" value or "patternProperties" name (pattern.cpp).
-// RE2 matches in time linear in the string; patterns that need backtracking
-// run in PCRE2 under a step budget proportional to the string, and a search
-// over budget throws validation_too_costly. compile() settles whether the
-// pattern compiles; the engines a search runs are made at the first search,
-// once, so several threads may search one pattern at once.
-class Pattern {
- public:
-  // 0 for a pattern that is ignored (see pattern_compiles_safely).
-  static Pattern* compile(const char* pattern, size_t length);
-  ~Pattern();
-  // Whether the pattern matches anywhere in the `length` bytes at `text`.
-  bool search(const char* text, size_t length) const;
-
- private:
-  struct Engines;
-  static Pattern* compile_engines(const char* pattern, size_t length);
-  explicit Pattern(Engines* engines) : engines_(engines) {}
-  Pattern(const Pattern&);
-  Pattern& operator=(const Pattern&);
-  Engines* engines_;
-};
 
 }  // namespace tarnwick
-
-#define RAPIDJSON_ASSERT(x) \
-  ((x) ? (void)0 : throw ::tarnwick::library_fault("rapidjson assertion failed: " #x))
 
 #include <rapidjson/document.h>
 #include <rapidjson/reader.h>

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Makes the frozen engine that the fuzz target compares every verdict with:
 # the sources and headers of src/ at revision REV that the pipeline of one
-# validation needs (no batch, NDJSON or schema notices), copied unchanged into
+# validation needs (no batch, NDJSON or schema notices), with the corrections
+# layer of src/schema/ (drafts 04, 06 and 07), copied unchanged into
 # fuzz/oracle/src/. Run once, when the engine is about to be reworked; the
 # copy is committed, so the oracle stays what it was.
 #
@@ -19,13 +20,15 @@ tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 git archive "$rev" src | tar -x -C "$tmp"
 rm -rf "$out"; mkdir -p "$out"
-for f in engine.cpp messages.cpp pattern.cpp ecma_translate.cpp \
-         engine.h file_stream.h numbers.h rapidjson_fixes.h reader_limits.h; do
+for f in engine.cpp messages.cpp pattern.cpp ecma_translate.cpp; do
   cp "$tmp/src/$f" "$out/"
 done
 # The pattern automaton, at revisions that have it.
-for f in pattern_dfa.cpp pattern_dfa.h; do
-  if [ -f "$tmp/src/$f" ]; then cp "$tmp/src/$f" "$out/"; fi
-done
+if [ -f "$tmp/src/pattern_dfa.cpp" ]; then cp "$tmp/src/pattern_dfa.cpp" "$out/"; fi
+# Every header of src/ (some are not needed; none is heavy) and the
+# corrections layer of src/schema/.
+cp "$tmp"/src/*.h "$out/"
+mkdir -p "$out/schema"
+cp "$tmp"/src/schema/*.h "$out/schema/"
 git rev-parse --short "$rev" > fuzz/oracle/REVISION
-echo "froze src/ of $(cat fuzz/oracle/REVISION) into $out: $(ls "$out" | wc -l) files"
+echo "froze src/ of $(cat fuzz/oracle/REVISION) into $out: $(find "$out" -type f | wc -l) files"

@@ -2,7 +2,7 @@
 // document through the validator, classify the outcome. The schema tree is
 // compiled exactly as the user wrote it; what rapidjson's schema code gets
 // wrong is mended in its members for the package's schema types
-// (rapidjson_fixes.h), so every pointer in a message names a position in the
+// (schema/corrections.h), so every pointer in a message names a position in the
 // user's own schema and "enum" values are compared as written.
 #include "engine.h"
 

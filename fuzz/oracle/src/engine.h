@@ -67,7 +67,7 @@ class Pattern {
 
 #include "file_stream.h"
 #include "numbers.h"
-#include "rapidjson_fixes.h"
+#include "schema/corrections.h"
 #include "reader_limits.h"
 
 namespace tarnwick {

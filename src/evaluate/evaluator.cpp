@@ -1,0 +1,827 @@
+#include "evaluator.h"
+
+#include <cmath>
+
+#include "../program/references.h"
+#include "code_points.h"
+#include "number_checks.h"
+
+namespace tarnwick {
+namespace evaluate {
+
+using program::kEmptyNode;
+using program::kNoNode;
+using program::kNoSlot;
+using program::kUnbounded;
+using program::Node;
+
+namespace {
+
+// How the evaluations of a member's pattern schemas judge it.
+enum PatternKind : uint8_t {
+  kPatternsOnly,         // every pattern schema must accept the value
+  kPatternsAndProperty,  // and so must the property's schema (the last)
+  kContainsCheck         // the "contains" of the array, tried on an element
+};
+
+bool is_scalar(Event::Kind k) { return k <= Event::kString; }
+
+const char* type_failure(const Node& n) { return n.rejects_all ? "false" : "type"; }
+
+}  // namespace
+
+// What forward() reads for every frame at every event comes first, in one
+// cache line.
+struct Evaluator::Frame {
+  int32_t form = -1;
+  std::vector<uint32_t> evaluations;  // one per slot of the node
+  std::vector<uint32_t> pattern_evaluations;
+  NodeId node = kEmptyNode;
+  bool in_array = false;
+  uint32_t element_index = 0;
+  NodeId value_node = kNoNode;  // of the member or element being read
+  bool value_uniqueness = false;
+  bool array_uniqueness = false;  // this value is an element of an array under "uniqueItems"
+  std::vector<NodeId> pattern_schemas;  // the member's; an array's unmatched "contains" in [0]
+  uint32_t pattern_count = 0;
+  uint8_t value_pattern_kind = kPatternsOnly, object_pattern_kind = kPatternsOnly;
+  std::vector<char> present;  // by property index
+  bool has_present = false;
+  std::unordered_set<std::string> seen;
+  const char* invalid_keyword = nullptr;
+  bool listening = false;  // counted in its evaluation's listeners
+};
+
+struct Evaluator::Evaluation {
+  NodeId root = kEmptyNode;
+  unsigned level = 0;
+  bool valid = true;
+  std::vector<Frame> frames;
+  size_t depth = 0;
+  // Frames on the stack with a form or evaluations: events are handed down
+  // only when there are any.
+  size_t listeners = 0;
+};
+
+Evaluator::Evaluator(const program::Program& program)
+    : program_(program), top_(new Evaluation), scratch_(new Frame), name_count_(0) {
+  reset();
+}
+
+Evaluator::~Evaluator() {
+  while (top_->depth) pop_frame(*top_);
+  release(*scratch_);
+}
+
+void Evaluator::reset() {
+  while (top_->depth) pop_frame(*top_);
+  release(*scratch_);
+  top_->root = program_.root;
+  top_->level = 0;
+  top_->valid = true;
+  top_->listeners = 0;
+  name_count_ = 0;
+  spent_ = Spent();
+}
+
+bool Evaluator::valid() const { return top_->valid; }
+
+Violation Evaluator::violation() const {
+  Violation out;
+  const Evaluation& v = *top_;
+  if (v.depth == 0) {
+    out.schema_pointer = "#";
+    out.keyword = nullptr;
+    out.document_pointer = "#";
+    return out;
+  }
+  const Frame& top = v.frames[v.depth - 1];
+  out.schema_pointer = program_.node(top.node).pointer;
+  out.keyword = top.invalid_keyword;
+  program::Path path;
+  size_t next = 0;
+  for (size_t i = 0; i < v.depth; ++i) {
+    const Frame& f = v.frames[i];
+    if (f.in_array) {
+      path.push_back(program::Token{std::to_string(f.element_index - 1), 0});
+    } else if (next < name_count_) {
+      path.push_back(program::Token{names_[next], 0});
+      ++next;
+    }
+  }
+  out.document_pointer = program::fragment_of(path);
+  return out;
+}
+
+// --- evaluations and frames --------------------------------------------------
+
+uint32_t Evaluator::create(NodeId root, unsigned level) {
+  if (spent_.live >= kMaxLiveEvaluations) throw validation_too_wide();
+  spent_.nested(kNestedWorkPerEvaluation);
+  if (level > kMaxLevels) throw validation_too_deep();
+  uint32_t id;
+  if (free_.empty()) {
+    id = static_cast<uint32_t>(pool_.size());
+    pool_.emplace_back(new Evaluation);
+  } else {
+    id = free_.back();
+    free_.pop_back();
+  }
+  Evaluation& v = *pool_[id];
+  v.root = root;
+  v.level = level;
+  v.valid = true;
+  v.depth = 0;
+  v.listeners = 0;
+  ++spent_.live;
+  return id;
+}
+
+void Evaluator::destroy(uint32_t id) {
+  Evaluation& v = *pool_[id];
+  while (v.depth) pop_frame(v);
+  free_.push_back(id);
+  --spent_.live;
+}
+
+bool Evaluator::is_valid(uint32_t id) const { return pool_[id]->valid; }
+
+void Evaluator::reset_frame(Frame& f, NodeId node) {
+  f.node = node;
+  f.in_array = false;
+  f.element_index = 0;
+  f.value_node = kNoNode;
+  f.value_uniqueness = false;
+  f.array_uniqueness = false;
+  f.pattern_schemas.clear();
+  f.pattern_count = 0;
+  f.value_pattern_kind = kPatternsOnly;
+  f.object_pattern_kind = kPatternsOnly;
+  f.form = -1;
+  f.has_present = false;
+  f.invalid_keyword = nullptr;
+  f.listening = false;
+}
+
+void Evaluator::release(Frame& f) {
+  for (uint32_t id : f.evaluations) destroy(id);
+  f.evaluations.clear();
+  for (uint32_t id : f.pattern_evaluations) destroy(id);
+  f.pattern_evaluations.clear();
+  if (f.form >= 0) free_forms_.push_back(f.form);
+  f.form = -1;
+  f.seen.clear();
+}
+
+Evaluator::Frame& Evaluator::push_frame(Evaluation& v, NodeId node) {
+  if (v.depth == v.frames.size()) v.frames.emplace_back();
+  Frame& f = v.frames[v.depth++];
+  reset_frame(f, node);
+  return f;
+}
+
+void Evaluator::pop_frame(Evaluation& v) {
+  Frame& f = v.frames[--v.depth];
+  if (f.listening) --v.listeners;
+  release(f);
+}
+
+// Counts the frame on top of `v` among the listeners once it has a form or
+// evaluations.
+void Evaluator::note_listener(Evaluation& v) {
+  if (!v.depth) return;
+  Frame& f = v.frames[v.depth - 1];
+  if (!f.listening && (f.form >= 0 || !f.evaluations.empty() || !f.pattern_evaluations.empty())) {
+    f.listening = true;
+    ++v.listeners;
+  }
+}
+
+int32_t Evaluator::acquire_form(size_t limit) {
+  int32_t id;
+  if (free_forms_.empty()) {
+    id = static_cast<int32_t>(forms_.size());
+    forms_.emplace_back();
+  } else {
+    id = free_forms_.back();
+    free_forms_.pop_back();
+  }
+  forms_[id].reset(limit);
+  return id;
+}
+
+void Evaluator::feed(int32_t id, const Event& e) {
+  CanonicalForm& form = forms_[id];
+  switch (e.kind) {
+    case Event::kNull: form.Null(); break;
+    case Event::kBool: form.Bool(e.b); break;
+    case Event::kInt: form.Int(static_cast<int>(e.i)); break;
+    case Event::kUint: form.Uint(static_cast<unsigned>(e.u)); break;
+    case Event::kInt64: form.Int64(e.i); break;
+    case Event::kUint64: form.Uint64(e.u); break;
+    case Event::kDouble: form.Double(e.d); break;
+    case Event::kString: form.String(e.s, e.n); break;
+    case Event::kKey: form.Key(e.s, e.n); break;
+    case Event::kStartObject: form.StartObject(); break;
+    case Event::kEndObject: form.EndObject(); break;
+    case Event::kStartArray: form.StartArray(); break;
+    case Event::kEndArray: form.EndArray(); break;
+  }
+}
+
+void Evaluator::count_value(Evaluation& v) {
+  if (&v == top_.get())
+    ++spent_.values;
+  else
+    spent_.nested(1 + v.depth);
+}
+
+// --- events ------------------------------------------------------------------
+
+bool Evaluator::top_event(const Event& e) { return handle(*top_, e); }
+
+bool Evaluator::handle(Evaluation& v, const Event& e) {
+  if (is_scalar(e.kind)) return scalar(v, e);
+  switch (e.kind) {
+    case Event::kStartObject:
+    case Event::kStartArray: return start_container(v, e);
+    case Event::kKey: return key(v, e);
+    default: return end_container(v, e);
+  }
+}
+
+bool Evaluator::scalar(Evaluation& v, const Event& e) {
+  if (!v.valid) return false;
+  if (&v == top_.get() && v.depth && v.frames[v.depth - 1].pattern_count == 0) return top_scalar(e);
+  if (!begin_value(v)) return v.valid = false;
+  const bool checked = check_value(v, v.frames[v.depth - 1], e);
+  note_listener(v);
+  if (!checked) return v.valid = false;
+  if (!forward(v, e)) return false;
+  return v.valid = end_value(v);
+}
+
+// A scalar of the top evaluation is judged on a frame of its own that goes
+// on the stack only when it must: when its node gives it evaluations, or it
+// fails (the stack is then the one a report reads).
+bool Evaluator::top_scalar(const Event& e) {
+  Evaluation& v = *top_;
+  const size_t p = v.depth - 1;
+  count_value(v);
+  if (!choose_value(v.frames[p])) {
+    ++v.frames[p].element_index;
+    return v.valid = false;
+  }
+  Frame& s = *scratch_;
+  reset_frame(s, v.frames[p].value_node);
+  s.array_uniqueness = v.frames[p].value_uniqueness;
+  const bool checked = check_value(v, s, e);
+  if (!checked || !s.evaluations.empty() || !s.pattern_evaluations.empty()) {
+    Frame& pushed = push_frame(v, s.node);
+    std::swap(pushed, s);
+    note_listener(v);
+    if (!checked) return v.valid = false;
+    if (!forward(v, e)) return false;
+    return v.valid = end_value(v);
+  }
+  if (s.form >= 0) feed(s.form, e);
+  if (!forward(v, e)) {
+    release(s);
+    return false;
+  }
+  if (s.form >= 0) {
+    if (!check_end(s, &v.frames[p])) {
+      Frame& pushed = push_frame(v, s.node);
+      std::swap(pushed, s);
+      note_listener(v);
+      return v.valid = false;
+    }
+    if (s.array_uniqueness && !v.frames[p].seen.insert(std::move(forms_[s.form].form())).second) {
+      v.frames[p].invalid_keyword = "uniqueItems";
+      release(s);
+      return v.valid = false;
+    }
+  }
+  release(s);
+  if (!v.frames[p].in_array) --name_count_;
+  return true;
+}
+
+bool Evaluator::start_container(Evaluation& v, const Event& e) {
+  if (!v.valid) return false;
+  if (!begin_value(v)) return v.valid = false;
+  const bool checked = check_value(v, v.frames[v.depth - 1], e);
+  note_listener(v);
+  if (!checked) return v.valid = false;
+  return forward(v, e);
+}
+
+bool Evaluator::key(Evaluation& v, const Event& e) {
+  if (!v.valid) return false;
+  const bool top = &v == top_.get();
+  if (top) {
+    if (name_count_ == names_.size()) names_.emplace_back();
+    names_[name_count_++].assign(e.s, e.n);
+  }
+  if (!check_key(v, v.frames[v.depth - 1], e.s, e.n)) return v.valid = false;
+  if (!forward(v, e)) return false;
+  if (top && program_.any_dependency_stop) {
+    if (const char* keyword = decided(v.frames[v.depth - 1])) {
+      stop_at(v, v.depth - 1, keyword);
+      return false;
+    }
+  }
+  return true;
+}
+
+bool Evaluator::end_container(Evaluation& v, const Event& e) {
+  if (!v.valid) return false;
+  if (!forward(v, e)) return false;
+  Frame& f = v.frames[v.depth - 1];
+  const bool ok = e.kind == Event::kEndObject ? check_end_object(f, e.n) : check_end_array(f, e.n);
+  if (!ok) return v.valid = false;
+  return v.valid = end_value(v);
+}
+
+// Hands an event to the form and the evaluations of every frame. The top
+// evaluation skips evaluations that have failed (they ignore every event)
+// and stops when a failure makes the verdict certain; the innermost such
+// frame reports, as its value would end first.
+bool Evaluator::forward(Evaluation& v, const Event& e) {
+  if (!v.listeners) return true;
+  if (&v != top_.get()) {
+    for (size_t i = 0; i < v.depth; ++i) {
+      Frame& f = v.frames[i];
+      if (f.form >= 0) feed(f.form, e);
+      for (uint32_t id : f.evaluations) handle(*pool_[id], e);
+      for (uint32_t id : f.pattern_evaluations) handle(*pool_[id], e);
+    }
+    return true;
+  }
+  size_t stop = SIZE_MAX;
+  const char* stop_keyword = nullptr;
+  for (size_t i = 0; i < v.depth; ++i) {
+    Frame& f = v.frames[i];
+    bool failed = false;
+    if (f.form >= 0) {
+      feed(f.form, e);
+      if (const_outgrown(f)) stop = i, stop_keyword = "const";
+    }
+    for (uint32_t id : f.evaluations) {
+      Evaluation& sub = *pool_[id];
+      if (sub.valid && !handle(sub, e)) failed = true;
+    }
+    for (uint32_t id : f.pattern_evaluations) {
+      Evaluation& sub = *pool_[id];
+      if (sub.valid && !handle(sub, e) && f.object_pattern_kind != kContainsCheck)
+        stop = i, stop_keyword = "patternProperties";
+    }
+    if (failed)
+      if (const char* keyword = decided(f)) stop = i, stop_keyword = keyword;
+  }
+  if (stop == SIZE_MAX) return true;
+  stop_at(v, stop, stop_keyword);
+  return false;
+}
+
+// Reports `keyword` of frame `at` now, as the end of its value would: the
+// frames above it and the names of their members go.
+void Evaluator::stop_at(Evaluation& v, size_t at, const char* keyword) {
+  while (v.depth - 1 != at) pop_frame(v);
+  size_t names = 0;
+  for (size_t i = 0; i < at; ++i)
+    if (!v.frames[i].in_array) ++names;
+  if (name_count_ > names) name_count_ = names;
+  v.frames[at].invalid_keyword = keyword;
+  v.frames[at].in_array = false;
+  v.valid = false;
+}
+
+bool Evaluator::begin_value(Evaluation& v) {
+  count_value(v);
+  if (v.depth == 0) {
+    push_frame(v, v.root);
+    return true;
+  }
+  const size_t p = v.depth - 1;
+  if (!choose_value(v.frames[p])) {
+    ++v.frames[p].element_index;
+    return false;
+  }
+  const uint32_t count = v.frames[p].pattern_count;
+  const uint8_t kind = v.frames[p].value_pattern_kind;
+  const bool uniqueness = v.frames[p].value_uniqueness;
+  const NodeId value = v.frames[p].value_node;
+  if (value != kNoNode) push_frame(v, value);
+  if (count > 0) {
+    v.frames[v.depth - 1].object_pattern_kind = kind;
+    for (uint32_t i = 0; i < count; ++i) {
+      const uint32_t id = create(v.frames[p].pattern_schemas[i], v.level + 1);
+      v.frames[v.depth - 1].pattern_evaluations.push_back(id);
+    }
+  }
+  v.frames[v.depth - 1].array_uniqueness = uniqueness;
+  return true;
+}
+
+bool Evaluator::end_value(Evaluation& v) {
+  Frame& f = v.frames[v.depth - 1];
+  if (!check_end(f, v.depth > 1 ? &v.frames[v.depth - 2] : nullptr)) return false;
+  std::string element;
+  if (f.array_uniqueness) element.swap(forms_[f.form].form());
+  pop_frame(v);
+  const bool top = &v == top_.get();
+  if (v.depth) {
+    Frame& parent = v.frames[v.depth - 1];
+    if (parent.value_uniqueness && !parent.seen.insert(std::move(element)).second) {
+      parent.invalid_keyword = "uniqueItems";
+      return false;
+    }
+    if (top && !parent.in_array) --name_count_;
+  }
+  return true;
+}
+
+// --- the node's keywords -----------------------------------------------------
+
+// The schema of the next element of an array.
+bool Evaluator::choose_value(Frame& f) {
+  if (!f.in_array) return true;
+  const Node& n = program_.node(f.node);
+  if (n.unique_items) f.value_uniqueness = true;
+  if (n.items != kNoNode) {
+    f.value_node = n.items;
+  } else if (!n.item_list.empty()) {
+    if (f.element_index < n.item_list.size()) {
+      f.value_node = n.item_list[f.element_index];
+    } else if (n.additional_items_schema != kNoNode) {
+      f.value_node = n.additional_items_schema;
+    } else if (n.additional_items) {
+      f.value_node = kEmptyNode;
+    } else {
+      f.invalid_keyword = "items";
+      return false;
+    }
+  } else {
+    f.value_node = kEmptyNode;
+  }
+  ++f.element_index;
+  if (n.contains != kNoNode) {
+    if (f.pattern_schemas[0] == kEmptyNode) f.pattern_schemas[0] = kNoNode;
+    f.value_pattern_kind = kContainsCheck;
+  }
+  return true;
+}
+
+bool Evaluator::check_value(Evaluation& v, Frame& f, const Event& e) {
+  const Node& n = program_.node(f.node);
+  switch (e.kind) {
+    case Event::kNull:
+      if (!(n.types & program::kNullType)) return f.invalid_keyword = type_failure(n), false;
+      break;
+    case Event::kBool:
+      if (!(n.types & program::kBooleanType)) return f.invalid_keyword = type_failure(n), false;
+      break;
+    case Event::kInt:
+    case Event::kInt64:
+      if (!check_integer(f, e.i)) return false;
+      break;
+    case Event::kUint:
+    case Event::kUint64:
+      if (!check_unsigned(f, e.u)) return false;
+      break;
+    case Event::kDouble:
+      if (!check_double(f, e.d)) return false;
+      break;
+    case Event::kString:
+      if (!check_string(v, f, e.s, e.n)) return false;
+      break;
+    case Event::kStartObject:
+      if (!(n.types & program::kObjectType)) return f.invalid_keyword = type_failure(n), false;
+      if (n.has_const && n.const_kind != 'o') return f.invalid_keyword = "const", false;
+      if (n.has_dependencies || n.has_required) {
+        f.present.assign(n.properties.size(), 0);
+        f.has_present = true;
+      }
+      if (!n.pattern_properties.empty()) {
+        f.pattern_schemas.assign(n.pattern_properties.size() + 1, kEmptyNode);
+        f.pattern_count = 0;
+      }
+      break;
+    case Event::kStartArray:
+      if (!(n.types & program::kArrayType)) return f.invalid_keyword = type_failure(n), false;
+      if (n.has_const && n.const_kind != 'a') return f.invalid_keyword = "const", false;
+      f.element_index = 0;
+      f.in_array = true;
+      if (n.contains != kNoNode) {
+        f.pattern_schemas.assign(1, n.contains);
+        f.pattern_count = n.contains == kEmptyNode ? 0 : 1;
+      }
+      break;
+    default:
+      return true;
+  }
+  return start_parallel(v, f);
+}
+
+bool Evaluator::check_integer(Frame& f, int64_t i) {
+  const Node& n = program_.node(f.node);
+  if (!(n.types & (program::kIntegerType | program::kNumberType))) return f.invalid_keyword = type_failure(n), false;
+  if (n.minimum.present) {
+    bool fails;
+    if (n.minimum.is_int64) {
+      fails = n.exclusive_minimum ? i <= n.minimum.i : i < n.minimum.i;
+    } else if (n.minimum.is_uint64) {
+      fails = true;  // i <= max(int64_t) < minimum
+    } else {
+      const int c = compare_integer(i, n.minimum.d);
+      fails = n.exclusive_minimum ? c <= 0 : c < 0;
+    }
+    if (fails) return f.invalid_keyword = "minimum", false;
+  }
+  if (n.maximum.present) {
+    bool fails = false;
+    if (n.maximum.is_int64) {
+      fails = n.exclusive_maximum ? i >= n.maximum.i : i > n.maximum.i;
+    } else if (!n.maximum.is_uint64) {
+      const int c = compare_integer(i, n.maximum.d);
+      fails = n.exclusive_maximum ? c >= 0 : c > 0;
+    }
+    if (fails) return f.invalid_keyword = "maximum", false;
+  }
+  if (n.multiple_of.present) {
+    const uint64_t magnitude = i >= 0 ? static_cast<uint64_t>(i) : 0 - static_cast<uint64_t>(i);
+    if (!is_multiple(magnitude, n.multiple_of)) return f.invalid_keyword = "multipleOf", false;
+  }
+  if (n.exclusive_minimum_bound.present && compare_to_bound(i, n.exclusive_minimum_bound) <= 0)
+    return f.invalid_keyword = "exclusiveMinimum", false;
+  if (n.exclusive_maximum_bound.present && compare_to_bound(i, n.exclusive_maximum_bound) >= 0)
+    return f.invalid_keyword = "exclusiveMaximum", false;
+  return true;
+}
+
+bool Evaluator::check_unsigned(Frame& f, uint64_t u) {
+  const Node& n = program_.node(f.node);
+  if (!(n.types & (program::kIntegerType | program::kNumberType))) return f.invalid_keyword = type_failure(n), false;
+  if (n.minimum.present) {
+    bool fails = false;
+    if (n.minimum.is_uint64) {
+      fails = n.exclusive_minimum ? u <= n.minimum.u : u < n.minimum.u;
+    } else if (!n.minimum.is_int64) {
+      const int c = compare_integer(u, n.minimum.d);
+      fails = n.exclusive_minimum ? c <= 0 : c < 0;
+    }
+    if (fails) return f.invalid_keyword = "minimum", false;
+  }
+  if (n.maximum.present) {
+    bool fails;
+    if (n.maximum.is_uint64) {
+      fails = n.exclusive_maximum ? u >= n.maximum.u : u > n.maximum.u;
+    } else if (n.maximum.is_int64) {
+      fails = true;  // u >= 0 > maximum
+    } else {
+      const int c = compare_integer(u, n.maximum.d);
+      fails = n.exclusive_maximum ? c >= 0 : c > 0;
+    }
+    if (fails) return f.invalid_keyword = "maximum", false;
+  }
+  if (n.multiple_of.present && !is_multiple(u, n.multiple_of)) return f.invalid_keyword = "multipleOf", false;
+  if (n.exclusive_minimum_bound.present && compare_to_bound(u, n.exclusive_minimum_bound) <= 0)
+    return f.invalid_keyword = "exclusiveMinimum", false;
+  if (n.exclusive_maximum_bound.present && compare_to_bound(u, n.exclusive_maximum_bound) >= 0)
+    return f.invalid_keyword = "exclusiveMaximum", false;
+  return true;
+}
+
+bool Evaluator::check_double(Frame& f, double d) {
+  const Node& n = program_.node(f.node);
+  if (!(n.types & program::kNumberType)) {
+    // Under drafts 06 and 07 "integer" takes a number with a zero fraction.
+    const bool whole = n.draft_rules && (n.types & program::kIntegerType) && std::isfinite(d) && d == std::floor(d);
+    if (!whole) return f.invalid_keyword = type_failure(n), false;
+  }
+  if (n.minimum.present) {
+    const int c = compare_to_bound(d, n.minimum);
+    if (n.exclusive_minimum ? c <= 0 : c < 0) return f.invalid_keyword = "minimum", false;
+  }
+  if (n.maximum.present) {
+    const int c = compare_to_bound(d, n.maximum);
+    if (n.exclusive_maximum ? c >= 0 : c > 0) return f.invalid_keyword = "maximum", false;
+  }
+  if (n.multiple_of.present && !is_multiple(d, n.multiple_of)) return f.invalid_keyword = "multipleOf", false;
+  if (n.exclusive_minimum_bound.present && compare_to_bound(d, n.exclusive_minimum_bound) <= 0)
+    return f.invalid_keyword = "exclusiveMinimum", false;
+  if (n.exclusive_maximum_bound.present && compare_to_bound(d, n.exclusive_maximum_bound) >= 0)
+    return f.invalid_keyword = "exclusiveMaximum", false;
+  return true;
+}
+
+bool Evaluator::check_string(Evaluation&, Frame& f, const char* s, uint32_t length) {
+  const Node& n = program_.node(f.node);
+  if (!(n.types & program::kStringType)) return f.invalid_keyword = type_failure(n), false;
+  if (n.min_length != 0 || n.max_length != kUnbounded) {
+    const uint32_t count = count_code_points(s, length);
+    if (count < n.min_length) return f.invalid_keyword = "minLength", false;
+    if (count > n.max_length) return f.invalid_keyword = "maxLength", false;
+  }
+  if (n.pattern && !n.pattern->search(s, length)) return f.invalid_keyword = "pattern", false;
+  return true;
+}
+
+// A member matched by "properties" or "patternProperties" is judged by those
+// schemas alone; "additionalProperties" judges the others.
+bool Evaluator::check_key(Evaluation& v, Frame& f, const char* s, uint32_t length) {
+  const Node& n = program_.node(f.node);
+  if (n.property_names != kNoNode && n.property_names != kEmptyNode && !name_accepted(v, n.property_names, s, length))
+    return f.invalid_keyword = "propertyNames", false;
+  f.pattern_count = 0;
+  f.value_pattern_kind = kPatternsOnly;
+  for (const program::PatternProperty& p : n.pattern_properties)
+    if (p.pattern && p.pattern->search(s, length)) f.pattern_schemas[f.pattern_count++] = p.schema;
+  bool listed = false;
+  uint32_t index = 0;
+  if (!n.properties.empty()) {
+    std::unordered_map<std::string_view, uint32_t>::const_iterator found =
+        n.property_index.find(std::string_view(s, length));
+    if (found != n.property_index.end()) {
+      index = found->second;
+      if (f.has_present) f.present[index] = 1;
+      listed = n.properties[index].listed;
+    }
+  }
+  if (listed) {
+    if (f.pattern_count > 0) {
+      f.pattern_schemas[f.pattern_count++] = n.properties[index].schema;
+      f.value_node = kEmptyNode;
+      f.value_pattern_kind = kPatternsAndProperty;
+    } else {
+      f.value_node = n.properties[index].schema;
+    }
+    return true;
+  }
+  if (f.pattern_count > 0) {
+    f.value_node = kEmptyNode;
+    return true;
+  }
+  if (n.additional_properties_schema != kNoNode) {
+    f.value_node = n.additional_properties_schema;
+    return true;
+  }
+  if (n.additional_properties) {
+    f.value_node = kEmptyNode;
+    return true;
+  }
+  return f.invalid_keyword = "additionalProperties", false;
+}
+
+// A member name under "propertyNames": judged as a string on a frame of its
+// own, as an evaluation judges a string at its root.
+bool Evaluator::name_accepted(Evaluation& v, NodeId names, const char* s, uint32_t length) {
+  Frame check;
+  reset_frame(check, names);
+  const Event e = {Event::kString, false, 0, 0, 0, s, length};
+  bool ok = check_value(v, check, e);
+  if (ok) {
+    if (check.form >= 0) feed(check.form, e);
+    for (uint32_t id : check.evaluations) handle(*pool_[id], e);
+    ok = check_end(check, nullptr);
+  }
+  release(check);
+  return ok;
+}
+
+bool Evaluator::check_end_object(Frame& f, uint32_t members) {
+  const Node& n = program_.node(f.node);
+  if (n.has_required)
+    for (size_t i = 0; i < n.properties.size(); ++i)
+      if (n.properties[i].required && !f.present[i]) return f.invalid_keyword = "required", false;
+  if (members < n.min_properties) return f.invalid_keyword = "minProperties", false;
+  if (members > n.max_properties) return f.invalid_keyword = "maxProperties", false;
+  if (n.has_dependencies)
+    for (size_t i = 0; i < n.properties.size(); ++i) {
+      if (!f.present[i]) continue;
+      const program::Property& p = n.properties[i];
+      if (p.has_list) {
+        for (uint32_t k : p.needs)
+          if (!f.present[k]) return f.invalid_keyword = "dependencies", false;
+      } else if (p.dependency_slot != kNoSlot && !is_valid(f.evaluations[p.dependency_slot])) {
+        return f.invalid_keyword = "dependencies", false;
+      }
+    }
+  return true;
+}
+
+bool Evaluator::check_end_array(Frame& f, uint32_t elements) {
+  const Node& n = program_.node(f.node);
+  f.in_array = false;
+  if (elements < n.min_items) return f.invalid_keyword = "minItems", false;
+  if (elements > n.max_items) return f.invalid_keyword = "maxItems", false;
+  if (n.contains != kNoNode && f.pattern_schemas[0] != kNoNode) return f.invalid_keyword = "contains", false;
+  return true;
+}
+
+// The keywords judged when a value ends, in the table's order.
+bool Evaluator::check_end(Frame& f, Frame* below) {
+  const Node& n = program_.node(f.node);
+  if (!f.pattern_evaluations.empty()) {
+    if (f.object_pattern_kind == kContainsCheck) {
+      if (is_valid(f.pattern_evaluations[0]) && below) {
+        below->pattern_schemas[0] = kNoNode;
+        below->pattern_count = 0;
+      }
+    } else {
+      size_t count = f.pattern_evaluations.size();
+      bool other_valid = false;
+      if (f.object_pattern_kind != kPatternsOnly) other_valid = is_valid(f.pattern_evaluations[--count]);
+      bool pattern_valid = true;
+      for (size_t i = 0; i < count; ++i)
+        if (!is_valid(f.pattern_evaluations[i])) {
+          pattern_valid = false;
+          break;
+        }
+      if (!pattern_valid || (f.object_pattern_kind == kPatternsAndProperty && !other_valid))
+        return f.invalid_keyword = "patternProperties", false;
+    }
+  }
+  if (n.has_enum) {
+    const std::string& form = forms_[f.form].form();
+    bool found = false;
+    for (const std::string& e : n.enum_forms)
+      if (e == form) {
+        found = true;
+        break;
+      }
+    if (!found) return f.invalid_keyword = "enum", false;
+  }
+  for (uint32_t i = n.all_of.begin; i < n.all_of.begin + n.all_of.count; ++i)
+    if (!is_valid(f.evaluations[i])) return f.invalid_keyword = "allOf", false;
+  if (n.any_of.count) {
+    bool any = false;
+    for (uint32_t i = n.any_of.begin; i < n.any_of.begin + n.any_of.count && !any; ++i) any = is_valid(f.evaluations[i]);
+    if (!any) return f.invalid_keyword = "anyOf", false;
+  }
+  if (n.one_of.count) {
+    bool one = false;
+    for (uint32_t i = n.one_of.begin; i < n.one_of.begin + n.one_of.count; ++i)
+      if (is_valid(f.evaluations[i])) {
+        if (one) return f.invalid_keyword = "oneOf", false;
+        one = true;
+      }
+    if (!one) return f.invalid_keyword = "oneOf", false;
+  }
+  if (n.not_slot != kNoSlot && is_valid(f.evaluations[n.not_slot])) return f.invalid_keyword = "not", false;
+  if (n.has_const) {
+    const CanonicalForm& form = forms_[f.form];
+    if (form.over() || form.form() != n.const_form) return f.invalid_keyword = "const", false;
+  }
+  if (n.if_slot != kNoSlot) {
+    if (is_valid(f.evaluations[n.if_slot])) {
+      if (n.then_slot != kNoSlot && !is_valid(f.evaluations[n.then_slot])) return f.invalid_keyword = "then", false;
+    } else if (n.else_slot != kNoSlot && !is_valid(f.evaluations[n.else_slot])) {
+      return f.invalid_keyword = "else", false;
+    }
+  }
+  return true;
+}
+
+// At the start of a value: its canonical form when "enum", "uniqueItems" or
+// "const" compares it, and an evaluation for every slot.
+bool Evaluator::start_parallel(Evaluation& v, Frame& f) {
+  const Node& n = program_.node(f.node);
+  if (n.has_enum || f.array_uniqueness) f.form = acquire_form(static_cast<size_t>(-1));
+  for (size_t i = 0; i < n.slots.size(); ++i) {
+    const uint32_t id = create(n.slots[i].node, v.level + 1);
+    f.evaluations.push_back(id);
+  }
+  if (n.has_const && f.form < 0) f.form = acquire_form(n.const_form.size());
+  return true;
+}
+
+bool Evaluator::const_outgrown(const Frame& f) const {
+  const Node& n = program_.node(f.node);
+  return n.stop.const_outgrown && forms_[f.form].over();
+}
+
+// The keyword whose failure is certain for frame `f`, or null.
+const char* Evaluator::decided(const Frame& f) const {
+  const Node& n = program_.node(f.node);
+  if (!n.stop.any || f.evaluations.empty()) return nullptr;
+  const program::EarlyStop& s = n.stop;
+  for (const std::pair<uint32_t, uint32_t>& d : s.dependencies)
+    if (f.has_present && f.present[d.second] && !is_valid(f.evaluations[d.first])) return "dependencies";
+  for (uint32_t i = s.all_of.begin; i < s.all_of.begin + s.all_of.count; ++i)
+    if (!is_valid(f.evaluations[i])) return "allOf";
+  auto all_failed = [&](const program::Range& r) {
+    for (uint32_t i = r.begin; i < r.begin + r.count; ++i)
+      if (is_valid(f.evaluations[i])) return false;
+    return true;
+  };
+  if (s.any_of.count && all_failed(s.any_of)) return "anyOf";
+  if (s.one_of.count && all_failed(s.one_of)) return "oneOf";
+  if (s.else_slot != kNoSlot && !is_valid(f.evaluations[s.if_slot]) && !is_valid(f.evaluations[s.else_slot]))
+    return "else";
+  return nullptr;
+}
+
+}  // namespace evaluate
+}  // namespace tarnwick

@@ -1,0 +1,140 @@
+// The evaluation of one document against a program, driven by the Reader's
+// events (through json::ReaderGuard); the document is never built.
+//
+// An evaluation applies one schema to one value and everything inside it: a
+// stack of frames, one per open value, each holding its node and what the
+// node's keywords gather (the member or element being read, the names seen,
+// the canonical form for "enum", "const" and "uniqueItems"). Every in-place
+// sub-schema of a value (allOf, anyOf, oneOf, not, schema dependencies,
+// if/then/else), every pattern schema of a member and the "contains" of an
+// element gets an evaluation of its own, kept in the frame and handed the
+// same events side by side; it judges only when the value ends.
+//
+// The top evaluation stops at the first violation, and at the event that
+// makes a failure of an in-place sub-schema certain where nothing else could
+// be reported first (Node::stop), with the report the end of the value would
+// give. Evaluations are reused from one document to the next.
+#ifndef TARNWICK_EVALUATE_EVALUATOR_H
+#define TARNWICK_EVALUATE_EVALUATOR_H
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <unordered_set>
+#include <vector>
+
+#include "../json/canonical_form.h"
+#include "../program/program.h"
+#include "budgets.h"
+
+namespace tarnwick {
+namespace evaluate {
+
+using program::NodeId;
+
+// A reader event.
+struct Event {
+  enum Kind { kNull, kBool, kInt, kUint, kInt64, kUint64, kDouble, kString, kStartObject, kKey, kEndObject,
+              kStartArray, kEndArray } kind;
+  bool b;
+  int64_t i;
+  uint64_t u;
+  double d;
+  const char* s;
+  uint32_t n;  // string length, member or element count
+};
+
+// The reported violation: both pointers in URI fragment form.
+struct Violation {
+  std::string schema_pointer;
+  const char* keyword;  // null when none was recorded
+  std::string document_pointer;
+};
+
+class Evaluator {
+ public:
+  explicit Evaluator(const program::Program& program);
+  ~Evaluator();
+  Evaluator(const Evaluator&) = delete;
+  Evaluator& operator=(const Evaluator&) = delete;
+
+  // Ready for the next document.
+  void reset();
+  bool valid() const;
+  Violation violation() const;
+
+  // The Reader's handler.
+  bool Null() { return top_event(Event{Event::kNull, false, 0, 0, 0, nullptr, 0}); }
+  bool Bool(bool b) { return top_event(Event{Event::kBool, b, 0, 0, 0, nullptr, 0}); }
+  bool Int(int i) { return top_event(Event{Event::kInt, false, i, 0, 0, nullptr, 0}); }
+  bool Uint(unsigned u) { return top_event(Event{Event::kUint, false, 0, u, 0, nullptr, 0}); }
+  bool Int64(int64_t i) { return top_event(Event{Event::kInt64, false, i, 0, 0, nullptr, 0}); }
+  bool Uint64(uint64_t u) { return top_event(Event{Event::kUint64, false, 0, u, 0, nullptr, 0}); }
+  bool Double(double d) { return top_event(Event{Event::kDouble, false, 0, 0, d, nullptr, 0}); }
+  bool String(const char* s, unsigned n, bool) { return top_event(Event{Event::kString, false, 0, 0, 0, s, n}); }
+  bool Key(const char* s, unsigned n, bool) { return top_event(Event{Event::kKey, false, 0, 0, 0, s, n}); }
+  bool StartObject() { return top_event(Event{Event::kStartObject, false, 0, 0, 0, nullptr, 0}); }
+  bool EndObject(unsigned n) { return top_event(Event{Event::kEndObject, false, 0, 0, 0, nullptr, n}); }
+  bool StartArray() { return top_event(Event{Event::kStartArray, false, 0, 0, 0, nullptr, 0}); }
+  bool EndArray(unsigned n) { return top_event(Event{Event::kEndArray, false, 0, 0, 0, nullptr, n}); }
+
+  struct Frame;
+  struct Evaluation;
+
+ private:
+  bool top_event(const Event& e);
+  bool handle(Evaluation& v, const Event& e);
+  bool scalar(Evaluation& v, const Event& e);
+  bool top_scalar(const Event& e);
+  bool start_container(Evaluation& v, const Event& e);
+  bool key(Evaluation& v, const Event& e);
+  bool end_container(Evaluation& v, const Event& e);
+  bool forward(Evaluation& v, const Event& e);
+  bool begin_value(Evaluation& v);
+  bool end_value(Evaluation& v);
+  void stop_at(Evaluation& v, size_t frame, const char* keyword);
+
+  // The node's own keywords on one frame.
+  bool choose_value(Frame& f);
+  bool check_value(Evaluation& v, Frame& f, const Event& e);
+  bool check_integer(Frame& f, int64_t i);
+  bool check_unsigned(Frame& f, uint64_t u);
+  bool check_double(Frame& f, double d);
+  bool check_string(Evaluation& v, Frame& f, const char* s, uint32_t n);
+  bool check_key(Evaluation& v, Frame& f, const char* s, uint32_t n);
+  bool check_end_object(Frame& f, uint32_t members);
+  bool check_end_array(Frame& f, uint32_t elements);
+  bool check_end(Frame& f, Frame* below);
+  bool start_parallel(Evaluation& v, Frame& f);
+  bool name_accepted(Evaluation& v, NodeId names, const char* s, uint32_t n);
+
+  Frame& push_frame(Evaluation& v, NodeId node);
+  void pop_frame(Evaluation& v);
+  void note_listener(Evaluation& v);
+  void release(Frame& f);
+  void reset_frame(Frame& f, NodeId node);
+  uint32_t create(NodeId root, unsigned level);
+  void destroy(uint32_t id);
+  bool is_valid(uint32_t id) const;
+  void count_value(Evaluation& v);
+  int32_t acquire_form(size_t limit);
+  void feed(int32_t form, const Event& e);
+  bool const_outgrown(const Frame& f) const;
+  const char* decided(const Frame& f) const;
+
+  const program::Program& program_;
+  std::unique_ptr<Evaluation> top_;
+  std::vector<std::unique_ptr<Evaluation> > pool_;
+  std::vector<uint32_t> free_;
+  std::vector<CanonicalForm> forms_;
+  std::vector<int32_t> free_forms_;
+  std::unique_ptr<Frame> scratch_;
+  std::vector<std::string> names_;  // the open members' names of the top evaluation
+  size_t name_count_;
+  Spent spent_;
+};
+
+}  // namespace evaluate
+}  // namespace tarnwick
+
+#endif  // TARNWICK_EVALUATE_EVALUATOR_H

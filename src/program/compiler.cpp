@@ -1,0 +1,237 @@
+#include "compiler.h"
+
+#include <cstring>
+#include <unordered_set>
+
+#include "keywords.h"
+
+namespace tarnwick {
+namespace program {
+
+typedef rapidjson::Value Value;
+
+Draft draft_of_root(const Value& root) {
+  if (!root.IsObject()) return kDraft04;
+  Value::ConstMemberIterator m = root.FindMember("$schema");
+  if (m == root.MemberEnd() || !m->value.IsString()) return kDraft04;
+  const char* s = m->value.GetString();
+  size_t n = m->value.GetStringLength();
+  static const char kPrefix[] = "json-schema.org/draft-0";
+  static const char kSuffix[] = "/schema";
+  if (n >= 8 && std::memcmp(s, "https://", 8) == 0) {
+    s += 8;
+    n -= 8;
+  } else if (n >= 7 && std::memcmp(s, "http://", 7) == 0) {
+    s += 7;
+    n -= 7;
+  } else {
+    return kDraft04;
+  }
+  if (n > 0 && s[n - 1] == '#') --n;
+  const size_t prefix = sizeof kPrefix - 1, suffix = sizeof kSuffix - 1;
+  if (n != prefix + 1 + suffix || std::memcmp(s, kPrefix, prefix) != 0 ||
+      std::memcmp(s + prefix + 1, kSuffix, suffix) != 0)
+    return kDraft04;
+  if (s[prefix] == '6') return kDraft06;
+  if (s[prefix] == '7') return kDraft07;
+  return kDraft04;
+}
+
+std::unique_ptr<Program> compile_program(const Value& document, const std::string& ref, RootState* state) {
+  std::unique_ptr<Program> program(new Program);
+  Compiler compiler(document, *program);
+  if (state) *state = kRootFound;
+  if (ref.empty() || ref == "#") {
+    compiler.compile();
+  } else {
+    Path root;
+    if (ref[0] != '#' || !parse_fragment(ref.data(), ref.size(), &root)) {
+      if (state) *state = kRootNotPointer;
+      return nullptr;
+    }
+    if (!compiler.compile_root_at(root)) {
+      if (state) *state = kRootMissing;
+      return nullptr;
+    }
+  }
+  compiler.index_names();
+  cut_reference_loops(*program);
+  return program;
+}
+
+Compiler::Compiler(const Value& document, Program& program) : document_(document), program_(program) {
+  program_.draft = draft_of_root(document);
+  program_.nodes.resize(1);  // kEmptyNode
+  program_.nodes[0].pointer = "#";
+  if (program_.draft != kDraft04) identifiers_.reset(new Identifiers(document));
+}
+
+// Nodes are compiled from a queue, not by recursion: a chain of references
+// may be as long as the schema.
+void Compiler::compile() {
+  program_.root = schema_at(document_, Path());
+  drain();
+}
+
+void Compiler::drain() {
+  while (!pending_.empty()) {
+    const Pending next = pending_.back();
+    pending_.pop_back();
+    compile_body(next.node, *next.value, next.path);
+  }
+}
+
+// A schema stands at `path` when an object is there (a local reference
+// that leads to a schema of its own counts as its target), or under drafts
+// 06 and 07 a boolean.
+bool Compiler::compile_root_at(const Path& path) {
+  const Value* v = value_at(document_, path);
+  if (!v) return false;
+  bool found = true;
+  if (v->IsObject()) {
+    Path target;
+    if (local_reference(*v, identifiers_.get(), &target)) {
+      found = false;
+      program_.root = resolve(*v, &found);
+    } else {
+      program_.root = compile_node(*v, path);
+    }
+  } else if (v->IsBool() && program_.draft != kDraft04) {
+    program_.root = v->IsFalse() ? compile_node(*v, path) : kEmptyNode;
+  } else {
+    return false;
+  }
+  drain();
+  return found;
+}
+
+NodeId Compiler::schema_at(const Value& v, const Path& path, bool* reference) {
+  if (reference) *reference = false;
+  if (v.IsObject()) {
+    Path target;
+    if (local_reference(v, identifiers_.get(), &target)) return resolve(v, reference);
+    return compile_node(v, path);
+  }
+  if (v.IsFalse() && program_.draft != kDraft04) return compile_node(v, path);
+  return kEmptyNode;
+}
+
+uint32_t Compiler::add_slot(NodeId id, const Value& v, const Path& path) {
+  Slot slot;
+  slot.node = schema_at(v, path, &slot.reference);
+  program_.nodes[id].slots.push_back(slot);
+  return static_cast<uint32_t>(program_.nodes[id].slots.size() - 1);
+}
+
+const Pattern* Compiler::pattern(const Value& v) {
+  if (!v.IsString()) return nullptr;
+  Pattern* compiled = Pattern::compile(v.GetString(), v.GetStringLength());
+  if (!compiled) return nullptr;
+  program_.patterns.emplace_back(compiled);
+  return compiled;
+}
+
+// A chain of references is followed to the first value that is no local
+// reference; a chain that comes back to a reference it passed, or leads to
+// no schema, is the empty schema.
+NodeId Compiler::resolve(const Value& object, bool* reference) {
+  std::unordered_set<const Value*> passed;
+  const Value* current = &object;
+  const Value* last = nullptr;
+  Path target;
+  for (;;) {
+    Path next;
+    if (!local_reference(*current, identifiers_.get(), &next)) break;
+    if (!passed.insert(current).second) return kEmptyNode;
+    last = current;
+    target = next;
+    current = value_at(document_, next);
+    if (!current) return kEmptyNode;
+  }
+  (void)last;
+  const bool schema = current->IsObject() || (program_.draft != kDraft04 && current->IsFalse());
+  if (!schema) return kEmptyNode;
+  const NodeId node = compile_node(*current, target);
+  if (reference) *reference = true;
+  return node;
+}
+
+// The names of "properties", then of "required", then of "dependencies" and
+// their lists, each once.
+void Compiler::gather_names(NodeId id, const Value& schema) {
+  Node& node = program_.nodes[id];
+  std::unordered_map<std::string, uint32_t>& index = names_[id];
+  auto add = [&node, &index](const Value& name) {
+    const std::string s(name.GetString(), name.GetStringLength());
+    if (index.emplace(s, static_cast<uint32_t>(node.properties.size())).second) {
+      node.properties.emplace_back();
+      node.properties.back().name = s;
+    }
+  };
+  Value::ConstMemberIterator m = schema.FindMember("properties");
+  if (m != schema.MemberEnd() && m->value.IsObject())
+    for (Value::ConstMemberIterator p = m->value.MemberBegin(); p != m->value.MemberEnd(); ++p) add(p->name);
+  m = schema.FindMember("required");
+  if (m != schema.MemberEnd() && m->value.IsArray())
+    for (Value::ConstValueIterator r = m->value.Begin(); r != m->value.End(); ++r)
+      if (r->IsString()) add(*r);
+  m = schema.FindMember("dependencies");
+  if (m != schema.MemberEnd() && m->value.IsObject())
+    for (Value::ConstMemberIterator d = m->value.MemberBegin(); d != m->value.MemberEnd(); ++d) {
+      add(d->name);
+      if (d->value.IsArray())
+        for (Value::ConstValueIterator t = d->value.Begin(); t != d->value.End(); ++t)
+          if (t->IsString()) add(*t);
+    }
+}
+
+uint32_t Compiler::property_of(NodeId node, const Value& name) const {
+  std::unordered_map<NodeId, std::unordered_map<std::string, uint32_t> >::const_iterator names = names_.find(node);
+  if (names == names_.end()) return kNoIndex;
+  std::unordered_map<std::string, uint32_t>::const_iterator i =
+      names->second.find(std::string(name.GetString(), name.GetStringLength()));
+  return i == names->second.end() ? kNoIndex : i->second;
+}
+
+void Compiler::index_names() {
+  for (Node& node : program_.nodes)
+    for (uint32_t i = 0; i < node.properties.size(); ++i)
+      node.property_index.emplace(std::string_view(node.properties[i].name), i);
+  names_.clear();
+}
+
+NodeId Compiler::compile_node(const Value& v, const Path& path) {
+  std::unordered_map<const Value*, NodeId>::const_iterator known = compiled_.find(&v);
+  if (known != compiled_.end()) return known->second;
+  const NodeId id = static_cast<NodeId>(program_.nodes.size());
+  compiled_.emplace(&v, id);
+  program_.nodes.emplace_back();
+  Node& node = program_.nodes.back();
+  node.pointer = fragment_of(path);
+  node.draft_rules = program_.draft != kDraft04;
+  if (!v.IsObject()) {  // the schema `false`
+    node.rejects_all = true;
+    node.types = 0;
+    return id;
+  }
+  pending_.push_back(Pending{id, &v, path});
+  return id;
+}
+
+void Compiler::compile_body(NodeId id, const Value& v, const Path& path) {
+  gather_names(id, v);
+  size_t count;
+  const Keyword* table = keyword_table(&count);
+  for (size_t k = 0; k < count; ++k) {
+    const Keyword& keyword = table[k];
+    if (!keyword.compile || program_.draft < keyword.first_draft || program_.draft > keyword.last_draft) continue;
+    Value::ConstMemberIterator m = v.FindMember(keyword.name);
+    if (m == v.MemberEnd()) continue;
+    keyword.compile(*this, id, m->value, v, path);
+  }
+  note_early_stop(program_, program_.nodes[id], v);
+  if (!program_.nodes[id].stop.dependencies.empty()) program_.any_dependency_stop = true;
+}
+
+}  // namespace program
+}  // namespace tarnwick

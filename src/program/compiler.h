@@ -1,0 +1,89 @@
+// From a parsed schema document to its program (program.h): the draft
+// chosen by the root, every schema compiled once by the rules of the keyword
+// table (keywords.h), every "$ref" resolved by the one resolver below, loops
+// of references cut (loop_cutter.cpp) and the early stops recorded
+// (early_stops.cpp).
+#ifndef TARNWICK_PROGRAM_COMPILER_H
+#define TARNWICK_PROGRAM_COMPILER_H
+
+#include <memory>
+#include <unordered_map>
+#include <vector>
+
+#include "../json/rapidjson.h"
+#include "program.h"
+#include "references.h"
+
+namespace tarnwick {
+namespace program {
+
+// The draft that the root of a schema document selects: an object whose
+// "$schema" names draft 06 or 07 (http or https, with or without one
+// trailing '#'); every other root keeps draft 04.
+Draft draft_of_root(const rapidjson::Value& root);
+
+// Where evaluation starts: `ref` "#" (or empty) is the whole document,
+// otherwise a pointer in URI fragment form read as a "$ref" fragment is read
+// (references still resolve against the whole document).
+enum RootState { kRootFound, kRootMissing, kRootNotPointer };
+
+// Null when `ref` names no schema (`state` says why).
+std::unique_ptr<Program> compile_program(const rapidjson::Value& document, const std::string& ref = "#",
+                                         RootState* state = nullptr);
+
+class Compiler {
+ public:
+  Compiler(const rapidjson::Value& document, Program& program);
+  void compile();
+  // The node at `path` as the root: false when no schema stands there.
+  bool compile_root_at(const Path& path);
+
+  // The node for the value at a schema position: the empty schema for a
+  // value that is no schema, the target of a local "$ref" (then
+  // `*reference` is set when the target is a schema of its own).
+  NodeId schema_at(const rapidjson::Value& v, const Path& path, bool* reference = nullptr);
+  // The same, as a slot of `node`.
+  uint32_t add_slot(NodeId node, const rapidjson::Value& v, const Path& path);
+  const Pattern* pattern(const rapidjson::Value& v);
+  // The index of `name` among the properties of `node`, or kNoIndex.
+  uint32_t property_of(NodeId node, const rapidjson::Value& name) const;
+  // The nodes' lookups of property names, once every node is made.
+  void index_names();
+
+  Draft draft() const { return program_.draft; }
+  Node& node(NodeId id) { return program_.nodes[id]; }
+
+ private:
+  // The node of a schema object or `false`; an object's keywords are
+  // compiled later (compile_body), from the queue.
+  NodeId compile_node(const rapidjson::Value& v, const Path& path);
+  void compile_body(NodeId id, const rapidjson::Value& v, const Path& path);
+  void drain();
+  NodeId resolve(const rapidjson::Value& object, bool* reference);
+  void gather_names(NodeId id, const rapidjson::Value& schema);
+
+  const rapidjson::Value& document_;
+  Program& program_;
+  std::unique_ptr<Identifiers> identifiers_;
+  std::unordered_map<const rapidjson::Value*, NodeId> compiled_;
+  struct Pending {
+    NodeId node;
+    const rapidjson::Value* value;
+    Path path;
+  };
+  std::vector<Pending> pending_;
+  std::unordered_map<NodeId, std::unordered_map<std::string, uint32_t> > names_;  // while compiling
+};
+
+// Cuts every loop of in-place sub-schemas (allOf, anyOf, oneOf, not, schema
+// dependencies, if/then/else) that a "$ref" closes: that reference becomes
+// the empty schema. Such a loop never goes down into the document.
+void cut_reference_loops(Program& program);
+
+// Records in `node` where a failed slot decides its verdict at once.
+void note_early_stop(const Program& program, Node& node, const rapidjson::Value& schema);
+
+}  // namespace program
+}  // namespace tarnwick
+
+#endif  // TARNWICK_PROGRAM_COMPILER_H

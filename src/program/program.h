@@ -1,0 +1,146 @@
+// The compiled program: every schema of a schema document as one node of a
+// flat table, built once by the compiler (compiler.h) and read, never
+// changed, by every evaluation. Nodes name each other by index; index 0 is
+// the empty schema, which accepts every value.
+#ifndef TARNWICK_PROGRAM_PROGRAM_H
+#define TARNWICK_PROGRAM_PROGRAM_H
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "../patterns/pattern.h"
+
+namespace tarnwick {
+namespace program {
+
+enum Draft { kDraft04 = 4, kDraft06 = 6, kDraft07 = 7 };
+
+typedef uint32_t NodeId;
+const NodeId kEmptyNode = 0;
+const NodeId kNoNode = UINT32_MAX;
+const uint32_t kNoSlot = UINT32_MAX;
+const uint32_t kUnbounded = UINT32_MAX;
+
+// Type bits of "type", in the library's order; "number" sets both number
+// bits.
+enum TypeBit { kNullType = 1, kBooleanType = 2, kObjectType = 4, kArrayType = 8, kStringType = 16,
+               kNumberType = 32, kIntegerType = 64, kAllTypes = 127 };
+
+// A number written in a schema, with the kinds it fits (as rapidjson's
+// Value: a non-negative integer is both int64 and uint64 when it fits).
+struct Bound {
+  bool present = false;
+  bool is_int64 = false, is_uint64 = false;
+  int64_t i = 0;
+  uint64_t u = 0;
+  double d = 0;
+};
+
+// One name of "properties", "required" or "dependencies", in the order they
+// were gathered: the names of "properties", then those of "required", then
+// those of "dependencies" and their lists.
+struct Property {
+  std::string name;
+  NodeId schema = kEmptyNode;
+  bool listed = false;    // named by "properties"
+  bool required = false;
+  bool has_list = false;  // a property dependency: the indexes of the names it needs
+  std::vector<uint32_t> needs;
+  NodeId dependency = kNoNode;  // a schema dependency
+  uint32_t dependency_slot = kNoSlot;
+};
+
+struct PatternProperty {
+  const Pattern* pattern;  // null: a pattern that is ignored
+  NodeId schema;
+};
+
+// A sub-schema applied to the same value (allOf, anyOf, oneOf, not, schema
+// dependencies, if/then/else): its slot gets an evaluation of its own.
+struct Slot {
+  NodeId node;
+  bool reference;  // filled by a "$ref" (the loop cutter may empty it)
+};
+
+struct Range {
+  uint32_t begin = 0, count = 0;
+};
+
+// Where a failed slot decides the value's verdict at once: the schema judges
+// nothing that could be reported first (see early_stops.cpp).
+struct EarlyStop {
+  bool any = false;
+  Range all_of, any_of, one_of;
+  std::vector<std::pair<uint32_t, uint32_t> > dependencies;  // (slot, property index)
+  bool const_outgrown = false;
+  uint32_t if_slot = kNoSlot, else_slot = kNoSlot;
+};
+
+struct Node {
+  std::string pointer;  // where the schema stands, in URI fragment form
+  bool draft_rules = false;  // compiled under draft 06 or 07
+  bool rejects_all = false;  // the schema `false`
+  unsigned types = kAllTypes;
+
+  std::vector<std::string> enum_forms;  // canonical forms; empty: no "enum"
+  bool has_enum = false;
+
+  std::vector<Slot> slots;
+  Range all_of, any_of, one_of;
+  uint32_t not_slot = kNoSlot;
+
+  std::vector<Property> properties;
+  // Views of the names in `properties`, made once the table is complete.
+  std::unordered_map<std::string_view, uint32_t> property_index;
+  bool has_required = false, has_dependencies = false, has_schema_dependencies = false;
+  std::vector<PatternProperty> pattern_properties;
+  bool additional_properties = true;
+  NodeId additional_properties_schema = kNoNode;
+  uint32_t min_properties = 0, max_properties = kUnbounded;
+
+  NodeId items = kNoNode;        // one schema for every element
+  std::vector<NodeId> item_list; // a schema per position
+  bool additional_items = true;
+  NodeId additional_items_schema = kNoNode;
+  uint32_t min_items = 0, max_items = kUnbounded;
+  bool unique_items = false;
+
+  uint32_t min_length = 0, max_length = kUnbounded;
+  const Pattern* pattern = nullptr;
+
+  Bound minimum, maximum, multiple_of;
+  bool exclusive_minimum = false, exclusive_maximum = false;  // draft 04's flags
+
+  // Drafts 06 and 07.
+  bool has_const = false;
+  std::string const_form;
+  char const_kind = 0;  // 'o' object, 'a' array, 's' anything else
+  NodeId contains = kNoNode;
+  NodeId property_names = kNoNode;
+  uint32_t if_slot = kNoSlot, then_slot = kNoSlot, else_slot = kNoSlot;
+  Bound exclusive_minimum_bound, exclusive_maximum_bound;
+
+  EarlyStop stop;
+
+  bool has_slots() const { return !slots.empty(); }
+};
+
+class Program {
+ public:
+  Draft draft = kDraft04;
+  NodeId root = kEmptyNode;
+  std::vector<Node> nodes;
+  bool any_dependency_stop = false;
+  std::vector<std::unique_ptr<Pattern> > patterns;
+
+  const Node& node(NodeId id) const { return nodes[id]; }
+};
+
+}  // namespace program
+}  // namespace tarnwick
+
+#endif  // TARNWICK_PROGRAM_PROGRAM_H

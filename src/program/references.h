@@ -1,0 +1,65 @@
+// Where a "$ref" leads: its fragment read as a JSON Pointer, and under
+// drafts 06 and 07 the base URIs and names that "$id" gives schemas. The
+// compiler resolves every reference through resolve_reference() alone.
+#ifndef TARNWICK_PROGRAM_REFERENCES_H
+#define TARNWICK_PROGRAM_REFERENCES_H
+
+#include <cstdint>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "../json/rapidjson.h"
+
+namespace tarnwick {
+namespace program {
+
+const uint32_t kNoIndex = UINT32_MAX;
+
+// A token of a JSON Pointer; `index` is its value as an array index, or
+// kNoIndex when it is not one.
+struct Token {
+  std::string name;
+  uint32_t index;
+};
+typedef std::vector<Token> Path;
+
+// Reads a "$ref" text that starts with '#' as a JSON Pointer in URI fragment
+// form. The characters RFC 3986 allows in a fragment ($ ! & ' ( ) * + , ; =
+// : @ ?) stand for themselves. False when it is no valid pointer.
+bool parse_fragment(const char* text, size_t length, Path* out);
+
+// The value at `path` in `root`, or null.
+const rapidjson::Value* value_at(const rapidjson::Value& root, const Path& path);
+
+// The base URIs and names of drafts 06 and 07.
+class Identifiers {
+ public:
+  explicit Identifiers(const rapidjson::Value& root);
+  // 1 with the target of the "$ref" of `object`, 0 when it leads outside
+  // the document, -1 when `object` stands where no schema is read.
+  int target(const rapidjson::Value* object, const rapidjson::Value& ref, Path* out) const;
+
+ private:
+  void walk(const rapidjson::Value& v, const Path& path, std::string base);
+  std::unordered_map<std::string, Path> bases_;
+  std::unordered_map<std::string, Path> names_;
+  std::unordered_map<const rapidjson::Value*, std::string> bases_at_;
+};
+
+// The target of `object`'s "$ref" when it is a local reference: false for
+// an object without one, with a reference that is not local, or one that
+// is no valid pointer. `identifiers` is null under draft 04.
+bool local_reference(const rapidjson::Value& object, const Identifiers* identifiers, Path* target);
+
+// A token appended by name (no array index) or by index.
+Path append(const Path& path, const char* name, size_t length);
+Path append(const Path& path, uint32_t index);
+
+// A pointer in URI fragment form, as messages write it.
+std::string fragment_of(const Path& path);
+
+}  // namespace program
+}  // namespace tarnwick
+
+#endif  // TARNWICK_PROGRAM_REFERENCES_H

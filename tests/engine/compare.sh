@@ -1,0 +1,25 @@
+#!/usr/bin/env bash
+# Builds tests/engine/compare_engines (the engine of src/engine.h beside the
+# new engine of src/program/ and src/evaluate/) with R's flags and runs it on
+# the JSON-Schema-Test-Suite fixtures, the fuzz corpus, the tables of
+# tests/engine/cases/ and, when recorded, the pairs the R tests validate
+# (.build/r-cases), each schema also wrapped in allOf and not/not.
+#   bash tests/engine/compare.sh [compare_engines options]
+# Record the R tests' pairs first (about three minutes; needs make test's .lib):
+#   Rscript tests/engine/record_r_cases.R .build/r-cases
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+build=.build/compare
+mkdir -p "$build"
+CXX=${CXX:-g++}
+mapfile -t old < <(bash tools/engine-sources.sh src)
+new=(src/program/*.cpp src/evaluate/*.cpp src/verdict/*.cpp)
+# shellcheck disable=SC2046
+"$CXX" -std=c++17 -O2 -DNDEBUG -Isrc $(bash tools/engine-sources.sh --cflags) ${EXTRA_FLAGS:-} tests/engine/compare_engines.cpp tests/engine/old_engine.cpp \
+  tests/engine/new_engine.cpp "${old[@]}" "${new[@]}" -o "$build/compare_engines" $(bash tools/engine-sources.sh --libs)
+tables=()
+for t in tests/engine/cases/*.tsv; do [ -f "$t" ] && tables+=(--table "$t"); done
+[ -d .build/r-cases ] && tables+=(--corpus .build/r-cases)
+[ -d .build/r-cases/rooted ] && tables+=(--rooted .build/r-cases/rooted)
+"$build/compare_engines" --wrap "$@" --suite tests/testthat/fixtures/json-schema-test-suite/cases.tsv \
+  --corpus fuzz/corpus "${tables[@]}"

@@ -1,0 +1,199 @@
+// Runs the engine of src/engine.h and the new engine (src/program/,
+// src/evaluate/) on the same (schema, document) pairs and reports every pair
+// whose outcome differs: status code and message, byte for byte, or the
+// text of what was thrown.
+//
+//   compare_engines [--show N] [--wrap] SOURCE...
+//     --suite FILE    cases.tsv of the JSON-Schema-Test-Suite fixtures
+//                     (draft, file, description, schema, ref, data, valid);
+//                     each draft-06/07 case also runs under draft 04 with its
+//                     "$schema" taken out; a case rooted elsewhere than "#"
+//                     runs on the batch path, as json_schema(ref =) compiles
+//     --corpus DIR    fuzz inputs: schema, NUL, document (or one text that is
+//                     both)
+//     --rooted DIR    files of ref, NUL, schema, NUL, document: the batch path
+//     --table FILE    lines "schema<TAB>document"; '#' starts a comment
+//     --wrap          also run every schema without "$ref" as {"allOf": [S]}
+//                     and {"not": {"not": S}}
+//     --show N        print the first N differences (default 20)
+//     --verbose       print every outcome
+// Prints the number of pairs compared and of differences per draft; exits 1
+// when there is a difference.
+#include <dirent.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+std::string old_engine_outcome(const std::string& schema, const std::string& document);
+std::string new_engine_outcome(const std::string& schema, const std::string& document);
+std::string old_engine_outcome_at(const std::string& schema, const std::string& ref, const std::string& document);
+std::string new_engine_outcome_at(const std::string& schema, const std::string& ref, const std::string& document);
+int new_engine_draft(const std::string& schema);
+
+namespace {
+
+struct Pair {
+  std::string origin;
+  std::string schema;
+  std::string document;
+  std::string ref = "#";  // where the schema is rooted (the batch path, json_schema(ref =))
+};
+
+struct Tally {
+  size_t compared = 0;
+  size_t differences = 0;
+};
+
+std::vector<std::string> split_tabs(const std::string& line) {
+  std::vector<std::string> fields;
+  size_t start = 0;
+  for (;;) {
+    const size_t tab = line.find('\t', start);
+    fields.push_back(line.substr(start, tab == std::string::npos ? std::string::npos : tab - start));
+    if (tab == std::string::npos) break;
+    start = tab + 1;
+  }
+  return fields;
+}
+
+// The draft-06/07 "$schema" member that cases.py puts first, taken out.
+std::string without_schema_uri(const std::string& schema) {
+  static const char* const kPrefixes[] = {"{\"$schema\": \"http://json-schema.org/draft-06/schema#\", ",
+                                          "{\"$schema\": \"http://json-schema.org/draft-07/schema#\", ",
+                                          "{\"$schema\": \"http://json-schema.org/draft-06/schema#\"}",
+                                          "{\"$schema\": \"http://json-schema.org/draft-07/schema#\"}"};
+  for (const char* prefix : kPrefixes) {
+    const size_t n = std::strlen(prefix);
+    if (schema.compare(0, n, prefix) == 0) return prefix[n - 1] == '}' ? "{}" : "{" + schema.substr(n);
+  }
+  return std::string();
+}
+
+void read_suite(const std::string& path, std::vector<Pair>& pairs) {
+  std::ifstream in(path);
+  std::string line;
+  std::getline(in, line);  // header
+  while (std::getline(in, line)) {
+    const std::vector<std::string> f = split_tabs(line);
+    if (f.size() < 7) continue;
+    pairs.push_back(Pair{f[0] + " " + f[1] + ": " + f[2], f[3], f[5], f[4]});
+    if (f[4] != "#") continue;
+    const std::string draft04 = without_schema_uri(f[3]);
+    if (!draft04.empty()) pairs.push_back(Pair{"as draft4, " + f[0] + " " + f[1] + ": " + f[2], draft04, f[5]});
+  }
+}
+
+void read_corpus(const std::string& dir, std::vector<Pair>& pairs, bool rooted) {
+  DIR* d = opendir(dir.c_str());
+  if (!d) return;
+  std::vector<std::string> names;
+  while (dirent* e = readdir(d))
+    if (e->d_name[0] != '.') names.push_back(e->d_name);
+  closedir(d);
+  std::sort(names.begin(), names.end());
+  for (const std::string& name : names) {
+    std::ifstream in(dir + "/" + name, std::ios::binary);
+    std::stringstream bytes;
+    bytes << in.rdbuf();
+    const std::string all = bytes.str();
+    const size_t nul = all.find('\0');
+    if (rooted) {  // ref, NUL, schema, NUL, document
+      const size_t second = nul == std::string::npos ? nul : all.find('\0', nul + 1);
+      if (second == std::string::npos) continue;
+      pairs.push_back(Pair{"rooted " + name, all.substr(nul + 1, second - nul - 1), all.substr(second + 1),
+                           all.substr(0, nul)});
+    } else if (nul == std::string::npos) {
+      pairs.push_back(Pair{"corpus " + name, all, all});
+    } else {
+      pairs.push_back(Pair{"corpus " + name, all.substr(0, nul), all.substr(nul + 1)});
+    }
+  }
+}
+
+void read_table(const std::string& path, std::vector<Pair>& pairs) {
+  std::ifstream in(path);
+  std::string line;
+  size_t number = 0;
+  while (std::getline(in, line)) {
+    ++number;
+    if (line.empty() || line[0] == '#') continue;
+    const size_t tab = line.find('\t');
+    if (tab == std::string::npos) continue;
+    pairs.push_back(Pair{path + ":" + std::to_string(number), line.substr(0, tab), line.substr(tab + 1)});
+  }
+}
+
+std::string printable(const std::string& s) {
+  std::string out;
+  for (unsigned char c : s) {
+    if (c == '\n') out += "\\n";
+    else if (c < 32 || c == 127) {
+      char buf[8];
+      std::snprintf(buf, sizeof buf, "\\x%02x", c);
+      out += buf;
+    } else out += static_cast<char>(c);
+  }
+  return out.size() > 400 ? out.substr(0, 400) + "..." : out;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::vector<Pair> pairs;
+  size_t show = 20;
+  bool wrap = false, verbose = false;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg == "--wrap") wrap = true;
+    else if (arg == "--verbose") verbose = true;
+    else if (arg == "--show" && i + 1 < argc) show = std::stoul(argv[++i]);
+    else if (arg == "--suite" && i + 1 < argc) read_suite(argv[++i], pairs);
+    else if (arg == "--corpus" && i + 1 < argc) read_corpus(argv[++i], pairs, false);
+    else if (arg == "--rooted" && i + 1 < argc) read_corpus(argv[++i], pairs, true);
+    else if (arg == "--table" && i + 1 < argc) read_table(argv[++i], pairs);
+    else {
+      std::fprintf(stderr, "unknown argument %s\n", arg.c_str());
+      return 2;
+    }
+  }
+  if (wrap) {
+    const size_t n = pairs.size();
+    for (size_t i = 0; i < n; ++i) {
+      if (pairs[i].schema.find("$ref") != std::string::npos || pairs[i].ref != "#") continue;
+      pairs.push_back(Pair{"allOf-wrapped " + pairs[i].origin, "{\"allOf\": [" + pairs[i].schema + "]}", pairs[i].document});
+      pairs.push_back(Pair{"not-not-wrapped " + pairs[i].origin, "{\"not\": {\"not\": " + pairs[i].schema + "}}",
+                           pairs[i].document});
+    }
+  }
+  std::map<int, Tally> tallies;
+  size_t shown = 0;
+  for (const Pair& p : pairs) {
+    const int draft = new_engine_draft(p.schema);
+    Tally& t = tallies[draft];
+    ++t.compared;
+    const bool whole = p.ref == "#";
+    const std::string before =
+        whole ? old_engine_outcome(p.schema, p.document) : old_engine_outcome_at(p.schema, p.ref, p.document);
+    const std::string after =
+        whole ? new_engine_outcome(p.schema, p.document) : new_engine_outcome_at(p.schema, p.ref, p.document);
+    if (verbose) std::printf("%s\t%s\n", p.origin.c_str(), printable(after).c_str());
+    if (before == after) continue;
+    ++t.differences;
+    if (shown++ < show)
+      std::printf("DIFFERENCE %s\n  schema:   %s (at %s)\n  document: %s\n  old: %s\n  new: %s\n", p.origin.c_str(),
+                  printable(p.schema).c_str(), p.ref.c_str(), printable(p.document).c_str(), printable(before).c_str(),
+                  printable(after).c_str());
+  }
+  size_t differences = 0;
+  for (const auto& t : tallies) {
+    std::printf("draft %02d: %zu compared, %zu differences\n", t.first, t.second.compared, t.second.differences);
+    differences += t.second.differences;
+  }
+  return differences ? 1 : 0;
+}
