@@ -12,27 +12,8 @@
 
 #include "json/rapidjson.h"  // library_fault, and rapidjson with its assertions thrown
 #include "patterns/pattern.h"
+#include "patterns/translate.h"
 
-namespace tarnwick {
-
-// An ECMA-262 pattern rewritten for RE2 and PCRE2 (ecma_translate.cpp).
-// `backtracking` is set when it holds a lookahead, a lookbehind, a
-// back-reference or \B, which only PCRE2 runs as ECMA-262 means them.
-struct TranslatedPattern {
-  std::string text;
-  bool backtracking;
-};
-
-// The two grammars of ECMA-262 patterns: that of the u flag, and that of web
-// browsers without it (Annex B), both read code point by code point.
-enum Grammar { kUnicodeGrammar, kWebGrammar };
-
-// False when the pattern is not valid under `grammar`, or is not well-formed
-// UTF-8.
-bool translate_ecma_pattern(const char* pattern, size_t length, Grammar grammar, TranslatedPattern& out);
-
-
-}  // namespace tarnwick
 
 #include <rapidjson/document.h>
 #include <rapidjson/reader.h>
@@ -53,12 +34,6 @@ namespace tarnwick {
 // level and would otherwise exhaust the call stack.
 const unsigned kMaxNestingDepth = 1000;
 extern const char* const kNestingErrorText;
-
-// Whether `pattern` (its `length` bytes) compiles as an ECMA-262 regular
-// expression that the matcher honours (Pattern::compile): false for a pattern
-// that is not valid ECMA-262, and for the few valid ones no engine here can
-// run (see README). Such a pattern is ignored: it places no constraint.
-bool pattern_compiles_safely(const char* pattern, size_t length);
 
 // The reader's flags for schemas and documents alike. Numbers reach the
 // handler as their text, which DepthGuard reads into the exact integer or the

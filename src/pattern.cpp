@@ -22,7 +22,9 @@
 #include <unordered_map>
 #include <utility>
 
-#include "engine.h"
+#include "budget_errors.h"
+#include "patterns/pattern.h"
+#include "patterns/translate.h"
 #include "pattern_dfa.h"
 
 namespace tarnwick {

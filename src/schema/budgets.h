@@ -16,6 +16,8 @@
 #include <cstddef>
 #include <stdexcept>
 
+#include "../budget_errors.h"
+
 namespace tarnwick {
 
 // The allocator of the compiled schema and of the validator's state. It is
@@ -77,14 +79,6 @@ struct SchemaAllocator : rapidjson::CrtAllocator {
 // it: it takes a fan-out that multiplies at every level to come near.
 const size_t kMaxLiveValidators = 100000;
 
-class validation_too_wide : public std::runtime_error {
- public:
-  validation_too_wide()
-      : std::runtime_error(
-            "The schema makes validation fan out into more than 100000 sub-schema checks at once; "
-            "validation was stopped") {}
-};
-
 // The most call stack that validation may take below the frame that reads the
 // document. Every value starts its sub-validators from inside its parent's
 // handling of the same event, so a chain of references through "allOf",
@@ -95,14 +89,6 @@ class validation_too_wide : public std::runtime_error {
 // thousands of links; documents nested to the reader's limit of 1000 levels
 // under a recursive "allOf" stay well inside it.
 const size_t kMaxValidationStack = 1 << 20;
-
-class validation_too_deep : public std::runtime_error {
- public:
-  validation_too_deep()
-      : std::runtime_error(
-            "The schema chains sub-schema checks too deeply (references through allOf, anyOf, oneOf, not "
-            "or dependencies); validation was stopped") {}
-};
 
 // The work that sub-validators may do: kNestedWorkAllowance units, plus
 // kNestedWorkPerValue for every value of the document. A unit is one value
@@ -120,14 +106,6 @@ const uint64_t kNestedWorkPerValue = 1000;
 // Making (and later releasing) a sub-validator costs as much as this many
 // units: it allocates its own stacks.
 const uint64_t kNestedWorkPerValidator = 100;
-
-class validation_too_costly : public std::runtime_error {
- public:
-  validation_too_costly()
-      : std::runtime_error(
-            "The schema makes the sub-schema checks of this document grow faster than the document itself; "
-            "validation was stopped") {}
-};
 
 // One more value begun by `validator` with `contexts` schemas on its stack:
 // counted for the top validator, and as work against the budget above for a
