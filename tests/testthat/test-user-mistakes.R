@@ -168,3 +168,16 @@ test_that("bytes after the gzip data of a file are reported, not dropped", {
   members <- write_bytes(c(gzip_bytes('{"id": 1}'), gzip_bytes('{"id": 2}')), ".ndjson.gz")
   expect_identical(validate_ndjson(members, "{}", all = TRUE)$code, c(0L, 0L))
 })
+
+test_that("repeated member names in a document are each judged and counted", {
+  doc <- '{"a": 1, "a": "two"}'
+  cases <- list(
+    list(schema = '{"maxProperties": 1}', keyword = "maxProperties", pointer = "#"),
+    list(schema = '{"properties": {"a": {"type": "integer"}}}', keyword = "type", pointer = "#/a")
+  )
+  for (case in cases) {
+    row <- validate_json(doc, case$schema)
+    expect_identical(row$keyword, case$keyword, info = case$schema)
+    expect_identical(row$document_pointer, case$pointer, info = case$schema)
+  }
+})
