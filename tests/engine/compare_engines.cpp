@@ -17,6 +17,8 @@
 //                     and {"not": {"not": S}}
 //     --notices       also compare the schema notices of every distinct schema
 //                     (tarnwick::schema_notices() against the compiler's)
+//     --expect FILE   lines "schema<TAB>kind @ pointer|kind @ pointer..." (empty:
+//                     no notice): the compiler's notices must be these
 //     --show N        print the first N differences (default 20)
 //     --verbose       print every outcome
 // Prints the number of pairs compared and of differences per draft; exits 1
@@ -189,7 +191,7 @@ struct NoticeTally {
 
 // Every distinct schema text that both parsers read: the notices, line for
 // line, and the draft in force.
-void compare_notices(const std::vector<Pair>& pairs, size_t show) {
+size_t compare_notices(const std::vector<Pair>& pairs, size_t show) {
   std::map<std::string, NoticeTally> tallies;
   std::set<std::string> seen;
   size_t shown = 0;
@@ -215,9 +217,39 @@ void compare_notices(const std::vector<Pair>& pairs, size_t show) {
       std::printf("NOTICES DIFFER %s\n  schema: %s\n  old:\n%s\n  new:\n%s\n", p.origin.c_str(),
                   printable(p.schema).c_str(), before.c_str(), after.c_str());
   }
-  for (const auto& t : tallies)
+  size_t differences = 0;
+  for (const auto& t : tallies) {
     std::printf("notices %s: %zu schemas compared, %zu differences, %zu allowed (whole-number sizes)\n",
                 t.first.substr(7).c_str(), t.second.compared, t.second.differences, t.second.allowed);
+    differences += t.second.differences;
+  }
+  return differences;
+}
+
+// The compiler's notices of each schema of `path` against the kinds and
+// pointers written beside it.
+size_t expected_notices(const std::string& path) {
+  std::ifstream in(path);
+  std::string line;
+  size_t number = 0, wrong = 0, checked = 0;
+  while (std::getline(in, line)) {
+    ++number;
+    if (line.empty() || line[0] == '#') continue;
+    const size_t tab = line.find('\t');
+    if (tab == std::string::npos) continue;
+    std::string found;
+    for (const std::string& notice : lines_of(new_engine_notices(line.substr(0, tab)))) {
+      const std::vector<std::string> f = split_tabs(notice);
+      if (f.size() == 3) found += (found.empty() ? "" : "|") + f[0] + " @ " + f[1];
+    }
+    ++checked;
+    if (found == line.substr(tab + 1)) continue;
+    ++wrong;
+    std::printf("UNEXPECTED NOTICES %s:%zu\n  expected: %s\n  found:    %s\n", path.c_str(), number,
+                line.substr(tab + 1).c_str(), found.c_str());
+  }
+  std::printf("expected notices: %zu schemas, %zu wrong\n", checked, wrong);
+  return wrong;
 }
 
 }  // namespace
@@ -226,11 +258,13 @@ int main(int argc, char** argv) {
   std::vector<Pair> pairs;
   size_t show = 20;
   bool wrap = false, verbose = false, notices = false;
+  std::vector<std::string> expectations;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     if (arg == "--wrap") wrap = true;
     else if (arg == "--verbose") verbose = true;
     else if (arg == "--notices") notices = true;
+    else if (arg == "--expect" && i + 1 < argc) expectations.push_back(argv[++i]);
     else if (arg == "--show" && i + 1 < argc) show = std::stoul(argv[++i]);
     else if (arg == "--suite" && i + 1 < argc) read_suite(argv[++i], pairs);
     else if (arg == "--corpus" && i + 1 < argc) read_corpus(argv[++i], pairs, false);
@@ -269,8 +303,8 @@ int main(int argc, char** argv) {
                   printable(p.schema).c_str(), p.ref.c_str(), printable(p.document).c_str(), printable(before).c_str(),
                   printable(after).c_str());
   }
-  if (notices) compare_notices(pairs, show);
-  size_t differences = 0;
+  size_t differences = notices ? compare_notices(pairs, show) : 0;
+  for (const std::string& path : expectations) differences += expected_notices(path);
   for (const auto& t : tallies) {
     std::printf("draft %02d: %zu compared, %zu differences\n", t.first, t.second.compared, t.second.differences);
     differences += t.second.differences;
