@@ -202,16 +202,11 @@ void notice_boolean_or_schema(const KeywordSite& s) {
     position(s, key(s) + " is " + described(s.value) + ", neither true, false nor a schema object, and is ignored");
 }
 
-// Under drafts 06 and 07 a whole number written with a fraction of zero
-// ("2.0") is read as the count it is.
 void notice_count(const KeywordSite& s) {
-  const Value& v = s.value;
-  if (v.IsUint64() && v.GetUint64() <= 4294967295u) return;
-  if (s.notices.draft() != kDraft04 && v.IsDouble()) {
-    const double d = v.GetDouble();
-    if (d >= 0 && d <= 4294967295.0 && d == static_cast<double>(static_cast<uint64_t>(d))) return;
-  }
-  s.add(kNotASchema, key(s) + " is " + described(v) + ", not a whole number from 0 to 4294967295, and is ignored");
+  uint32_t unused;
+  if (!read_count(s.value, s.notices.draft(), &unused))
+    s.add(kNotASchema,
+          key(s) + " is " + described(s.value) + ", not a whole number from 0 to 4294967295, and is ignored");
 }
 
 void notice_items(const KeywordSite& s) {

@@ -35,16 +35,7 @@ Bound bound_of(const Value& v) {
   return b;
 }
 
-// A size limit: an unsigned integer of 32 bits; under drafts 06 and 07 also
-// a double with a zero fraction in that range.
-void compile_count(uint32_t& out, const Value& v, Draft draft) {
-  if (v.IsUint64() && v.GetUint64() <= UINT32_MAX) {
-    out = static_cast<uint32_t>(v.GetUint64());
-  } else if (draft != kDraft04 && v.IsDouble()) {
-    const double d = v.GetDouble();
-    if (d >= 0 && d <= static_cast<double>(UINT32_MAX) && d == std::floor(d)) out = static_cast<uint32_t>(d);
-  }
-}
+void compile_count(uint32_t& out, const Value& v, Draft draft) { read_count(v, draft, &out); }
 
 unsigned type_bit(const Value& name) {
   if (!name.IsString()) return 0;
@@ -387,6 +378,18 @@ const Keyword kKeywords[] = {
 const Keyword* keyword_table(size_t* count) {
   *count = sizeof kKeywords / sizeof *kKeywords;
   return kKeywords;
+}
+
+bool read_count(const Value& v, Draft draft, uint32_t* out) {
+  if (v.IsUint64() && v.GetUint64() <= UINT32_MAX) {
+    *out = static_cast<uint32_t>(v.GetUint64());
+    return true;
+  }
+  if (draft == kDraft04 || !v.IsDouble()) return false;
+  const double d = v.GetDouble();
+  if (!(d >= 0 && d <= static_cast<double>(UINT32_MAX) && d == std::floor(d))) return false;
+  *out = static_cast<uint32_t>(d);
+  return true;
 }
 
 namespace {

@@ -64,6 +64,11 @@ const Keyword* keyword_of_draft(const char* name, size_t length, int draft);
 // The drafts that have `name`, in words ("draft 07 and later"), or null.
 std::string drafts_with(const char* name, size_t length);
 
+// A size limit ("minLength", "maxItems", ...): an unsigned integer of 32
+// bits; under drafts 06 and 07 also a double with a zero fraction in that
+// range. False for a value the compiler does not read.
+bool read_count(const rapidjson::Value& v, Draft draft, uint32_t* out);
+
 // The rules of keyword_notices.cpp, one per way a value is read.
 void notice_format(const KeywordSite&);
 void notice_type(const KeywordSite&);

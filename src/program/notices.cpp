@@ -144,7 +144,7 @@ bool NoticeRecorder::schema_object(const Value& object, const Path& path, bool r
   uint32_t rank = 0;
   for (Value::ConstMemberIterator m = object.MemberBegin(); m != object.MemberEnd(); ++m, ++rank) {
     const Keyword* row = keyword_of_draft(m->name.GetString(), m->name.GetStringLength(), draft());
-    const Notes notes = row ? row->notes : kBesideRef;
+    const Notes notes = row ? row->notes : kBesideRef;  // an unknown name is noticed beside a "$ref" too
     const KeywordSite site{*this, object, path, m->name, m->value, rank};
     if (!seen.insert(std::string(m->name.GetString(), m->name.GetStringLength())).second) {
       if (notes != kQuiet)
