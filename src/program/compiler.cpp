@@ -92,7 +92,7 @@ bool Compiler::compile_root_at(const Path& path) {
     Path target;
     if (local_reference(*v, identifiers_.get(), &target)) {
       found = false;
-      program_.root = resolve(*v, &found);
+      program_.root = resolve(*v, path, &found);
     } else {
       program_.root = compile_node(*v, path);
     }
@@ -109,7 +109,7 @@ NodeId Compiler::schema_at(const Value& v, const Path& path, bool* reference) {
   if (reference) *reference = false;
   if (v.IsObject()) {
     Path target;
-    if (local_reference(v, identifiers_.get(), &target)) return resolve(v, reference);
+    if (local_reference(v, identifiers_.get(), &target)) return resolve(v, path, reference);
     return compile_node(v, path);
   }
   if (v.IsFalse() && program_.draft != kDraft04) return compile_node(v, path);
@@ -120,13 +120,18 @@ uint32_t Compiler::add_slot(NodeId id, const Value& v, const Path& path) {
   Slot slot;
   slot.node = schema_at(v, path, &slot.reference);
   program_.nodes[id].slots.push_back(slot);
-  return static_cast<uint32_t>(program_.nodes[id].slots.size() - 1);
+  const uint32_t index = static_cast<uint32_t>(program_.nodes[id].slots.size() - 1);
+  if (notices_ && slot.reference) notices_->reference_slot(id, index, v, path);
+  return index;
 }
 
 const Pattern* Compiler::pattern(const Value& v) {
   if (!v.IsString()) return nullptr;
   Pattern* compiled = Pattern::compile(v.GetString(), v.GetStringLength());
-  if (!compiled) return nullptr;
+  if (!compiled) {
+    if (notices_) notices_->pattern_ignored(v);
+    return nullptr;
+  }
   program_.patterns.emplace_back(compiled);
   return compiled;
 }
@@ -134,25 +139,37 @@ const Pattern* Compiler::pattern(const Value& v) {
 // A chain of references is followed to the first value that is no local
 // reference; a chain that comes back to a reference it passed, or leads to
 // no schema, is the empty schema.
-NodeId Compiler::resolve(const Value& object, bool* reference) {
+NodeId Compiler::resolve(const Value& object, const Path& path, bool* reference) {
   std::unordered_set<const Value*> passed;
+  std::vector<Link> links;
   const Value* current = &object;
-  const Value* last = nullptr;
-  Path target;
+  Path target = path;
+  ChainEnd end = kChainSchema;
   for (;;) {
     Path next;
     if (!local_reference(*current, identifiers_.get(), &next)) break;
-    if (!passed.insert(current).second) return kEmptyNode;
-    last = current;
+    if (!passed.insert(current).second) {
+      end = kChainLoop;
+      break;
+    }
+    if (notices_) links.push_back(Link{current, target});
     target = next;
     current = value_at(document_, next);
-    if (!current) return kEmptyNode;
+    if (!current) {
+      end = kChainMissing;
+      break;
+    }
   }
-  (void)last;
-  const bool schema = current->IsObject() || (program_.draft != kDraft04 && current->IsFalse());
-  if (!schema) return kEmptyNode;
-  const NodeId node = compile_node(*current, target);
-  if (reference) *reference = true;
+  NodeId node = kEmptyNode;
+  if (end == kChainSchema) {
+    if (current->IsObject() || (program_.draft != kDraft04 && current->IsFalse())) {
+      node = compile_node(*current, target);
+      if (reference) *reference = true;
+    } else if (!(program_.draft != kDraft04 && current->IsTrue())) {
+      end = kChainNotSchema;
+    }
+  }
+  if (notices_) notices_->chain(links, end, current);
   return node;
 }
 
@@ -231,6 +248,7 @@ void Compiler::compile_body(NodeId id, const Value& v, const Path& path) {
   }
   note_early_stop(program_, program_.nodes[id], v);
   if (!program_.nodes[id].stop.dependencies.empty()) program_.any_dependency_stop = true;
+  if (notices_) notices_->schema_object(v, path, false);
 }
 
 }  // namespace program

@@ -12,6 +12,7 @@
 
 #include "../json/rapidjson.h"
 #include "program.h"
+#include "notices.h"
 #include "references.h"
 
 namespace tarnwick {
@@ -52,6 +53,10 @@ class Compiler {
 
   Draft draft() const { return program_.draft; }
   Node& node(NodeId id) { return program_.nodes[id]; }
+  // Null under draft 04.
+  const Identifiers* identifiers() const { return identifiers_.get(); }
+  // Notices are recorded while compiling (notices.h).
+  void record_notices(NoticeRecorder* notices) { notices_ = notices; }
 
  private:
   // The node of a schema object or `false`; an object's keywords are
@@ -59,12 +64,13 @@ class Compiler {
   NodeId compile_node(const rapidjson::Value& v, const Path& path);
   void compile_body(NodeId id, const rapidjson::Value& v, const Path& path);
   void drain();
-  NodeId resolve(const rapidjson::Value& object, bool* reference);
+  NodeId resolve(const rapidjson::Value& object, const Path& path, bool* reference);
   void gather_names(NodeId id, const rapidjson::Value& schema);
 
   const rapidjson::Value& document_;
   Program& program_;
   std::unique_ptr<Identifiers> identifiers_;
+  NoticeRecorder* notices_ = nullptr;
   std::unordered_map<const rapidjson::Value*, NodeId> compiled_;
   struct Pending {
     NodeId node;
@@ -77,8 +83,9 @@ class Compiler {
 
 // Cuts every loop of in-place sub-schemas (allOf, anyOf, oneOf, not, schema
 // dependencies, if/then/else) that a "$ref" closes: that reference becomes
-// the empty schema. Such a loop never goes down into the document.
-void cut_reference_loops(Program& program);
+// the empty schema. Such a loop never goes down into the document. The cut
+// slots, (node, slot) in the order they were cut, go to `cut`.
+void cut_reference_loops(Program& program, std::vector<std::pair<NodeId, uint32_t> >* cut = nullptr);
 
 // Records in `node` where a failed slot decides its verdict at once.
 void note_early_stop(const Program& program, Node& node, const rapidjson::Value& schema);

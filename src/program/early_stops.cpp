@@ -19,7 +19,7 @@ void note_early_stop(const Program& program, Node& node, const rapidjson::Value&
   bool all = false, any = false, one = false, dependencies = false, negation = false;
   for (rapidjson::Value::ConstMemberIterator m = schema.MemberBegin(); m != schema.MemberEnd(); ++m) {
     const Keyword* k = find_keyword(m->name.GetString(), m->name.GetStringLength());
-    if (!k) return;
+    if (!k || k->when == kUnread) return;
     switch (k->in_place) {
       case kAllOf: all = true; continue;
       case kAnyOf: any = true; continue;

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "../json/canonical_form.h"
+#include "notices.h"
 
 namespace tarnwick {
 namespace program {
@@ -34,16 +35,7 @@ Bound bound_of(const Value& v) {
   return b;
 }
 
-// A size limit: an unsigned integer of 32 bits; under drafts 06 and 07 also
-// a double with a zero fraction in that range.
-void compile_count(uint32_t& out, const Value& v, Draft draft) {
-  if (v.IsUint64() && v.GetUint64() <= UINT32_MAX) {
-    out = static_cast<uint32_t>(v.GetUint64());
-  } else if (draft != kDraft04 && v.IsDouble()) {
-    const double d = v.GetDouble();
-    if (d >= 0 && d <= static_cast<double>(UINT32_MAX) && d == std::floor(d)) out = static_cast<uint32_t>(d);
-  }
-}
+void compile_count(uint32_t& out, const Value& v, Draft draft) { read_count(v, draft, &out); }
 
 unsigned type_bit(const Value& name) {
   if (!name.IsString()) return 0;
@@ -302,55 +294,83 @@ void compile_exclusive_maximum_bound(Compiler& c, NodeId id, const Value& v, con
 }
 
 const Keyword kKeywords[] = {
-    {"type", 4, 7, compile_type, kAtValue, kNotInPlace},
-    {"enum", 4, 7, compile_enum, kAtEnd, kNotInPlace},
-    {"allOf", 4, 7, compile_all_of, kAtEnd, kAllOf},
-    {"anyOf", 4, 7, compile_any_of, kAtEnd, kAnyOf},
-    {"oneOf", 4, 7, compile_one_of, kAtEnd, kOneOf},
-    {"not", 4, 7, compile_not, kAtEnd, kNot},
-    {"properties", 4, 7, compile_properties, kAtMembers, kNotInPlace},
-    {"patternProperties", 4, 7, compile_pattern_properties, kAtMembers, kNotInPlace},
-    {"required", 4, 7, compile_required, kAtEnd, kNotInPlace},
-    {"dependencies", 4, 7, compile_dependencies, kAtEnd, kDependencies},
-    {"additionalProperties", 4, 7, compile_additional_properties, kAtMembers, kNotInPlace},
-    {"minProperties", 4, 7, compile_min_properties, kAtEnd, kNotInPlace},
-    {"maxProperties", 4, 7, compile_max_properties, kAtEnd, kNotInPlace},
-    {"items", 4, 7, compile_items, kAtMembers, kNotInPlace},
-    {"minItems", 4, 7, compile_min_items, kAtEnd, kNotInPlace},
-    {"maxItems", 4, 7, compile_max_items, kAtEnd, kNotInPlace},
-    {"additionalItems", 4, 7, compile_additional_items, kAtMembers, kNotInPlace},
-    {"uniqueItems", 4, 7, compile_unique_items, kAtMembers, kNotInPlace},
-    {"minLength", 4, 7, compile_min_length, kAtValue, kNotInPlace},
-    {"maxLength", 4, 7, compile_max_length, kAtValue, kNotInPlace},
-    {"pattern", 4, 7, compile_pattern, kAtValue, kNotInPlace},
-    {"minimum", 4, 7, compile_minimum, kAtValue, kNotInPlace},
-    {"maximum", 4, 7, compile_maximum, kAtValue, kNotInPlace},
-    {"exclusiveMinimum", 4, 4, compile_exclusive_minimum_flag, kAtValue, kNotInPlace},
-    {"exclusiveMaximum", 4, 4, compile_exclusive_maximum_flag, kAtValue, kNotInPlace},
-    {"multipleOf", 4, 7, compile_multiple_of, kAtValue, kNotInPlace},
-    {"const", 6, 7, compile_const, kAfterEnd, kNotInPlace},
-    {"contains", 6, 7, compile_contains, kAtMembers, kNotInPlace},
-    {"propertyNames", 6, 7, compile_property_names, kAtMembers, kNotInPlace},
-    {"if", 7, 7, compile_if, kAfterEnd, kNotInPlace},
-    {"then", 7, 7, nullptr, kAfterEnd, kNotInPlace},
-    {"else", 7, 7, nullptr, kAfterEnd, kNotInPlace},
-    {"exclusiveMinimum", 6, 7, compile_exclusive_minimum_bound, kAtValue, kNotInPlace},
-    {"exclusiveMaximum", 6, 7, compile_exclusive_maximum_bound, kAtValue, kNotInPlace},
-    {"$schema", 4, 7, nullptr, kAnnotation, kNotInPlace},
-    {"id", 4, 7, nullptr, kAnnotation, kNotInPlace},
-    {"$id", 4, 7, nullptr, kAnnotation, kNotInPlace},
-    {"title", 4, 7, nullptr, kAnnotation, kNotInPlace},
-    {"description", 4, 7, nullptr, kAnnotation, kNotInPlace},
-    {"default", 4, 7, nullptr, kAnnotation, kNotInPlace},
-    {"definitions", 4, 7, nullptr, kAnnotation, kNotInPlace},
-    {"$defs", 4, 7, nullptr, kAnnotation, kNotInPlace},
-    {"format", 4, 7, nullptr, kAnnotation, kNotInPlace},
-    {"$comment", 4, 7, nullptr, kAnnotation, kNotInPlace},
-    {"examples", 4, 7, nullptr, kAnnotation, kNotInPlace},
-    {"contentMediaType", 4, 7, nullptr, kAnnotation, kNotInPlace},
-    {"contentEncoding", 4, 7, nullptr, kAnnotation, kNotInPlace},
-    {"readOnly", 4, 7, nullptr, kAnnotation, kNotInPlace},
-    {"writeOnly", 4, 7, nullptr, kAnnotation, kNotInPlace},
+    {"type", 4, 7, compile_type, kAtValue, kNotInPlace, kChecked, notice_type, 0, false},
+    {"enum", 4, 7, compile_enum, kAtEnd, kNotInPlace, kChecked, notice_enum, 0, false},
+    {"allOf", 4, 7, compile_all_of, kAtEnd, kAllOf, kChecked, notice_schema_list, 0, false},
+    {"anyOf", 4, 7, compile_any_of, kAtEnd, kAnyOf, kChecked, notice_schema_list, 0, false},
+    {"oneOf", 4, 7, compile_one_of, kAtEnd, kOneOf, kChecked, notice_schema_list, 0, false},
+    {"not", 4, 7, compile_not, kAtEnd, kNot, kChecked, notice_not, 0, false},
+    {"properties", 4, 7, compile_properties, kAtMembers, kNotInPlace, kChecked, notice_schema_map, 0, false},
+    {"patternProperties", 4, 7, compile_pattern_properties, kAtMembers, kNotInPlace, kChecked, notice_schema_map, 0,
+     false},
+    {"required", 4, 7, compile_required, kAtEnd, kNotInPlace, kChecked, notice_required, 0, false},
+    {"dependencies", 4, 7, compile_dependencies, kAtEnd, kDependencies, kChecked, notice_dependencies, 0, false},
+    {"additionalProperties", 4, 7, compile_additional_properties, kAtMembers, kNotInPlace, kChecked,
+     notice_boolean_or_schema, 0, false},
+    {"minProperties", 4, 7, compile_min_properties, kAtEnd, kNotInPlace, kChecked, notice_count, 0, false},
+    {"maxProperties", 4, 7, compile_max_properties, kAtEnd, kNotInPlace, kChecked, notice_count, 0, false},
+    {"items", 4, 7, compile_items, kAtMembers, kNotInPlace, kChecked, notice_items, 0, false},
+    {"minItems", 4, 7, compile_min_items, kAtEnd, kNotInPlace, kChecked, notice_count, 0, false},
+    {"maxItems", 4, 7, compile_max_items, kAtEnd, kNotInPlace, kChecked, notice_count, 0, false},
+    {"additionalItems", 4, 7, compile_additional_items, kAtMembers, kNotInPlace, kChecked, notice_boolean_or_schema,
+     0, false},
+    {"uniqueItems", 4, 7, compile_unique_items, kAtMembers, kNotInPlace, kChecked, notice_boolean, 0, false},
+    {"minLength", 4, 7, compile_min_length, kAtValue, kNotInPlace, kChecked, notice_count, 0, false},
+    {"maxLength", 4, 7, compile_max_length, kAtValue, kNotInPlace, kChecked, notice_count, 0, false},
+    {"pattern", 4, 7, compile_pattern, kAtValue, kNotInPlace, kChecked, notice_pattern, 0, false},
+    {"minimum", 4, 7, compile_minimum, kAtValue, kNotInPlace, kChecked, notice_number, 0, false},
+    {"maximum", 4, 7, compile_maximum, kAtValue, kNotInPlace, kChecked, notice_number, 0, false},
+    {"exclusiveMinimum", 4, 4, compile_exclusive_minimum_flag, kAtValue, kNotInPlace, kChecked,
+     notice_exclusive_flag, 0, false},
+    {"exclusiveMaximum", 4, 4, compile_exclusive_maximum_flag, kAtValue, kNotInPlace, kChecked,
+     notice_exclusive_flag, 0, false},
+    {"multipleOf", 4, 7, compile_multiple_of, kAtValue, kNotInPlace, kChecked, notice_multiple_of, 0, false},
+    {"const", 6, 7, compile_const, kAfterEnd, kNotInPlace, kChecked, nullptr, 0, false},
+    {"contains", 6, 7, compile_contains, kAtMembers, kNotInPlace, kChecked, notice_subschema, 0, false},
+    {"propertyNames", 6, 7, compile_property_names, kAtMembers, kNotInPlace, kChecked, notice_subschema, 0, false},
+    {"if", 7, 7, compile_if, kAfterEnd, kNotInPlace, kChecked, notice_subschema, 0, false},
+    {"then", 7, 7, nullptr, kAfterEnd, kNotInPlace, kChecked, notice_subschema, 0, false},
+    {"else", 7, 7, nullptr, kAfterEnd, kNotInPlace, kChecked, notice_subschema, 0, false},
+    {"exclusiveMinimum", 6, 7, compile_exclusive_minimum_bound, kAtValue, kNotInPlace, kChecked,
+     notice_exclusive_bound, 0, false},
+    {"exclusiveMaximum", 6, 7, compile_exclusive_maximum_bound, kAtValue, kNotInPlace, kChecked,
+     notice_exclusive_bound, 0, false},
+    // Read by the resolver (references.cpp), not compiled into a node.
+    {"$ref", 4, 7, nullptr, kUnread, kNotInPlace, kReferenceRow, notice_reference, 0, false},
+    {"$id", 6, 7, nullptr, kAnnotation, kNotInPlace, kChecked, notice_id, 0, false},
+    {"definitions", 4, 7, nullptr, kAnnotation, kNotInPlace, kBesideRef, notice_schema_map, 0, false},
+    {"$defs", 6, 7, nullptr, kAnnotation, kNotInPlace, kBesideRef, notice_schema_map, 2019, false},
+    {"format", 4, 7, nullptr, kAnnotation, kNotInPlace, kBesideRef, notice_format, 0, false},
+    {"$schema", 4, 7, nullptr, kAnnotation, kNotInPlace, kQuiet, nullptr, 0, false},
+    {"id", 4, 7, nullptr, kAnnotation, kNotInPlace, kQuiet, nullptr, 0, false},
+    {"title", 4, 7, nullptr, kAnnotation, kNotInPlace, kQuiet, nullptr, 0, false},
+    {"description", 4, 7, nullptr, kAnnotation, kNotInPlace, kQuiet, nullptr, 0, false},
+    {"default", 4, 7, nullptr, kAnnotation, kNotInPlace, kQuiet, nullptr, 0, false},
+    {"$comment", 4, 7, nullptr, kAnnotation, kNotInPlace, kQuiet, nullptr, 0, false},
+    {"examples", 4, 7, nullptr, kAnnotation, kNotInPlace, kQuiet, nullptr, 0, false},
+    {"contentMediaType", 6, 7, nullptr, kAnnotation, kNotInPlace, kQuiet, nullptr, 7, false},
+    {"contentEncoding", 6, 7, nullptr, kAnnotation, kNotInPlace, kQuiet, nullptr, 7, false},
+    {"readOnly", 4, 7, nullptr, kAnnotation, kNotInPlace, kQuiet, nullptr, 0, false},
+    {"writeOnly", 4, 7, nullptr, kAnnotation, kNotInPlace, kQuiet, nullptr, 0, false},
+    {"deprecated", 4, 7, nullptr, kUnread, kNotInPlace, kQuiet, nullptr, 0, false},
+    // Keywords of drafts the validator does not implement.
+    {"extends", 3, 3, nullptr, kUnread, kNotInPlace, kChecked, nullptr, 0, true},
+    {"disallow", 3, 3, nullptr, kUnread, kNotInPlace, kChecked, nullptr, 0, true},
+    {"divisibleBy", 3, 3, nullptr, kUnread, kNotInPlace, kChecked, nullptr, 0, true},
+    {"$anchor", 2019, 2020, nullptr, kUnread, kNotInPlace, kChecked, nullptr, 0, false},
+    {"$vocabulary", 2019, 2020, nullptr, kUnread, kNotInPlace, kChecked, nullptr, 0, false},
+    {"$recursiveRef", 2019, 2019, nullptr, kUnread, kNotInPlace, kChecked, nullptr, 0, true},
+    {"$recursiveAnchor", 2019, 2019, nullptr, kUnread, kNotInPlace, kChecked, nullptr, 0, true},
+    {"dependentRequired", 2019, 2020, nullptr, kUnread, kNotInPlace, kChecked, nullptr, 0, false},
+    {"dependentSchemas", 2019, 2020, nullptr, kUnread, kNotInPlace, kChecked, nullptr, 0, false},
+    {"maxContains", 2019, 2020, nullptr, kUnread, kNotInPlace, kChecked, nullptr, 0, false},
+    {"minContains", 2019, 2020, nullptr, kUnread, kNotInPlace, kChecked, nullptr, 0, false},
+    {"unevaluatedItems", 2019, 2020, nullptr, kUnread, kNotInPlace, kChecked, nullptr, 0, false},
+    {"unevaluatedProperties", 2019, 2020, nullptr, kUnread, kNotInPlace, kChecked, nullptr, 0, false},
+    {"contentSchema", 2019, 2020, nullptr, kUnread, kNotInPlace, kChecked, nullptr, 0, false},
+    {"prefixItems", 2020, 2020, nullptr, kUnread, kNotInPlace, kChecked, nullptr, 0, false},
+    {"$dynamicRef", 2020, 2020, nullptr, kUnread, kNotInPlace, kChecked, nullptr, 0, false},
+    {"$dynamicAnchor", 2020, 2020, nullptr, kUnread, kNotInPlace, kChecked, nullptr, 0, false},
 };
 
 }  // namespace
@@ -360,10 +380,46 @@ const Keyword* keyword_table(size_t* count) {
   return kKeywords;
 }
 
+bool read_count(const Value& v, Draft draft, uint32_t* out) {
+  if (v.IsUint64() && v.GetUint64() <= UINT32_MAX) {
+    *out = static_cast<uint32_t>(v.GetUint64());
+    return true;
+  }
+  if (draft == kDraft04 || !v.IsDouble()) return false;
+  const double d = v.GetDouble();
+  if (!(d >= 0 && d <= static_cast<double>(UINT32_MAX) && d == std::floor(d))) return false;
+  *out = static_cast<uint32_t>(d);
+  return true;
+}
+
+namespace {
+
+bool named(const Keyword& k, const char* name, size_t length) {
+  return std::strlen(k.name) == length && std::memcmp(k.name, name, length) == 0;
+}
+
+}  // namespace
+
 const Keyword* find_keyword(const char* name, size_t length) {
   for (const Keyword& k : kKeywords)
-    if (std::strlen(k.name) == length && std::memcmp(k.name, name, length) == 0) return &k;
+    if (named(k, name, length)) return &k;
   return nullptr;
+}
+
+const Keyword* keyword_of_draft(const char* name, size_t length, int draft) {
+  for (const Keyword& k : kKeywords)
+    if (k.first_draft <= draft && draft <= k.last_draft && named(k, name, length)) return &k;
+  return nullptr;
+}
+
+// The first row of the name says when it came; the newest draft is not
+// followed by "and later".
+std::string drafts_with(const char* name, size_t length) {
+  const Keyword* k = find_keyword(name, length);
+  if (!k) return std::string();
+  const int since = k->introduced ? k->introduced : k->first_draft;
+  const bool later = !k->retired && since != kNewestDraft;
+  return draft_words(since) + (later ? " and later" : "");
 }
 
 }  // namespace program

@@ -55,7 +55,10 @@ struct Step {
   size_t taken;
 };
 
-void empty_slot(Program& program, SlotRef ref) {
+typedef std::vector<std::pair<NodeId, uint32_t> > Cuts;
+
+void empty_slot(Program& program, SlotRef ref, Cuts* cut) {
+  if (cut) cut->push_back(std::make_pair(ref.node, ref.slot));
   Slot& slot = program.nodes[ref.node].slots[ref.slot];
   slot.node = kEmptyNode;
   slot.reference = false;
@@ -69,7 +72,7 @@ bool is_reference(const Program& program, SlotRef ref) {
 
 // One walk over every start; true when it cut a reference further down the
 // loop and must begin again.
-bool walk_once(Program& program) {
+bool walk_once(Program& program, Cuts* cut) {
   std::map<NodeId, char> state;  // 1: on the walk; 2: done
   std::vector<NodeId> starts(1, program.root);
   for (size_t start = 0; start < starts.size(); ++start) {
@@ -107,15 +110,15 @@ bool walk_once(Program& program) {
       }
       if (seen->second == 2) continue;
       if (is_reference(program, slot)) {
-        empty_slot(program, slot);
+        empty_slot(program, slot, cut);
         continue;
       }
       for (size_t k = walk.size(); k-- > 0 && walk[k].node != target;)
         if (is_reference(program, walk[k].via)) {
-          empty_slot(program, walk[k].via);
+          empty_slot(program, walk[k].via, cut);
           return true;
         }
-      empty_slot(program, slot);  // not reached: the tree itself has no loops
+      empty_slot(program, slot, cut);  // not reached: the tree itself has no loops
       break;
     }
   }
@@ -124,8 +127,8 @@ bool walk_once(Program& program) {
 
 }  // namespace
 
-void cut_reference_loops(Program& program) {
-  while (walk_once(program)) {
+void cut_reference_loops(Program& program, Cuts* cut) {
+  while (walk_once(program, cut)) {
   }
 }
 

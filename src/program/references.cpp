@@ -354,13 +354,20 @@ void Identifiers::walk(const rapidjson::Value& v, const Path& path, std::string 
       }
 }
 
-int Identifiers::target(const rapidjson::Value* object, const rapidjson::Value& ref, Path* out) const {
+int Identifiers::target(const rapidjson::Value* object, const rapidjson::Value& ref, Path* out,
+                        Unresolved* why) const {
   std::unordered_map<const rapidjson::Value*, std::string>::const_iterator at = bases_at_.find(object);
   if (at == bases_at_.end()) return -1;
   std::string fragment;
   const std::string uri = resolve_uri(at->second, std::string(ref.GetString(), ref.GetStringLength()), &fragment);
+  Unresolved unused;
+  Unresolved& reason = why ? *why : unused;
+  reason.uri = uri;
   std::unordered_map<std::string, Path>::const_iterator schema = bases_.find(uri);
-  if (schema == bases_.end()) return 0;
+  if (schema == bases_.end()) {
+    reason.reason = Unresolved::kOtherDocument;
+    return 0;
+  }
   if (fragment.empty()) {
     *out = schema->second;
     return 1;
@@ -368,14 +375,20 @@ int Identifiers::target(const rapidjson::Value* object, const rapidjson::Value& 
   if (fragment[0] == '/') {
     Path within;
     const std::string text = "#" + fragment;
-    if (!parse_fragment(text.data(), text.size(), &within)) return 0;
+    if (!parse_fragment(text.data(), text.size(), &within)) {
+      reason.reason = Unresolved::kNoPointer;
+      return 0;
+    }
     Path whole = schema->second;
     whole.insert(whole.end(), within.begin(), within.end());
     *out = std::move(whole);
     return 1;
   }
   std::unordered_map<std::string, Path>::const_iterator named = names_.find(uri + "#" + fragment);
-  if (named == names_.end()) return 0;
+  if (named == names_.end()) {
+    reason.reason = Unresolved::kNoName;
+    return 0;
+  }
   *out = named->second;
   return 1;
 }

@@ -32,13 +32,22 @@ bool parse_fragment(const char* text, size_t length, Path* out);
 // The value at `path` in `root`, or null.
 const rapidjson::Value* value_at(const rapidjson::Value& root, const Path& path);
 
+// Why a "$ref" resolved against a base leads to no local schema, and the
+// URI it resolved to.
+struct Unresolved {
+  enum Reason { kOtherDocument, kNoName, kNoPointer } reason = kOtherDocument;
+  std::string uri;
+};
+
 // The base URIs and names of drafts 06 and 07.
 class Identifiers {
  public:
   explicit Identifiers(const rapidjson::Value& root);
   // 1 with the target of the "$ref" of `object`, 0 when it leads outside
-  // the document, -1 when `object` stands where no schema is read.
-  int target(const rapidjson::Value* object, const rapidjson::Value& ref, Path* out) const;
+  // the document (`why` says how), -1 when `object` stands where no schema
+  // is read.
+  int target(const rapidjson::Value* object, const rapidjson::Value& ref, Path* out,
+             Unresolved* why = nullptr) const;
 
  private:
   void walk(const rapidjson::Value& v, const Path& path, std::string base);

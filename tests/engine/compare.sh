@@ -3,7 +3,8 @@
 # new engine of src/program/ and src/evaluate/) with R's flags and runs it on
 # the JSON-Schema-Test-Suite fixtures, the fuzz corpus, the tables of
 # tests/engine/cases/ and, when recorded, the pairs the R tests validate
-# (.build/r-cases), each schema also wrapped in allOf and not/not.
+# (.build/r-cases), each schema also wrapped in allOf and not/not; the schema
+# notices of every distinct schema against the compiler's (--notices).
 #   bash tests/engine/compare.sh [compare_engines options]
 # Record the R tests' pairs first (about three minutes; needs make test's .lib):
 #   Rscript tests/engine/record_r_cases.R .build/r-cases
@@ -21,5 +22,5 @@ tables=()
 for t in tests/engine/cases/*.tsv; do [ -f "$t" ] && tables+=(--table "$t"); done
 [ -d .build/r-cases ] && tables+=(--corpus .build/r-cases)
 [ -d .build/r-cases/rooted ] && tables+=(--rooted .build/r-cases/rooted)
-"$build/compare_engines" --wrap "$@" --suite tests/testthat/fixtures/json-schema-test-suite/cases.tsv \
+"$build/compare_engines" --wrap --notices --expect tests/engine/notices/expected.tsv "$@" --suite tests/testthat/fixtures/json-schema-test-suite/cases.tsv \
   --corpus fuzz/corpus "${tables[@]}"

@@ -15,6 +15,10 @@
 //     --table FILE    lines "schema<TAB>document"; '#' starts a comment
 //     --wrap          also run every schema without "$ref" as {"allOf": [S]}
 //                     and {"not": {"not": S}}
+//     --notices       also compare the schema notices of every distinct schema
+//                     (tarnwick::schema_notices() against the compiler's)
+//     --expect FILE   lines "schema<TAB>kind @ pointer|kind @ pointer..." (empty:
+//                     no notice): the compiler's notices must be these
 //     --show N        print the first N differences (default 20)
 //     --verbose       print every outcome
 // Prints the number of pairs compared and of differences per draft; exits 1
@@ -25,7 +29,10 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <cstdint>
+#include <cstdlib>
 #include <map>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -35,6 +42,8 @@ std::string new_engine_outcome(const std::string& schema, const std::string& doc
 std::string old_engine_outcome_at(const std::string& schema, const std::string& ref, const std::string& document);
 std::string new_engine_outcome_at(const std::string& schema, const std::string& ref, const std::string& document);
 int new_engine_draft(const std::string& schema);
+std::string old_engine_notices(const std::string& schema);
+std::string new_engine_notices(const std::string& schema);
 
 namespace {
 
@@ -142,16 +151,120 @@ std::string printable(const std::string& s) {
   return out.size() > 400 ? out.substr(0, 400) + "..." : out;
 }
 
+std::vector<std::string> lines_of(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  std::string line;
+  while (std::getline(in, line)) lines.push_back(line);
+  return lines;
+}
+
+// The one known difference, kept on purpose: under drafts 06 and 07 a size
+// keyword written as a whole number with a zero fraction ("maxItems": 2.0)
+// is enforced by both engines, but today's notices call it ignored. The
+// compiler's notices say nothing of it.
+bool whole_size_allowance(const std::string& line, bool later_draft) {
+  static const char* const kSizes[] = {"minLength", "maxLength", "minItems", "maxItems", "minProperties",
+                                       "maxProperties"};
+  static const char kTail[] = ", not a whole number from 0 to 4294967295, and is ignored";
+  if (!later_draft || line.compare(0, 13, "not a schema\t") != 0) return false;
+  const size_t detail = line.find('\t', 13);
+  if (detail == std::string::npos) return false;
+  const std::string d = line.substr(detail + 1);
+  for (const char* size : kSizes) {
+    const std::string head = "\"" + std::string(size) + "\" is the number ";
+    const size_t tail = sizeof kTail - 1;
+    if (d.compare(0, head.size(), head) != 0 || d.size() < head.size() + tail ||
+        d.compare(d.size() - tail, tail, kTail) != 0)
+      continue;
+    const std::string number = d.substr(head.size(), d.size() - head.size() - tail);
+    char* end = nullptr;
+    const double v = std::strtod(number.c_str(), &end);
+    return end && *end == '\0' && v >= 0 && v <= 4294967295.0 && v == static_cast<double>(static_cast<uint64_t>(v));
+  }
+  return false;
+}
+
+struct NoticeTally {
+  size_t compared = 0, differences = 0, allowed = 0;
+};
+
+// Every distinct schema text that both parsers read: the notices, line for
+// line, and the draft in force.
+size_t compare_notices(const std::vector<Pair>& pairs, size_t show) {
+  std::map<std::string, NoticeTally> tallies;
+  std::set<std::string> seen;
+  size_t shown = 0;
+  for (const Pair& p : pairs) {
+    if (!seen.insert(p.schema).second) continue;
+    const std::string before = old_engine_notices(p.schema), after = new_engine_notices(p.schema);
+    if (before.empty() || after.empty()) continue;
+    const std::vector<std::string> old_lines = lines_of(before);
+    const std::string draft = old_lines.back();
+    NoticeTally& t = tallies[draft];
+    ++t.compared;
+    if (before == after) continue;
+    const bool later = draft != "draft: draft-04";
+    std::string kept;
+    for (const std::string& line : old_lines)
+      if (!whole_size_allowance(line, later)) kept += (kept.empty() ? "" : "\n") + line;
+    if (kept == after) {
+      ++t.allowed;
+      continue;
+    }
+    ++t.differences;
+    if (shown++ < show)
+      std::printf("NOTICES DIFFER %s\n  schema: %s\n  old:\n%s\n  new:\n%s\n", p.origin.c_str(),
+                  printable(p.schema).c_str(), before.c_str(), after.c_str());
+  }
+  size_t differences = 0;
+  for (const auto& t : tallies) {
+    std::printf("notices %s: %zu schemas compared, %zu differences, %zu allowed (whole-number sizes)\n",
+                t.first.substr(7).c_str(), t.second.compared, t.second.differences, t.second.allowed);
+    differences += t.second.differences;
+  }
+  return differences;
+}
+
+// The compiler's notices of each schema of `path` against the kinds and
+// pointers written beside it.
+size_t expected_notices(const std::string& path) {
+  std::ifstream in(path);
+  std::string line;
+  size_t number = 0, wrong = 0, checked = 0;
+  while (std::getline(in, line)) {
+    ++number;
+    if (line.empty() || line[0] == '#') continue;
+    const size_t tab = line.find('\t');
+    if (tab == std::string::npos) continue;
+    std::string found;
+    for (const std::string& notice : lines_of(new_engine_notices(line.substr(0, tab)))) {
+      const std::vector<std::string> f = split_tabs(notice);
+      if (f.size() == 3) found += (found.empty() ? "" : "|") + f[0] + " @ " + f[1];
+    }
+    ++checked;
+    if (found == line.substr(tab + 1)) continue;
+    ++wrong;
+    std::printf("UNEXPECTED NOTICES %s:%zu\n  expected: %s\n  found:    %s\n", path.c_str(), number,
+                line.substr(tab + 1).c_str(), found.c_str());
+  }
+  std::printf("expected notices: %zu schemas, %zu wrong\n", checked, wrong);
+  return wrong;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   std::vector<Pair> pairs;
   size_t show = 20;
-  bool wrap = false, verbose = false;
+  bool wrap = false, verbose = false, notices = false;
+  std::vector<std::string> expectations;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     if (arg == "--wrap") wrap = true;
     else if (arg == "--verbose") verbose = true;
+    else if (arg == "--notices") notices = true;
+    else if (arg == "--expect" && i + 1 < argc) expectations.push_back(argv[++i]);
     else if (arg == "--show" && i + 1 < argc) show = std::stoul(argv[++i]);
     else if (arg == "--suite" && i + 1 < argc) read_suite(argv[++i], pairs);
     else if (arg == "--corpus" && i + 1 < argc) read_corpus(argv[++i], pairs, false);
@@ -190,7 +303,8 @@ int main(int argc, char** argv) {
                   printable(p.schema).c_str(), p.ref.c_str(), printable(p.document).c_str(), printable(before).c_str(),
                   printable(after).c_str());
   }
-  size_t differences = 0;
+  size_t differences = notices ? compare_notices(pairs, show) : 0;
+  for (const std::string& path : expectations) differences += expected_notices(path);
   for (const auto& t : tallies) {
     std::printf("draft %02d: %zu compared, %zu differences\n", t.first, t.second.compared, t.second.differences);
     differences += t.second.differences;

@@ -73,3 +73,22 @@ std::string new_engine_outcome_at(const std::string& schema, const std::string& 
     return std::string("exception: ") + error.what();
   }
 }
+
+// The notices the new compiler records, in the form of old_engine_notices().
+#include "program/notices.h"
+
+std::string new_engine_notices(const std::string& schema) {
+  try {
+    rapidjson::StringStream stream(schema.c_str());
+    tarnwick::evaluate::ParsedSchema parsed;
+    tarnwick::evaluate::parse_schema(stream, parsed);
+    if (parsed.result.IsError()) return std::string();
+    tarnwick::program::Draft draft;
+    std::string out;
+    for (const tarnwick::program::Notice& n : tarnwick::program::schema_notices(parsed.document, &draft))
+      out += n.kind + "\t" + n.pointer + "\t" + n.detail + "\n";
+    return out + "draft: " + tarnwick::program::draft_name(draft);
+  } catch (const std::exception& error) {
+    return std::string("exception: ") + error.what();
+  }
+}

@@ -41,3 +41,24 @@ std::string old_engine_outcome_at(const std::string& schema, const std::string& 
     return std::string("exception: ") + error.what();
   }
 }
+
+// What tarnwick::schema_notices() gives: one line per notice (kind, pointer,
+// detail, tab-separated), then the draft in force; empty when the schema
+// text does not parse.
+#include "document_stream.h"
+#include "schema_notices.h"
+
+std::string old_engine_notices(const std::string& schema) {
+  try {
+    tarnwick::SchemaTree tree;
+    tarnwick::SpanStream stream(schema.data(), schema.size());
+    tarnwick::parse_schema(stream, tree);
+    if (tree.HasParseError()) return std::string();
+    std::string out;
+    for (const tarnwick::SchemaNotice& n : tarnwick::schema_notices(tree.document))
+      out += n.kind + "\t" + n.pointer + "\t" + n.detail + "\n";
+    return out + "draft: " + tarnwick::draft_name(tarnwick::draft_of_root(tree.document));
+  } catch (const std::exception& error) {
+    return std::string("exception: ") + error.what();
+  }
+}

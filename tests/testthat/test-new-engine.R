@@ -2,7 +2,7 @@
 # src/engine.h: tests/engine/compare_engines runs both on the test-suite
 # fixtures, the fuzz corpus and tests/engine/cases/, each schema also wrapped
 # in allOf and not/not, and prints each draft's count of pairs whose outcome
-# differs. It needs the checkout's sources and a C++17 compiler, so it runs
+# differs, and of schemas whose notices differ from schema_notices(). It needs the checkout's sources and a C++17 compiler, so it runs
 # from a checkout (make test) and is skipped in an installed package's check.
 
 compare_binary <- function() {
@@ -38,7 +38,8 @@ test_that("the new engine gives today's outcome, byte for byte, on every draft",
   binary <- compare_binary()
   if (is.null(binary)) skip("not run from a checkout with the sources")
   root <- normalizePath(file.path("..", ".."))
-  args <- c("--wrap", "--show", "5",
+  args <- c("--wrap", "--notices", "--show", "5",
+            "--expect", file.path(root, "tests", "engine", "notices", "expected.tsv"),
             "--suite", file.path(root, "tests", "testthat", "fixtures", "json-schema-test-suite", "cases.tsv"),
             "--corpus", file.path(root, "fuzz", "corpus"),
             as.vector(rbind("--table", Sys.glob(file.path(root, "tests", "engine", "cases", "*.tsv")))))
@@ -46,4 +47,17 @@ test_that("the new engine gives today's outcome, byte for byte, on every draft",
   tallies <- grep("^draft [0-9]+: ", lines, value = TRUE)
   expect_setequal(sub(":.*", "", tallies), c("draft 04", "draft 06", "draft 07"))
   for (line in tallies) expect_match(line, "compared, 0 differences$", info = paste(lines, collapse = "\n"))
+  # The compiler's notices: today's, but for the whole-number sizes of drafts 06/07.
+  notices <- grep("^notices draft-0[467]: ", lines, value = TRUE)
+  expect_setequal(sub(":.*", "", notices), c("notices draft-04", "notices draft-06", "notices draft-07"))
+  for (line in notices) expect_match(line, "schemas compared, 0 differences, ", info = paste(lines, collapse = "\n"))
+  expect_true(any(grepl("expected notices: [1-9][0-9]* schemas, 0 wrong", lines)), info = paste(lines, collapse = "\n"))
+})
+
+test_that("under drafts 06 and 07 a size written as 2.0 is enforced, as the compiler's notices say", {
+  draft07 <- '{"$schema": "http://json-schema.org/draft-07/schema#", "maxItems": 2.0}'
+  expect_identical(validate_json_with_schema("[1, 2, 3]", draft07)$value, 200)
+  expect_identical(validate_json_with_schema("[1, 2]", draft07)$value, 0)
+  # Draft 04 reads only an integer: there the notice is right.
+  expect_identical(validate_json_with_schema("[1, 2, 3]", '{"maxItems": 2.0}')$value, 0)
 })
