@@ -29,6 +29,9 @@ chmod +x "$work/timecxx"
 cxx=$(R CMD config CXX17 | cut -d' ' -f1)
 printf 'CXX17 = %s %s\n' "$work/timecxx" "$cxx" > "$work/Makevars"
 echo "revision,file,seconds" > "$work/install.csv"
+# Revisions from before rapidjson was vendored look for its headers: this
+# checkout's copy.
+export RAPIDJSON_INCLUDE_DIR=$root/src/vendor/rapidjson
 for rev in "${@:-HEAD}"; do
   short=$(git rev-parse --short "$rev")
   tree=$work/$short
