@@ -11,6 +11,8 @@
 #include <stdexcept>
 #include <string>
 
+#include "../budget_errors.h"
+
 namespace tarnwick {
 namespace evaluate {
 
@@ -34,29 +36,11 @@ const uint64_t kNestedWorkAllowance = 10000000;
 const uint64_t kNestedWorkPerValue = 1000;
 const uint64_t kNestedWorkPerEvaluation = 100;
 
-class validation_too_wide : public std::runtime_error {
- public:
-  validation_too_wide()
-      : std::runtime_error(
-            "The schema makes validation fan out into more than 100000 sub-schema checks at once; "
-            "validation was stopped") {}
-};
-
-class validation_too_deep : public std::runtime_error {
- public:
-  validation_too_deep()
-      : std::runtime_error(
-            "The schema chains sub-schema checks too deeply (references through allOf, anyOf, oneOf, not "
-            "or dependencies); validation was stopped") {}
-};
-
-class validation_too_costly : public std::runtime_error {
- public:
-  validation_too_costly()
-      : std::runtime_error(
-            "The schema makes the sub-schema checks of this document grow faster than the document itself; "
-            "validation was stopped") {}
-};
+// The errors are the engine's own (budget_errors.h): both engines and the
+// patterns end a validation with the same types and texts.
+using ::tarnwick::validation_too_costly;
+using ::tarnwick::validation_too_deep;
+using ::tarnwick::validation_too_wide;
 
 // What one evaluation has spent.
 struct Spent {
