@@ -55,21 +55,18 @@ read_schema_file <- function(file) {
 # Compiles the object's source and stores the pointer and the counts in it;
 # raises the errors of a schema that cannot be used.
 compile_into <- function(object) {
-  compiled <- .Call("tarnwick_compile_schema", object$source, object$ref, PACKAGE = "tarnwick")
+  text <- identical(object$origin, "text")
+  compiled <- .Call("tarnwick_compile_schema", object$source, object$ref, if (!text) object$origin,
+                    PACKAGE = "tarnwick")
   switch(compiled$state,
     "not well-formed" = {
-      text <- identical(object$origin, "text")
-      where <- if (text) "JSON Schema" else paste0("Schema file '", object$origin, "'")
       hint <- if (text && looks_like_path(object$source)) {
         paste0(" The schema text looks like a file path; use tarnwick_schema(file = ", deparse(object$source), ").")
       }
-      stop(schema_error(paste0(where, " is not well-formed JSON. Error(offset ", format(compiled$offset, scientific = FALSE),
-                               "): ", compiled$error, hint), "tarnwick_schema_parse_error"))
+      stop(schema_error(paste0(compiled$message, hint), "tarnwick_schema_parse_error"))
     },
-    "bad reference" = stop(schema_error(paste0("'ref' is not a JSON Pointer fragment (\"#\" or \"#/...\"): ", object$ref),
-                                        "tarnwick_schema_ref_error")),
-    "no such schema" = stop(schema_error(paste0("'ref' names no schema in the document: ", object$ref),
-                                         "tarnwick_schema_ref_error"))
+    "bad reference" = stop(schema_error(compiled$message, "tarnwick_schema_ref_error")),
+    "no such schema" = stop(schema_error(compiled$message, "tarnwick_schema_ref_error"))
   )
   object$pointer <- compiled$pointer
   object$counts <- c(objects = compiled$objects, references = compiled$references,

@@ -92,8 +92,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "schema does not parse\n");
         return 2;
       }
-      tarnwick::SchemaDocument compiled(tree.document);
-      tarnwick::Validation validation(compiled);
+      std::unique_ptr<tarnwick::CompiledSchema> compiled = tarnwick::compile_schema(tree.document);
+      tarnwick::Validation validation(*compiled);
       double compile = since(start);
       Clock::time_point read_start = Clock::now();
       FILE* file = open_or_die(doc_path);

@@ -62,7 +62,7 @@ includes=(-I"$src")
 read -r -a cflags <<< "$(bash tools/engine-sources.sh --cflags "$src")"
 includes+=("${cflags[@]}")
 mapfile -t sources < <(echo differential/driver.cpp; bash tools/engine-sources.sh "$src")
-stamp=$( (echo "$src"; cat "${sources[@]}" "$src"/*.h "$src"/schema/*.h) | cksum)
+stamp=$( (echo "$src"; cat "${sources[@]}" $(find "$src" -path "$src/vendor" -prune -o -name "*.h" -print | sort)) | cksum)
 if [ ! -x "$build/driver" ] || [ "$(cat "$build/stamp" 2>/dev/null)" != "$stamp" ]; then
   echo "building $build/driver"
   "$CXX" -std=gnu++17 -O2 -DNDEBUG "${includes[@]}" "${sources[@]}" -o "$build/driver" $(bash tools/engine-sources.sh --libs)

@@ -24,8 +24,7 @@
 // one thread, and with run 1 on the whole document; and a
 // violation's schema pointer names an object of the schema text and its
 // document pointer a value of the document; runs 1 and 2 give what the frozen
-// engine of fuzz/oracle/ gives (check_oracle), and so does the new engine
-// (fuzz/new_engine.cpp). A failed check aborts, which
+// engine of fuzz/oracle/ gives (check_oracle). A failed check aborts, which
 // libFuzzer reports as a crash with the input that caused it.
 //
 // Exceptions derived from std::exception become ordinary R errors in the
@@ -45,12 +44,7 @@
 // end of this file).
 #include "batch.h"  // from src/ (fuzz/run.sh puts it on the include path); includes engine.h
 #include "read_document.h"
-#include "schema_notices.h"
 #include "oracle/oracle.h"  // the frozen engine (fuzz/oracle/)
-
-// fuzz/new_engine.cpp: the outcome of the new engine (src/program/,
-// src/evaluate/), in the form check_oracle compares.
-std::string new_engine_outcome(const std::string& schema_text, const std::string& document_text, int file_streams);
 
 #include <algorithm>
 #include <cctype>
@@ -141,8 +135,8 @@ tarnwick::Verdict validate_with_limits(SchemaStream& schema, const std::string& 
   tree.limits = limits;
   tarnwick::parse_schema_tree(schema, tree);
   if (tree.HasParseError()) return tarnwick::schema_parse_failure(schema_source, tree);
-  tarnwick::SchemaDocument compiled(tree.document);
-  tarnwick::Validation validation(compiled, 0, limits);
+  std::unique_ptr<tarnwick::CompiledSchema> compiled = tarnwick::compile_schema(tree.document);
+  tarnwick::Validation validation(*compiled, 0, limits);
   validation.read_stream(document);
   return validation.verdict(kSuccess);
 }
@@ -285,7 +279,7 @@ void check_notices(const std::string& schema_text) {
   tarnwick::SchemaTree schema;
   if (!parse_text(schema_text, schema)) return;
   std::vector<std::string> tokens;
-  for (const tarnwick::SchemaNotice& notice : tarnwick::schema_notices(schema.document)) {
+  for (const tarnwick::program::Notice& notice : tarnwick::program::schema_notices(schema.document)) {
     if (std::find(std::begin(kKinds), std::end(kKinds), notice.kind) == std::end(kKinds))
       finding("notice of unknown kind", notice.kind);
     if (notice.detail.empty()) finding("notice without a detail", notice.pointer);
@@ -400,11 +394,10 @@ void check_pattern(const std::string& pattern, const std::string& text) {
 
 // The frozen engine (fuzz/oracle/, built into its own shared object) must
 // give the same outcome, code and message, byte for byte, under every draft.
-// The stack budget (validation_too_deep) counts bytes of the machine stack,
-// so where a chain of sub-schemas meets it moves with the frames of the
-// validator's handlers, which differ from the frozen engine's (larger under
-// this build's sanitizers, smaller under R's -O2): an outcome that is that
-// budget on one side only is not compared.
+// The depth budget (validation_too_deep) is counted in levels of nested
+// evaluations by the engine, in bytes of the machine stack by the frozen
+// engine (so there it moves with the build): an outcome that is that budget
+// on one side only is not compared.
 bool stack_budget_moved(const std::string& current, const std::string& frozen) {
   static const std::string too_deep = std::string("exception: ") + tarnwick::validation_too_deep().what();
   return current == too_deep || frozen == too_deep;
@@ -421,13 +414,6 @@ void check_oracle(const Outcome& current, const std::string& schema_text, const 
     finding(file_streams ? "the engine and the frozen engine disagree (file streams)"
                          : "the engine and the frozen engine disagree (text streams)",
             "frozen: " + expected + "\ncurrent: " + current.text);
-  // The new engine (fuzz/new_engine.cpp) must give the frozen engine's
-  // outcome too; its depth budget counts levels, not bytes of stack.
-  const std::string fresh = new_engine_outcome(schema_text, document_text, file_streams);
-  if (fresh != expected && !stack_budget_moved(fresh, expected))
-    finding(file_streams ? "the new engine and the frozen engine disagree (file streams)"
-                         : "the new engine and the frozen engine disagree (text streams)",
-            "frozen: " + expected + "\nnew: " + fresh);
 }
 
 }  // namespace

@@ -61,12 +61,6 @@ if [ -n "${FUZZ_REV:-}" ]; then
   git archive "$FUZZ_REV" src | tar -x -C "$src" --strip-components=1
 fi
 mapfile -t sources < <(bash tools/engine-sources.sh "$src")
-# The new engine, compared with the frozen one as well (fuzz/new_engine.cpp).
-new_engine=()
-for dir in program evaluate verdict; do
-  for f in "$src/$dir"/*.cpp; do [ -f "$f" ] && new_engine+=("$f"); done
-done
-[ ${#new_engine[@]} -gt 0 ] && sources+=(fuzz/new_engine.cpp "${new_engine[@]}")
 
 binary=$build/fuzz_engine
 # The flags R uses that change behaviour (-O2 -DNDEBUG, C++17), plus the
@@ -79,27 +73,15 @@ flags=(-std=c++17 -O2 -g -DNDEBUG -fno-omit-frame-pointer
 read -r -a cflags <<< "$(bash tools/engine-sources.sh --cflags)"
 flags+=("${cflags[@]}")
 
-# The frozen engine (fuzz/oracle/): its own shared object, every symbol hidden
-# but its one entry, bound to itself (-Bsymbolic), so that its specializations
-# of rapidjson templates never meet those of the engine under test. It gets
-# the sanitizers but no coverage: the fuzzer steers by the current engine.
+# The frozen engine (fuzz/oracle/build.sh): its own shared object, with the
+# sanitizers but no coverage, since the fuzzer steers by the current engine.
 oracle=$build/libtarnwick_oracle.so
-oracle_sources=(fuzz/oracle/oracle.cpp fuzz/oracle/src/engine.cpp fuzz/oracle/src/messages.cpp
-                fuzz/oracle/src/pattern.cpp fuzz/oracle/src/ecma_translate.cpp)
-if [ -f fuzz/oracle/src/pattern_dfa.cpp ]; then oracle_sources+=(fuzz/oracle/src/pattern_dfa.cpp); fi
-oracle_flags=("${flags[@]/-fsanitize=fuzzer,/-fsanitize=}" -fPIC -shared -fvisibility=hidden
-              -fvisibility-inlines-hidden -Wl,-Bsymbolic -I fuzz/oracle/src)
-oracle_stamp=$( (echo "$CXX ${oracle_flags[*]}"; cat "${oracle_sources[@]}" $(find fuzz/oracle/src -name '*.h' | sort) fuzz/oracle/oracle.h) | cksum)
-if [ ! -f "$oracle" ] || [ ! -f "$build/oracle-stamp" ] || [ "$(cat "$build/oracle-stamp")" != "$oracle_stamp" ]; then
-  echo "building $oracle from fuzz/oracle/ (the frozen engine of $(cat fuzz/oracle/REVISION))"
-  "$CXX" "${oracle_flags[@]}" "${oracle_sources[@]}" -o "$oracle.tmp" $(bash tools/engine-sources.sh --libs)
-  mv "$oracle.tmp" "$oracle"
-  echo "$oracle_stamp" > "$build/oracle-stamp"
-  rm -f "$build/stamp"  # the target links it
-fi
+oracle_flags=("${flags[@]/-fsanitize=fuzzer,/-fsanitize=}")
+oracle_rebuilt=$(CXX=$CXX bash fuzz/oracle/build.sh "$oracle" "${oracle_flags[@]}")
+[ -z "$oracle_rebuilt" ] || rm -f "$build/stamp"  # the target links it
 
 flags+=(-I"$src")
-stamp_now=$( (echo "$CXX ${flags[*]}"; cat "${sources[@]}" $(find "$src" -name '*.h' | sort) fuzz/fuzz_engine.cpp fuzz/oracle/oracle.h fuzz/ubsan.ignorelist) | cksum)
+stamp_now=$( (echo "$CXX ${flags[*]}"; cat "${sources[@]}" $(find "$src" -path "$src/vendor" -prune -o -name '*.h' -print | sort) fuzz/fuzz_engine.cpp fuzz/oracle/oracle.h fuzz/ubsan.ignorelist) | cksum)
 if [ ! -x "$binary" ] || [ ! -f "$build/stamp" ] || [ "$(cat "$build/stamp")" != "$stamp_now" ]; then
   echo "building $binary from: ${sources[*]}"
   "$CXX" "${flags[@]}" fuzz/fuzz_engine.cpp "${sources[@]}" -o "$binary.tmp" $(bash tools/engine-sources.sh --libs) \

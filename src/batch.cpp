@@ -6,97 +6,59 @@
 
 #include <algorithm>
 
-#include <rapidjson/error/en.h>
-
 namespace tarnwick {
 
-SharedSchema::SharedSchema(const char* text, size_t length, const std::string& ref) : state_(kCompiled) {
+SharedSchema::SharedSchema(const char* text, size_t length, const std::string& ref)
+    : ref_(ref), state_(kCompiled) {
   SpanStream stream(text, length);
   parse_schema(stream, tree_);
   if (tree_.HasParseError()) {
     state_ = kNotWellFormed;
     return;
   }
-  std::unique_ptr<SchemaDocument::PointerType> root;
-  if (!ref.empty() && ref != "#") {
-    // Read as a "$ref" fragment is read, so "#/$defs/Order" names a schema too.
-    root.reset(new SchemaDocument::PointerType());
-    if (ref[0] != '#' || !fixes::parse_reference_fragment(ref.data(), ref.size(), root.get(), &allocator_)) {
-      state_ = kBadReference;
-      return;
-    }
-    allocator_.root = root.get();
-  }
-  compiled_.reset(compile_schema(tree_.document, &allocator_));
-  allocator_.root = 0;
-  if (root && !allocator_.root_found) {
-    compiled_.reset();
-    state_ = kNoSuchSchema;
+  program::RootState root = program::kRootFound;
+  compiled_ = program::compile_program(tree_.document, ref, &root);
+  if (root == program::kRootNotPointer) state_ = kBadReference;
+  if (root == program::kRootMissing) state_ = kNoSuchSchema;
+}
+
+std::string SharedSchema::failure(const std::string* file) const {
+  switch (state_) {
+    case kNotWellFormed: return schema_not_well_formed_msg(file, tree_.GetErrorOffset(), tree_.failure_reason());
+    case kBadReference: return root_not_pointer_msg(ref_);
+    case kNoSuchSchema: return root_missing_msg(ref_);
+    default: return std::string();
   }
 }
 
-Outcome Outcome::without_verdict(std::string why) {
-  Outcome outcome;
-  outcome.code = kNoVerdict;
-  outcome.note.reset(new std::string(std::move(why)));
-  return outcome;
-}
-
-Outcome outcome_of(const Validation& validation, bool exhausted, size_t position) {
-  const Reader& reader = validation.reader();
-  const SchemaValidator& validator = validation.validator();
-  Outcome outcome;
-  if (reader.HasParseError() && reader.GetParseErrorCode() != rapidjson::kParseErrorTermination) {
-    outcome.code = kNotWellFormed;
-    outcome.reason = rapidjson::GetParseError_En(reader.GetParseErrorCode());
-    outcome.offset = static_cast<int64_t>(reader.GetErrorOffset());
-  } else if (validation.nesting_exceeded() || validation.number_too_big()) {
-    outcome.code = kNotWellFormed;
-    outcome.reason = validation.nesting_exceeded() ? kNestingErrorText
-                                                   : rapidjson::GetParseError_En(rapidjson::kParseErrorNumberTooBig);
-    outcome.offset = static_cast<int64_t>(reader.GetErrorOffset());
-  } else if (validator.IsValid()) {
-    if (!exhausted) {
-      // The reader took a NUL byte after the document for the end of its input.
-      outcome.code = kNotWellFormed;
-      outcome.reason = rapidjson::GetParseError_En(rapidjson::kParseErrorDocumentRootNotSingular);
-      outcome.offset = static_cast<int64_t>(position);
-    }
-  } else {
-    outcome.code = kInvalid;
-    outcome.schema_pointer = uri_fragment(validator.GetInvalidSchemaPointer());
-    outcome.keyword = validator.GetInvalidSchemaKeyword();
-    outcome.document_pointer = uri_fragment(validator.GetInvalidDocumentPointer());
+Validation& thread_validation(const CompiledSchema& schema, Poll* poll) {
+  // A validation keeps a reference to its schema, so it is reused only for
+  // the schema of the same serial; one whose schema has been freed is never
+  // used again, and destroying it does not touch the schema.
+  thread_local std::unique_ptr<Validation> validation;
+  thread_local uint64_t serial = 0;
+  if (!validation || serial != schema.serial) {
+    validation.reset();
+    validation.reset(new Validation(schema));
+    serial = schema.serial;
   }
-  return outcome;
+  validation->start(poll);
+  return *validation;
 }
 
-std::string message_of(const Outcome& outcome, const char* success_text) {
-  switch (outcome.code) {
-    case kValid:
-      return success_text;
-    case kNotWellFormed:
-      return build_reader_refusal_msg(static_cast<size_t>(outcome.offset), outcome.reason);
-    case kInvalid:
-      return compose_invalid_error_msg(outcome.schema_pointer, outcome.keyword, outcome.document_pointer);
-    default:
-      return outcome.note ? *outcome.note : std::string();
-  }
-}
-
-Outcome validate_bytes(const SchemaDocument& schema, const char* data, size_t size, Poll* poll,
+Outcome validate_bytes(const CompiledSchema& schema, const char* data, size_t size, Poll* poll,
                        ReadOptions options) {
   try {
     SpanStream stream(data, size);
     if (options.skip_bom && size >= 3 && std::equal(data, data + 3, "\xEF\xBB\xBF"))
       for (int i = 0; i < 3; ++i) stream.Take();
-    Validation validation(schema, poll);
+    Validation& validation = thread_validation(schema, poll);
     validation.read(stream, options.comments);
-    return outcome_of(validation, stream.exhausted(), stream.Tell());
+    return validation.outcome(stream.exhausted(), stream.Tell());
   } catch (const Stopped&) {
     throw;
   } catch (const std::exception& e) {
-    // The work budgets of schema/budgets.h: this document alone has no verdict.
+    // A work budget or an input limit: this document alone has no verdict.
     return Outcome::without_verdict(e.what());
   }
 }

@@ -26,47 +26,22 @@ class SharedSchema {
   // Parses `length` bytes of schema text and compiles them, rooted at `ref`
   // (a JSON Pointer in URI fragment form, "#" for the whole document).
   SharedSchema(const char* text, size_t length, const std::string& ref);
+  SharedSchema(const SharedSchema&) = delete;
+  SharedSchema& operator=(const SharedSchema&) = delete;
 
   State state() const { return state_; }
   const SchemaTree& tree() const { return tree_; }
-  const SchemaDocument& compiled() const { return *compiled_; }
+  const CompiledSchema& compiled() const { return *compiled_; }
+  // Why the schema cannot be used (any state but kCompiled); `file` is the
+  // path as given, null for a schema text.
+  std::string failure(const std::string* file) const;
 
  private:
-  SharedSchema(const SharedSchema&);
-  SharedSchema& operator=(const SharedSchema&);
   SchemaTree tree_;
-  SchemaAllocator allocator_;
-  std::unique_ptr<SchemaDocument> compiled_;
+  std::string ref_;
+  std::unique_ptr<CompiledSchema> compiled_;
   State state_;
 };
-
-// The code of an outcome that has no verdict: the input could not be read
-// (NA in R).
-const int kNoVerdict = -1;
-
-// The outcome of one document, kept small: a batch may hold millions. The
-// message is composed from it when the results reach R (message_of).
-struct Outcome {
-  int code;
-  // Code 100: why the reader stopped (a static text: the reader's own
-  // message, or the refusal of the nesting limit or of a number too big).
-  const char* reason;
-  int64_t offset;  // -1 unless code 100
-  // Code 200: the keyword (the library's own static string) and both
-  // pointers in URI fragment form.
-  const char* keyword;
-  std::string schema_pointer;
-  std::string document_pointer;
-  // Without a verdict: why.
-  std::unique_ptr<std::string> note;
-
-  Outcome() : code(kValid), reason(0), offset(-1), keyword(0) {}
-  static Outcome without_verdict(std::string why);
-};
-
-// The message of an outcome, the same text the four operations give;
-// `success_text` for a valid document.
-std::string message_of(const Outcome& outcome, const char* success_text);
 
 // Thrown by a Poll to end a batch early; the batch runner catches it.
 class Stopped : public std::exception {
@@ -74,10 +49,9 @@ class Stopped : public std::exception {
   const char* what() const throw() { return "validation was stopped"; }
 };
 
-// The outcome of a finished validation. `exhausted` tells whether the reader
-// consumed its whole input; a document that parsed but was not (the reader
-// took a NUL byte for the end) is not well-formed: more follows its root.
-Outcome outcome_of(const Validation& validation, bool exhausted, size_t position);
+// The validation of this thread for `schema`, started with `poll`: kept
+// from one document to the next while the schema stays the same.
+Validation& thread_validation(const CompiledSchema& schema, Poll* poll);
 
 // How a document is read: whether a UTF-8 byte-order mark at its start is
 // skipped (offsets count it; not on a line of an NDJSON file after the first,
@@ -89,12 +63,12 @@ struct ReadOptions {
 };
 
 // One document as bytes in memory (not copied; NUL bytes allowed).
-Outcome validate_bytes(const SchemaDocument& schema, const char* data, size_t size, Poll* poll,
+Outcome validate_bytes(const CompiledSchema& schema, const char* data, size_t size, Poll* poll,
                        ReadOptions options = ReadOptions());
 
 // One document read from a file, plain or gzip-compressed. `path` is opened;
 // `shown` is the path as the user gave it, for the messages.
-Outcome validate_file(const SchemaDocument& schema, const std::string& path, const std::string& shown,
+Outcome validate_file(const CompiledSchema& schema, const std::string& path, const std::string& shown,
                       Poll* poll, bool comments = false);
 
 // Watches a batch from the calling thread.
@@ -175,7 +149,7 @@ struct NdjsonSummary {
 // Validates every line of `source` as one document. Blocks of lines are read
 // on one thread and validated on `threads` threads; memory is bounded by the
 // blocks in flight, not by the size of the file. False when stopped.
-bool validate_ndjson_source(ChunkSource& source, const SchemaDocument& schema, unsigned threads, bool all,
+bool validate_ndjson_source(ChunkSource& source, const CompiledSchema& schema, unsigned threads, bool all,
                             Monitor& monitor, NdjsonSummary& summary, bool comments = false);
 
 }  // namespace tarnwick

@@ -7,9 +7,6 @@
 #include "tarnwick.h"
 
 #include "batch.h"
-#include "schema_notices.h"
-
-#include <rapidjson/error/en.h>
 
 #include <climits>
 #include <cstring>
@@ -32,6 +29,7 @@ const SharedSchema& schema_of(SEXP pointer) {
 }
 
 SEXP r_string(const std::string& s) { return Rf_mkCharLen(s.data(), static_cast<int>(s.size())); }
+SEXP utf8_string(const std::string& s) { return Rf_mkCharLenCE(s.data(), static_cast<int>(s.size()), CE_UTF8); }
 
 // Counts of the schema tree for the print method.
 struct TreeCounts {
@@ -62,22 +60,30 @@ double definitions_of(const rapidjson::Value& root) {
   return count;
 }
 
-Rcpp::List notices_of(const rapidjson::Value& root) {
-  std::vector<tarnwick::SchemaNotice> notices = tarnwick::schema_notices(root);
-  Rcpp::CharacterVector kind(notices.size()), pointer(notices.size()), detail(notices.size());
-  for (size_t i = 0; i < notices.size(); ++i) {
-    kind[i] = notices[i].kind;
-    pointer[i] = notices[i].pointer;
-    detail[i] = notices[i].detail;
+}  // namespace
+
+// The notices of a schema tree as a list of three character vectors (kind,
+// pointer, detail), one element per notice, and the name of the draft in
+// force.
+Rcpp::List notices_list(const rapidjson::Value& root) {
+  tarnwick::Draft draft = tarnwick::kDraft04;
+  const std::vector<tarnwick::program::Notice> notices = tarnwick::program::schema_notices(root, &draft);
+  const R_xlen_t n = static_cast<R_xlen_t>(notices.size());
+  Rcpp::CharacterVector kind(n), pointer(n), detail(n);
+  for (R_xlen_t i = 0; i < n; ++i) {
+    SET_STRING_ELT(kind, i, utf8_string(notices[i].kind));
+    SET_STRING_ELT(pointer, i, utf8_string(notices[i].pointer));
+    SET_STRING_ELT(detail, i, utf8_string(notices[i].detail));
   }
   return Rcpp::List::create(Rcpp::Named("kind") = kind, Rcpp::Named("pointer") = pointer,
-                            Rcpp::Named("detail") = detail,
-                            Rcpp::Named("draft") = tarnwick::draft_name(tarnwick::draft_of_root(root)));
+                            Rcpp::Named("detail") = detail, Rcpp::Named("draft") = tarnwick::draft_name(draft));
 }
+
+namespace {
 
 // Parses and compiles the schema (a string or a raw vector) rooted at `ref`.
 // The outcome comes back as a list; R raises the errors.
-Rcpp::List compile_schema(SEXP source, SEXP ref) {
+Rcpp::List compile_schema(SEXP source, SEXP ref, SEXP file) {
   const char* text;
   size_t length;
   if (TYPEOF(source) == RAWSXP) {
@@ -92,27 +98,27 @@ Rcpp::List compile_schema(SEXP source, SEXP ref) {
   std::string root = Rcpp::as<std::string>(ref);
   std::unique_ptr<SharedSchema> schema(new SharedSchema(text, length, root));
   const char* states[] = {"compiled", "not well-formed", "no such schema", "bad reference"};
-  Rcpp::RObject offset, error, objects, references, definitions, notices, pointer;
-  if (schema->state() == SharedSchema::kNotWellFormed) {
-    const tarnwick::SchemaTree& tree = schema->tree();
-    offset = Rcpp::wrap(static_cast<double>(tree.GetErrorOffset()));
-    error = Rcpp::wrap(tree.too_deep ? tarnwick::kNestingErrorText : rapidjson::GetParseError_En(tree.GetParseError()));
-  } else {
+  Rcpp::RObject message, objects, references, definitions, notices, pointer;
+  if (schema->state() != SharedSchema::kCompiled) {
+    const std::string shown = Rf_isNull(file) ? std::string() : Rcpp::as<std::string>(file);
+    message = Rcpp::wrap(schema->failure(Rf_isNull(file) ? nullptr : &shown));
+  }
+  if (schema->state() != SharedSchema::kNotWellFormed) {
     const rapidjson::Value& document = schema->tree().document;
     TreeCounts counts;
     counts.walk(document);
     objects = Rcpp::wrap(counts.objects);
     references = Rcpp::wrap(counts.references);
     definitions = Rcpp::wrap(definitions_of(document));
-    notices = notices_of(document);
+    notices = notices_list(document);
   }
   const char* state = states[schema->state()];
   if (schema->state() == SharedSchema::kCompiled) {
     pointer = R_MakeExternalPtr(schema.release(), R_NilValue, R_NilValue);
     R_RegisterCFinalizerEx(pointer, finalize_schema, TRUE);
   }
-  return Rcpp::List::create(Rcpp::Named("state") = state, Rcpp::Named("offset") = offset,
-                            Rcpp::Named("error") = error, Rcpp::Named("objects") = objects,
+  return Rcpp::List::create(Rcpp::Named("state") = state, Rcpp::Named("message") = message,
+                            Rcpp::Named("objects") = objects,
                             Rcpp::Named("references") = references, Rcpp::Named("definitions") = definitions,
                             Rcpp::Named("notices") = notices, Rcpp::Named("pointer") = pointer);
 }
@@ -273,7 +279,7 @@ Rcpp::List validate_many(SEXP pointer, SEXP json, SEXP paths, SEXP file, SEXP th
   }
 
   RMonitor monitor(progress);
-  const tarnwick::SchemaDocument& compiled = schema.compiled();
+  const tarnwick::CompiledSchema& compiled = schema.compiled();
   tarnwick::run_batch(static_cast<uint64_t>(n), tarnwick::thread_count(requested_threads(threads), n), monitor,
                       [&](uint64_t i, tarnwick::Poll& poll) {
                         const Input& in = inputs[i];
@@ -329,9 +335,9 @@ SEXP validate_ndjson(SEXP pointer, SEXP path, SEXP shown, SEXP threads, SEXP all
 
 }  // namespace
 
-extern "C" SEXP tarnwick_compile_schema(SEXP source, SEXP ref) {
+extern "C" SEXP tarnwick_compile_schema(SEXP source, SEXP ref, SEXP file) {
   BEGIN_RCPP
-  return compile_schema(source, ref);
+  return compile_schema(source, ref, file);
   END_RCPP
 }
 
@@ -346,6 +352,21 @@ extern "C" SEXP tarnwick_validate_ndjson(SEXP pointer, SEXP path, SEXP shown, SE
                                          SEXP progress, SEXP comments) {
   BEGIN_RCPP
   return validate_ndjson(pointer, path, shown, threads, all, progress, comments);
+  END_RCPP
+}
+
+// What the validator will ignore in one schema text (the internal
+// schema_notices()); a text that is not well-formed JSON raises the
+// schema-parse message of the operations.
+extern "C" SEXP tarnwick_schema_notices(SEXP schemaSEXP) {
+  BEGIN_RCPP
+  std::string schema = as_byte_string(schemaSEXP);
+  if (schema.empty()) Rcpp::stop("JSON Schema is empty");
+  tarnwick::SchemaTree tree;
+  tarnwick::SpanStream stream(schema.data(), schema.size());
+  tarnwick::parse_schema(stream, tree);
+  if (tree.HasParseError()) Rcpp::stop(tarnwick::schema_parse_failure(std::move(schema), tree).message);
+  return notices_list(tree.document);
   END_RCPP
 }
 

@@ -1,5 +1,5 @@
 // The errors that end one validation without a verdict when a work budget is
-// spent (schema/budgets.h says why each budget is what it is). Patterns throw
+// spent (evaluate/budgets.h says why each budget is what it is). Patterns throw
 // validation_too_costly too, when a backtracking search runs over its steps.
 #ifndef TARNWICK_BUDGET_ERRORS_H
 #define TARNWICK_BUDGET_ERRORS_H

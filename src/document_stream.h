@@ -63,7 +63,7 @@ class DocumentStream {
 
 // Bytes in memory (not copied; NUL bytes allowed). Unlike rapidjson's
 // StringStream it knows where the bytes end, so a NUL byte inside them is
-// told apart from the end (see outcome_of).
+// told apart from the end (see Validation::outcome).
 class SpanStream : public DocumentStream {
  public:
   SpanStream(const char* data, size_t size) : size_(size) {

@@ -1,25 +1,31 @@
-// The validation pipeline after the schema has been parsed: compile, stream the
-// document through the validator, classify the outcome. The schema tree is
-// compiled exactly as the user wrote it; what rapidjson's schema code gets
-// wrong is mended in its members for the package's schema types
-// (schema/corrections.h), so every pointer in a message names a position in the
-// user's own schema and "enum" values are compared as written.
+// The validation pipeline after the schema has been parsed: compile, stream
+// the document through the evaluator, classify the outcome. This file is
+// where the reader meets the evaluator for the package's one stream type.
 #include "engine.h"
 #include "read_document.h"
 
-#include <rapidjson/error/en.h>
-
 namespace tarnwick {
 
-const char* const kJsonStringValid = "JSON string is valid with respect to Schema";
-const char* const kJsonFileValid = "JSON file is valid with respect to Schema";
+const char* SchemaTree::failure_reason() const {
+  if (too_deep) return kNestingErrorText;
+  return rapidjson::GetParseError_En(number_too_big ? rapidjson::kParseErrorNumberTooBig : GetParseError());
+}
 
-Validation::Validation(const SchemaDocument& schema, Poll* poll, const InputLimits& limits)
-    : validator_(schema, &state_), guard_(validator_, limits, poll), reader_(&reader_allocator_) {
+void parse_schema(DocumentStream& stream, SchemaTree& tree) { parse_schema_tree(stream, tree); }
+
+std::unique_ptr<CompiledSchema> compile_schema(const rapidjson::Value& document) {
+  return program::compile_program(document);
+}
+
+Validation::Validation(const CompiledSchema& schema, Poll* poll, const InputLimits& limits)
+    : schema_(schema), evaluator_(schema), guard_(evaluator_, limits, poll), reader_(&reader_allocator_) {
   reader_allocator_.limits = limits;
 }
 
-Validation::~Validation() {}
+void Validation::start(Poll* poll) {
+  evaluator_.reset();
+  guard_.reset(poll);
+}
 
 void Validation::read(DocumentStream& document, bool comments) {
   if (comments)
@@ -28,48 +34,44 @@ void Validation::read(DocumentStream& document, bool comments) {
     read_stream<kParseFlags>(document);
 }
 
-void parse_schema(DocumentStream& stream, SchemaTree& tree) { parse_schema_tree(stream, tree); }
-
-Verdict Validation::verdict(const char* success_text) const {
-  Verdict verdict;
-  if (reader_.HasParseError() && reader_.GetParseErrorCode() != rapidjson::kParseErrorTermination) {
-    verdict.code = kNotWellFormed;
-    verdict.message = build_reader_parse_error_msg(reader_);
-  } else if (guard_.exceeded()) {
-    verdict.code = kNotWellFormed;
-    verdict.message = build_reader_refusal_msg(reader_.GetErrorOffset(), kNestingErrorText);
-  } else if (guard_.number_too_big()) {
-    verdict.code = kNotWellFormed;
-    verdict.message = build_reader_refusal_msg(reader_.GetErrorOffset(),
-                                               rapidjson::GetParseError_En(rapidjson::kParseErrorNumberTooBig));
-  } else if (validator_.IsValid()) {
-    verdict.code = kValid;
-    verdict.message = success_text;
-  } else {
-    verdict.code = kInvalid;
-    verdict.message = build_invalid_error_msg(validator_);
+// The one classifier: a syntax error of the reader, a refusal of the guard
+// in front of the evaluator, a valid document (unless the reader stopped at
+// a NUL byte before the end of its input), or the evaluator's violation.
+Outcome Validation::outcome(bool exhausted, size_t position) const {
+  if (reader_.HasParseError() && reader_.GetParseErrorCode() != rapidjson::kParseErrorTermination)
+    return Outcome::not_well_formed(rapidjson::GetParseError_En(reader_.GetParseErrorCode()), reader_.GetErrorOffset());
+  if (guard_.exceeded()) return Outcome::not_well_formed(kNestingErrorText, reader_.GetErrorOffset());
+  if (guard_.number_too_big())
+    return Outcome::not_well_formed(rapidjson::GetParseError_En(rapidjson::kParseErrorNumberTooBig),
+                                    reader_.GetErrorOffset());
+  Outcome outcome;
+  if (evaluator_.valid()) {
+    if (!exhausted)
+      outcome = Outcome::not_well_formed(rapidjson::GetParseError_En(rapidjson::kParseErrorDocumentRootNotSingular),
+                                         position);
+    return outcome;
   }
-  return verdict;
+  evaluate::Violation violation = evaluator_.violation();
+  outcome.code = kInvalid;
+  outcome.keyword = violation.keyword;
+  outcome.schema_pointer = std::move(violation.schema_pointer);
+  outcome.document_pointer = std::move(violation.document_pointer);
+  return outcome;
 }
 
-SchemaDocument* compile_schema(const rapidjson::Document& document, SchemaAllocator* allocator) {
-  return new SchemaDocument(document, 0, allocator);
-}
+Verdict Validation::verdict(const char* success_text) const { return verdict_of(outcome(), success_text); }
 
 Verdict judge(SchemaTree& tree, const std::string& schema_source,
               const std::function<void(Validation&)>& read_document, const char* success_text, Poll* poll) {
   if (tree.HasParseError()) return schema_parse_failure(schema_source, tree);
-  const std::unique_ptr<SchemaDocument> schema(compile_schema(tree.document));
+  const std::unique_ptr<CompiledSchema> schema = compile_schema(tree.document);
   Validation validation(*schema, poll);
   read_document(validation);
   return validation.verdict(success_text);
 }
 
 Verdict schema_parse_failure(std::string schema_source, const SchemaTree& tree) {
-  Verdict verdict;
-  verdict.code = kNotWellFormed;
-  verdict.message = build_schema_parse_error_msg(std::move(schema_source), tree);
-  return verdict;
+  return Verdict{kNotWellFormed, build_schema_parse_error_msg(schema_source, tree.GetErrorOffset(), tree.failure_reason())};
 }
 
 }  // namespace tarnwick

@@ -41,7 +41,7 @@ bool is_blank(const char* p, const char* end) {
   return true;
 }
 
-void validate_block(const SchemaDocument& schema, const Block& block, bool all, bool comments, Poll& poll,
+void validate_block(const CompiledSchema& schema, const Block& block, bool all, bool comments, Poll& poll,
                     BlockSummary& summary) {
   const char* p = block.buffer.data();
   const char* const end = p + block.size;
@@ -197,7 +197,7 @@ class BlockQueue {
 
 }  // namespace
 
-bool validate_ndjson_source(ChunkSource& source, const SchemaDocument& schema, unsigned threads, bool all,
+bool validate_ndjson_source(ChunkSource& source, const CompiledSchema& schema, unsigned threads, bool all,
                             Monitor& monitor, NdjsonSummary& summary, bool comments) {
   BlockReader reader(source);
   Totals totals(summary);

@@ -1,7 +1,7 @@
-// The reader meeting the validator over a stream of any type, and the whole
+// The reader meeting the evaluator over a stream of any type, and the whole
 // pipeline over two streams, for the programs that read through rapidjson's
 // own streams (the fuzzer, the benchmarks). Each stream type instantiates the
-// reader with all of the validator's handlers; the package itself reads only
+// reader with all of the evaluator's handlers; the package itself reads only
 // DocumentStream (engine.cpp).
 #ifndef TARNWICK_READ_DOCUMENT_H
 #define TARNWICK_READ_DOCUMENT_H
@@ -12,8 +12,6 @@ namespace tarnwick {
 
 template <unsigned Flags, class Stream>
 void Validation::read_stream(Stream& document) {
-  state_.stack_base = current_frame();
-  state_.top = &validator_;
   reader_.Parse<Flags>(document, guard_);
 }
 

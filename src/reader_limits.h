@@ -4,14 +4,16 @@
 // elements reached "maxItems" as one of a single element. Inputs that come
 // this far are refused with validation_too_large, an ordinary error in R.
 //
-// Included by engine.h right after the rapidjson headers: the specialization
-// below must be seen before the reader is first used.
+// The specialization below must be seen before the reader is first used:
+// json/reader_guard.h, through which every reader is driven, includes it.
 #ifndef TARNWICK_READER_LIMITS_H
 #define TARNWICK_READER_LIMITS_H
 
 #include <cstdint>
 #include <stdexcept>
 #include <string>
+
+#include "json/rapidjson.h"
 
 namespace tarnwick {
 

@@ -180,7 +180,7 @@ long ChunkSource::read(char* buffer, size_t size) {
 
 uint64_t ChunkSource::position() const { return file_ ? file_->raw - file_->z.avail_in : 0; }
 
-Outcome validate_file(const SchemaDocument& schema, const std::string& path, const std::string& shown,
+Outcome validate_file(const CompiledSchema& schema, const std::string& path, const std::string& shown,
                       Poll* poll, bool comments) {
   ChunkSource source(path);
   if (!source.open())
@@ -189,12 +189,12 @@ Outcome validate_file(const SchemaDocument& schema, const std::string& path, con
     ChunkStream stream(source);
     if (stream.starts_with_bom())
       for (int i = 0; i < 3; ++i) stream.Take();
-    Validation validation(schema, poll);
+    Validation& validation = thread_validation(schema, poll);
     validation.read(stream, comments);
     if (stream.read_error())
       return Outcome::without_verdict(kCannotAccess + shown +
                                       (source.trailing_bytes() ? ChunkSource::kTrailingBytesNote : ""));
-    return outcome_of(validation, stream.exhausted(), stream.Tell());
+    return validation.outcome(stream.exhausted(), stream.Tell());
   } catch (const Stopped&) {
     throw;
   } catch (const std::exception& e) {

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The R-free engine, for the programs that link it without R (fuzzer,
 # benchmarks, differential test, ThreadSanitizer build, engine checks).
-#   engine-sources.sh [SRC]         the .cpp files of SRC (default: src) that
+#   engine-sources.sh [SRC]         the .cpp files of SRC (default: src) and
+#                                   its folders, the vendored copies aside, that
 #                                   include no R or Rcpp header, one per line
 #   engine-sources.sh --cflags [SRC]  the include flags those files need: the
 #                                   rapidjson copy vendored in SRC (this
@@ -23,6 +24,6 @@ if [ "${1:-}" = --cflags ]; then
   exit 0
 fi
 src=${1:-src}
-for f in "$src"/*.cpp; do
-  grep -q -E '#include *["<](tarnwick\.h|Rcpp\.h|R\.h|Rinternals\.h)[">]' "$f" || echo "$f"
+find "$src" -path "$src/vendor" -prune -o -name '*.cpp' -print | LC_ALL=C sort | while read -r f; do
+  grep -q -E '#include *["<](([a-z_]+/)*tarnwick\.h|Rcpp\.h|R\.h|Rinternals\.h)[">]' "$f" || echo "$f"
 done

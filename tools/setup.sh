@@ -23,7 +23,9 @@ bash tools/install-missing.sh ${missing[@]+"${missing[@]}"}
 lib=.lib
 mkdir -p "$lib"
 stamp="$lib/tarnwick/.source-stamp"
-current=$( (ls -l DESCRIPTION NAMESPACE configure src/*.cpp src/*.h src/schema/*.h src/Makevars.in R/*.R man/*.Rd inst/extdata/* 2>/dev/null; cat src/*.cpp src/*.h src/schema/*.h R/*.R 2>/dev/null) | cksum)
+# The package's sources in every folder of src/ but the vendored copies.
+own_sources() { find src -path src/vendor -prune -o \( -name '*.cpp' -o -name '*.h' \) -print | LC_ALL=C sort; }
+current=$( (ls -l DESCRIPTION NAMESPACE configure $(own_sources) src/Makevars.in R/*.R man/*.Rd inst/extdata/* 2>/dev/null; cat $(own_sources) R/*.R 2>/dev/null) | cksum)
 if [ -f "$stamp" ] && [ "$(cat "$stamp")" = "$current" ]; then
   exit 0
 fi

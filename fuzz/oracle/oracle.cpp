@@ -7,7 +7,11 @@
 // `file_streams` 0 reads both texts through StringStream (cut at the first
 // NUL, as R hands strings over); 1 reads them through FileStream over an
 // in-memory file with the smallest read buffer, as the fuzz target does.
-#include "engine.h"  // the frozen copy's (fuzz/run.sh puts fuzz/oracle/src first)
+#include "engine.h"  // the frozen copy's (fuzz/oracle/build.sh puts fuzz/oracle/src first)
+#include "batch.h"
+#include "schema_notices.h"
+
+#include <rapidjson/memorystream.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -29,6 +33,12 @@ std::string outcome(SchemaStream& schema, const std::string& schema_source, Docu
   } catch (const std::exception& error) {
     return std::string("exception: ") + error.what();
   }
+}
+
+char* malloc_copy(const std::string& text) {
+  char* copy = static_cast<char*>(std::malloc(text.size() + 1));
+  if (copy) std::memcpy(copy, text.c_str(), text.size() + 1);
+  return copy;
 }
 
 std::FILE* memory_file(const std::string& bytes) {
@@ -60,7 +70,45 @@ extern "C" char* tarnwick_oracle_outcome(const char* schema, size_t schema_size,
     if (schema_file) std::fclose(schema_file);
     if (document_file) std::fclose(document_file);
   }
-  char* copy = static_cast<char*>(std::malloc(text.size() + 1));
-  if (copy) std::memcpy(copy, text.c_str(), text.size() + 1);
-  return copy;
+  return malloc_copy(text);
+}
+
+extern "C" char* tarnwick_oracle_outcome_at(const char* schema, size_t schema_size, const char* ref,
+                                            const char* document, size_t document_size) {
+  std::string text;
+  try {
+    tarnwick::SharedSchema shared(schema, schema_size, ref);
+    switch (shared.state()) {
+      case tarnwick::SharedSchema::kNotWellFormed: text = "schema not well-formed"; break;
+      case tarnwick::SharedSchema::kNoSuchSchema: text = "no such schema"; break;
+      case tarnwick::SharedSchema::kBadReference: text = "bad reference"; break;
+      default: {
+        tarnwick::Outcome outcome = tarnwick::validate_bytes(shared.compiled(), document, document_size, 0);
+        text = std::to_string(outcome.code) + " " + tarnwick::message_of(outcome, tarnwick::kJsonStringValid);
+      }
+    }
+  } catch (const tarnwick::library_fault& fault) {
+    text = std::string("library_fault: ") + fault.what();
+  } catch (const std::exception& error) {
+    text = std::string("exception: ") + error.what();
+  }
+  return malloc_copy(text);
+}
+
+extern "C" char* tarnwick_oracle_notices(const char* schema, size_t schema_size) {
+  std::string out;
+  try {
+    tarnwick::SchemaTree tree;
+    const std::string text(schema, schema_size);
+    rapidjson::MemoryStream stream(text.data(), text.size());  // every byte, NULs too
+    tarnwick::parse_schema_tree(stream, tree);
+    if (!tree.HasParseError()) {
+      for (const tarnwick::SchemaNotice& n : tarnwick::schema_notices(tree.document))
+        out += n.kind + "\t" + n.pointer + "\t" + n.detail + "\n";
+      out += std::string("draft: ") + tarnwick::draft_name(tarnwick::draft_of_root(tree.document));
+    }
+  } catch (const std::exception& error) {
+    out = std::string("exception: ") + error.what();
+  }
+  return malloc_copy(out);
 }

@@ -11,8 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "../numbers.h"
 #include "rapidjson.h"
+#include "../numbers.h"
+#include "../poll.h"
+#include "../reader_limits.h"
 
 namespace tarnwick {
 namespace json {
@@ -20,38 +22,29 @@ namespace json {
 const unsigned kMaxNesting = 1000;
 const unsigned kParseFlags = rapidjson::kParseNumbersAsStringsFlag;
 
-struct Limits {
-  uint64_t max_elements = UINT32_MAX;   // of one array; members of one object
-  size_t max_value_bytes = UINT32_MAX;  // of one string, member name or number
-};
-
-class validation_too_large : public std::runtime_error {
- public:
-  explicit validation_too_large(const Limits& limits)
-      : std::runtime_error("The input holds an array or object of more than " +
-                           std::to_string(limits.max_elements) + " elements or a string of more than " +
-                           std::to_string(limits.max_value_bytes) + " bytes; validation was stopped") {}
-};
-
-// The Reader's allocator: its stack holds the string, name or number being
-// read, and refuses to grow past the limit.
-struct BoundedAllocator : rapidjson::CrtAllocator {
-  Limits limits;
-  void* Realloc(void* p, size_t old_size, size_t new_size) {
-    if (new_size > limits.max_value_bytes + 1) throw validation_too_large(limits);
-    return rapidjson::CrtAllocator::Realloc(p, old_size, new_size);
-  }
-};
-
-typedef rapidjson::GenericReader<rapidjson::UTF8<>, rapidjson::UTF8<>, BoundedAllocator> Reader;
+// The limits, their error and the Reader with its bounded stack are the
+// package's (reader_limits.h).
+typedef InputLimits Limits;
+typedef ReaderAllocator BoundedAllocator;
+using ::tarnwick::Reader;
+using ::tarnwick::validation_too_large;
 
 template <class Handler>
 class ReaderGuard {
  public:
   typedef char Ch;
-  ReaderGuard(Handler& handler, const Limits& limits)
-      : handler_(handler), limits_(limits), depth_(0), exceeded_(false), number_too_big_(false),
-        counts_(kMaxNesting + 2, 0) {}
+  ReaderGuard(Handler& handler, const Limits& limits, Poll* poll = nullptr)
+      : handler_(handler), limits_(limits), poll_(poll), counts_(kMaxNesting + 2, 0) {}
+
+  // Ready for the next document, polled by `poll` (none: null).
+  void reset(Poll* poll) {
+    poll_ = poll;
+    events_ = 0;
+    depth_ = 0;
+    exceeded_ = false;
+    number_too_big_ = false;
+    counts_[0] = 0;
+  }
 
   bool Null() { return count() && handler_.Null(); }
   bool Bool(bool b) { return count() && handler_.Bool(b); }
@@ -72,7 +65,7 @@ class ReaderGuard {
     }
   }
   bool String(const Ch* s, rapidjson::SizeType n, bool copy) { return count() && handler_.String(s, n, copy); }
-  bool Key(const Ch* s, rapidjson::SizeType n, bool copy) { return handler_.Key(s, n, copy); }
+  bool Key(const Ch* s, rapidjson::SizeType n, bool copy) { tick(); return handler_.Key(s, n, copy); }
   bool StartObject() { return count() && open() && handler_.StartObject(); }
   bool EndObject(rapidjson::SizeType n) { --depth_; return handler_.EndObject(n); }
   bool StartArray() { return count() && open() && handler_.StartArray(); }
@@ -87,15 +80,25 @@ class ReaderGuard {
     counts_[depth_] = 0;
     return !exceeded_;
   }
+  // One more value in the array or object open at this level.
   bool count() {
+    tick();
     if (++counts_[depth_] > limits_.max_elements && depth_ > 0) throw validation_too_large(limits_);
     return true;
   }
+  void tick() {
+    if (poll_ && ++events_ == kPollInterval) {
+      events_ = 0;
+      poll_->check();
+    }
+  }
   Handler& handler_;
   Limits limits_;
-  unsigned depth_;
-  bool exceeded_;
-  bool number_too_big_;
+  Poll* poll_;
+  unsigned events_ = 0;
+  unsigned depth_ = 0;
+  bool exceeded_ = false;
+  bool number_too_big_ = false;
   std::vector<uint64_t> counts_;
 };
 

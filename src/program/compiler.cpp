@@ -1,5 +1,7 @@
 #include "compiler.h"
 
+#include <atomic>
+
 #include <cstring>
 #include <unordered_set>
 
@@ -35,6 +37,11 @@ Draft draft_of_root(const Value& root) {
   if (s[prefix] == '6') return kDraft06;
   if (s[prefix] == '7') return kDraft07;
   return kDraft04;
+}
+
+uint64_t next_program_serial() {
+  static std::atomic<uint64_t> serial(0);
+  return ++serial;
 }
 
 std::unique_ptr<Program> compile_program(const Value& document, const std::string& ref, RootState* state) {

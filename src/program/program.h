@@ -129,8 +129,12 @@ struct Node {
   bool has_slots() const { return !slots.empty(); }
 };
 
+// A number no other program of this process has had.
+uint64_t next_program_serial();
+
 class Program {
  public:
+  const uint64_t serial = next_program_serial();
   Draft draft = kDraft04;
   NodeId root = kEmptyNode;
   std::vector<Node> nodes;

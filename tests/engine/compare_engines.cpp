@@ -1,5 +1,5 @@
-// Runs the engine of src/engine.h and the new engine (src/program/,
-// src/evaluate/) on the same (schema, document) pairs and reports every pair
+// Runs the frozen engine (fuzz/oracle/: "old") and the package's engine
+// (src/: "new") on the same (schema, document) pairs and reports every pair
 // whose outcome differs: status code and message, byte for byte, or the
 // text of what was thrown.
 //

@@ -37,8 +37,8 @@ std::string judge_with(const std::string& schema, const std::string& document, c
     rapidjson::StringStream schema_stream(schema.c_str());
     tarnwick::parse_schema_tree(schema_stream, tree);
     if (tree.HasParseError()) return "schema 100";
-    tarnwick::SchemaDocument compiled(tree.document);
-    tarnwick::Validation validation(compiled, 0, limits);
+    std::unique_ptr<tarnwick::CompiledSchema> compiled = tarnwick::compile_schema(tree.document);
+    tarnwick::Validation validation(*compiled, 0, limits);
     rapidjson::StringStream stream(document.c_str());
     validation.read_stream(stream);
     return std::to_string(validation.verdict(tarnwick::kJsonStringValid).code);

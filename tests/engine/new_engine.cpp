@@ -1,94 +1,91 @@
-// The new engine (src/program/, src/evaluate/), as the comparison harness
+// The package's engine (src/engine.h, src/batch.h), as the comparison harness
 // reaches it.
 #include <string>
 
-#include "evaluate/validate.h"
+#include "batch.h"
+#include "read_document.h"
 
-// Each document is evaluated twice by one evaluator, as a worker thread
-// reuses its evaluator from one document to the next: the second outcome must
-// be the first.
-std::string new_engine_outcome(const std::string& schema, const std::string& document) {
+namespace {
+
+template <class F>
+std::string caught(F f) {
   try {
-    rapidjson::StringStream schema_stream(schema.c_str());
-    tarnwick::evaluate::ParsedSchema parsed;
-    tarnwick::evaluate::parse_schema(schema_stream, parsed);
-    if (parsed.result.IsError()) {
-      tarnwick::verdict::Outcome o = tarnwick::verdict::schema_not_well_formed(
-          schema, parsed.result.Offset(), tarnwick::evaluate::parse_stop(parsed.too_deep, parsed.number_too_big),
-          rapidjson::GetParseError_En(parsed.result.Code()));
-      return std::to_string(o.code) + " " + o.message;
-    }
-    std::unique_ptr<tarnwick::program::Program> program = tarnwick::program::compile_program(parsed.document);
-    tarnwick::evaluate::Evaluator evaluator(*program);
-    std::string outcomes[2];
-    for (std::string& text : outcomes) {
-      rapidjson::StringStream document_stream(document.c_str());
-      try {
-        tarnwick::verdict::Outcome o = tarnwick::evaluate::evaluate_document(
-            evaluator, document_stream, "JSON string is valid with respect to Schema");
-        text = std::to_string(o.code) + " " + o.message;
-      } catch (const tarnwick::library_fault& fault) {
-        text = std::string("library_fault: ") + fault.what();
-      } catch (const std::exception& error) {
-        text = std::string("exception: ") + error.what();
-      }
-    }
-    if (outcomes[1] != outcomes[0]) return "the evaluator, reused, gave " + outcomes[1] + " after " + outcomes[0];
-    return outcomes[0];
+    return f();
   } catch (const tarnwick::library_fault& fault) {
     return std::string("library_fault: ") + fault.what();
   } catch (const std::exception& error) {
     return std::string("exception: ") + error.what();
   }
+}
+
+bool parse_text(const std::string& schema, tarnwick::SchemaTree& tree) {
+  rapidjson::StringStream stream(schema.c_str());
+  tarnwick::parse_schema_tree(stream, tree);
+  return !tree.HasParseError();
+}
+
+}  // namespace
+
+// Each document is read twice by one validation, as a worker thread reuses
+// its validation from one document to the next: the second outcome must be
+// the first.
+std::string new_engine_outcome(const std::string& schema, const std::string& document) {
+  return caught([&]() -> std::string {
+    tarnwick::SchemaTree tree;
+    if (!parse_text(schema, tree)) {
+      tarnwick::Verdict v = tarnwick::schema_parse_failure(schema, tree);
+      return std::to_string(v.code) + " " + v.message;
+    }
+    std::unique_ptr<tarnwick::CompiledSchema> compiled = tarnwick::compile_schema(tree.document);
+    tarnwick::Validation validation(*compiled);
+    std::string outcomes[2];
+    for (std::string& text : outcomes) {
+      text = caught([&]() -> std::string {
+        validation.start(nullptr);
+        rapidjson::StringStream document_stream(document.c_str());
+        validation.read_stream(document_stream);
+        tarnwick::Verdict v = validation.verdict(tarnwick::kJsonStringValid);
+        return std::to_string(v.code) + " " + v.message;
+      });
+    }
+    if (outcomes[1] != outcomes[0]) return "the validation, reused, gave " + outcomes[1] + " after " + outcomes[0];
+    return outcomes[0];
+  });
 }
 
 // The draft the schema text's root selects (4 for a text that does not parse).
 int new_engine_draft(const std::string& schema) {
-  rapidjson::StringStream stream(schema.c_str());
-  tarnwick::evaluate::ParsedSchema parsed;
-  tarnwick::evaluate::parse_schema(stream, parsed);
-  if (parsed.result.IsError()) return 4;
-  return tarnwick::program::draft_of_root(parsed.document);
+  tarnwick::SchemaTree tree;
+  if (!parse_text(schema, tree)) return 4;
+  return tarnwick::draft_of_root(tree.document);
 }
 
 std::string new_engine_outcome_at(const std::string& schema, const std::string& ref, const std::string& document) {
-  try {
-    rapidjson::StringStream schema_stream(schema.c_str());
-    tarnwick::evaluate::ParsedSchema parsed;
-    tarnwick::evaluate::parse_schema(schema_stream, parsed);
-    if (parsed.result.IsError()) return "schema not well-formed";
-    tarnwick::program::RootState state;
-    std::unique_ptr<tarnwick::program::Program> program =
-        tarnwick::program::compile_program(parsed.document, ref, &state);
-    if (state == tarnwick::program::kRootNotPointer) return "bad reference";
-    if (state == tarnwick::program::kRootMissing) return "no such schema";
-    tarnwick::evaluate::Evaluator evaluator(*program);
-    rapidjson::StringStream document_stream(document.c_str());
-    tarnwick::verdict::Outcome outcome = tarnwick::evaluate::evaluate_document(
-        evaluator, document_stream, "JSON string is valid with respect to Schema");
-    return std::to_string(outcome.code) + " " + outcome.message;
-  } catch (const tarnwick::library_fault& fault) {
-    return std::string("library_fault: ") + fault.what();
-  } catch (const std::exception& error) {
-    return std::string("exception: ") + error.what();
-  }
+  return caught([&]() -> std::string {
+    tarnwick::SharedSchema shared(schema.data(), schema.size(), ref);
+    switch (shared.state()) {
+      case tarnwick::SharedSchema::kNotWellFormed: return "schema not well-formed";
+      case tarnwick::SharedSchema::kNoSuchSchema: return "no such schema";
+      case tarnwick::SharedSchema::kBadReference: return "bad reference";
+      default: break;
+    }
+    tarnwick::Outcome outcome = tarnwick::validate_bytes(shared.compiled(), document.data(), document.size(), 0);
+    return std::to_string(outcome.code) + " " + tarnwick::message_of(outcome, tarnwick::kJsonStringValid);
+  });
 }
 
-// The notices the new compiler records, in the form of old_engine_notices().
-#include "program/notices.h"
-
+// The notices the compiler records, one line per notice (kind, pointer,
+// detail, tab-separated), then the draft in force.
 std::string new_engine_notices(const std::string& schema) {
-  try {
-    rapidjson::StringStream stream(schema.c_str());
-    tarnwick::evaluate::ParsedSchema parsed;
-    tarnwick::evaluate::parse_schema(stream, parsed);
-    if (parsed.result.IsError()) return std::string();
-    tarnwick::program::Draft draft;
+  return caught([&]() -> std::string {
+    tarnwick::SchemaTree tree;
+    tarnwick::SpanStream stream(schema.data(), schema.size());
+    tarnwick::parse_schema(stream, tree);
+    if (tree.HasParseError()) return std::string();
+    tarnwick::Draft draft;
     std::string out;
-    for (const tarnwick::program::Notice& n : tarnwick::program::schema_notices(parsed.document, &draft))
+    for (const tarnwick::program::Notice& n : tarnwick::program::schema_notices(tree.document, &draft))
       out += n.kind + "\t" + n.pointer + "\t" + n.detail + "\n";
-    return out + "draft: " + tarnwick::program::draft_name(draft);
-  } catch (const std::exception& error) {
-    return std::string("exception: ") + error.what();
-  }
+    return out + "draft: " + tarnwick::draft_name(draft);
+  });
 }

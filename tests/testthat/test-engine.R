@@ -22,7 +22,7 @@ engine_test_binary <- function(name = "engine_test", only = NULL) {
   if (!is.null(only)) engine <- engine[basename(engine) %in% only]
   sources <- c(test_source, engine)
   libs <- system2("bash", c(shQuote(listing), "--libs"), stdout = TRUE)
-  headers <- Sys.glob(file.path(root, "src", "*.h"))
+  headers <- grep("/vendor/", list.files(file.path(root, "src"), "\\.h$", recursive = TRUE, full.names = TRUE), value = TRUE, invert = TRUE)
   build <- file.path(root, ".build", "engine-checks", name)
   dir.create(build, recursive = TRUE, showWarnings = FALSE)
   binary <- file.path(build, name)
