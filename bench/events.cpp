@@ -20,7 +20,11 @@
 #include <rapidjson/document.h>
 #include <rapidjson/reader.h>
 #include <rapidjson/schema.h>
-#include "file_stream.h"
+#if __has_include("json/file_stream.h")
+#include "json/file_stream.h"
+#else
+#include "file_stream.h"  // the sources of older revisions
+#endif
 #else
 #include "engine.h"  // from the sources given with -I
 // The pipeline over any stream type (validate_streams); sources from before

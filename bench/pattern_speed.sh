@@ -55,7 +55,8 @@ g++ -std=gnu++11 -O2 -o "$work/generate" bench/generate.cpp
 # shellcheck disable=SC2046
 build_driver() {  # build_driver SRC_DIR OUT: the driver over that tree's pattern sources
   g++ -std=gnu++17 -O2 -DNDEBUG -I"$1/src" $(bash tools/engine-sources.sh --cflags) -o "$2" \
-    bench/pattern_speed/driver.cpp "$1"/src/pattern*.cpp "$1/src/ecma_translate.cpp" $(bash tools/engine-sources.sh --libs)
+    bench/pattern_speed/driver.cpp $(ls "$1"/src/pattern*.cpp "$1"/src/ecma_translate.cpp "$1"/src/patterns/*.cpp 2>/dev/null) \
+    $(bash tools/engine-sources.sh --libs)
 }
 install_package() {  # install_package SRC_DIR LIB
   rm -rf "$2"; mkdir -p "$2"

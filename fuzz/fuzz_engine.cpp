@@ -42,7 +42,7 @@
 //
 // Half of the mutations are structure-aware (LLVMFuzzerCustomMutator at the
 // end of this file).
-#include "batch.h"  // from src/ (fuzz/run.sh puts it on the include path); includes engine.h
+#include "batch/batch.h"  // from src/ (fuzz/run.sh puts it on the include path); includes engine.h
 #include "read_document.h"
 #include "oracle/oracle.h"  // the frozen engine (fuzz/oracle/)
 

@@ -22,11 +22,11 @@
 #include "verdict/outcome.h"
 
 #include "budget_errors.h"
-#include "document_stream.h"
-#include "file_stream.h"
-#include "numbers.h"
+#include "json/document_stream.h"
+#include "json/file_stream.h"
+#include "json/numbers.h"
 #include "poll.h"
-#include "reader_limits.h"
+#include "json/reader_limits.h"
 
 namespace tarnwick {
 

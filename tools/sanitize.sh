@@ -41,7 +41,7 @@ mkdir -p "$work/pkg" "$work/lib" "$work/reports"
 # The package sources only, without objects of an earlier build.
 cp -R DESCRIPTION NAMESPACE configure cleanup R src man inst tests "$work/pkg/"
 [ -f LICENSE ] && cp LICENSE "$work/pkg/"
-rm -f "$work/pkg"/src/*.o "$work/pkg"/src/*.so "$work/pkg/src/Makevars"
+find "$work/pkg/src" -name "*.o" -delete; rm -f "$work/pkg"/src/*.so "$work/pkg/src/Makevars"
 
 # R's own optimisation and -DNDEBUG, plus the sanitizers. pointer-overflow
 # stays recoverable so that fuzz/ubsan.supp can silence its one known report

@@ -4,7 +4,7 @@
 // files and as NDJSON; a batch stopped by its monitor, and one whose task
 // throws. Every multi-threaded result must equal the single-threaded one.
 // Exits non-zero on a mismatch; ThreadSanitizer reports races itself.
-#include "batch.h"
+#include "batch/batch.h"
 
 #include <cstdio>
 #include <cstdlib>

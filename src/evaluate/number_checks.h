@@ -7,7 +7,7 @@
 #include <cmath>
 #include <cstdint>
 
-#include "../numbers.h"
+#include "../json/numbers.h"
 #include "../program/program.h"
 
 namespace tarnwick {

@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "rapidjson.h"
-#include "../numbers.h"
+#include "numbers.h"
 #include "../poll.h"
-#include "../reader_limits.h"
+#include "reader_limits.h"
 
 namespace tarnwick {
 namespace json {

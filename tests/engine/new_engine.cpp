@@ -1,8 +1,8 @@
-// The package's engine (src/engine.h, src/batch.h), as the comparison harness
+// The package's engine (src/engine.h, src/batch/batch.h), as the comparison harness
 // reaches it.
 #include <string>
 
-#include "batch.h"
+#include "batch/batch.h"
 #include "read_document.h"
 
 namespace {

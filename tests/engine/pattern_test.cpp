@@ -1,5 +1,5 @@
 // Checks of the pattern matcher below the R suite: the byte automaton
-// (src/pattern_dfa.cpp) against RE2 on the same translated text, over strings
+// (src/patterns/pattern_dfa.cpp) against RE2 on the same translated text, over strings
 // chosen to break it (bytes that are not UTF-8, NUL, characters beyond the
 // Basic Multilingual Plane, the empty string) and random ones; the fallbacks
 // when an engine refuses a pattern; and first searches of one shared pattern
@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "engine.h"
-#include "pattern_dfa.h"
+#include "patterns/pattern_dfa.h"
 
 namespace {
 

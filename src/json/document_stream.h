@@ -9,7 +9,7 @@
 
 #include <cstddef>
 
-#include "json/rapidjson.h"  // RAPIDJSON_ASSERT as the engine defines it
+#include "rapidjson.h"  // RAPIDJSON_ASSERT as the engine defines it
 
 namespace tarnwick {
 

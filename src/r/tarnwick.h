@@ -4,7 +4,7 @@
 #ifndef TARNWICK_H
 #define TARNWICK_H
 
-#include "poll.h"
+#include "../poll.h"
 
 #include <Rcpp/Light>  // Rcpp without modules, which the package does not use
 

@@ -15,7 +15,7 @@
 // becomes \z (end of the string only); named groups become numbered ones.
 // Counted repetition above RE2's limit of 1000 is written as a concatenation
 // of chunks of at most 1000.
-#include "patterns/translate.h"
+#include "translate.h"
 
 #include <stdint.h>
 

@@ -13,7 +13,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "json/rapidjson.h"
+#include "rapidjson.h"
 
 namespace tarnwick {
 

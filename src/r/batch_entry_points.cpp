@@ -6,7 +6,7 @@
 // in batch.cpp, sources.cpp and ndjson.cpp, which know nothing of R.
 #include "tarnwick.h"
 
-#include "batch.h"
+#include "../batch/batch.h"
 
 #include <climits>
 #include <cstring>

@@ -5,7 +5,7 @@
 #ifndef TARNWICK_BATCH_H
 #define TARNWICK_BATCH_H
 
-#include "engine.h"
+#include "../engine.h"
 
 #include <stdint.h>
 

@@ -22,9 +22,9 @@
 #include <unordered_map>
 #include <utility>
 
-#include "budget_errors.h"
-#include "patterns/pattern.h"
-#include "patterns/translate.h"
+#include "../budget_errors.h"
+#include "pattern.h"
+#include "translate.h"
 #include "pattern_dfa.h"
 
 namespace tarnwick {

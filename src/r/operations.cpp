@@ -1,6 +1,6 @@
 // The four validation operations: argument and file tests, opening files,
 // running the engine and packing its verdict into the result list.
-#include "engine.h"
+#include "../engine.h"
 #include "tarnwick.h"
 
 #include <cstdio>
