@@ -403,6 +403,42 @@ bool stack_budget_moved(const std::string& current, const std::string& frozen) {
   return current == too_deep || frozen == too_deep;
 }
 
+// Whether `text` is well-formed UTF-8.
+bool well_formed_utf8(const std::string& text) {
+  size_t i = 0;
+  while (i < text.size()) {
+    const unsigned char c = static_cast<unsigned char>(text[i]);
+    size_t n = c < 0x80 ? 1 : (c >= 0xC2 && c <= 0xDF) ? 2 : (c >= 0xE0 && c <= 0xEF) ? 3 : (c >= 0xF0 && c <= 0xF4) ? 4 : 0;
+    if (n == 0 || i + n > text.size()) return false;
+    for (size_t k = 1; k < n; ++k)
+      if ((static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80) return false;
+    if (n == 3 && ((c == 0xE0 && static_cast<unsigned char>(text[i + 1]) < 0xA0) ||
+                   (c == 0xED && static_cast<unsigned char>(text[i + 1]) > 0x9F)))
+      return false;
+    if (n == 4 && ((c == 0xF0 && static_cast<unsigned char>(text[i + 1]) < 0x90) ||
+                   (c == 0xF4 && static_cast<unsigned char>(text[i + 1]) > 0x8F)))
+      return false;
+    i += n;
+  }
+  return true;
+}
+
+// F-oracle-3: the frozen engine searched PCRE2 patterns (look-around,
+// back-references) with PCRE2's interpreter, which under
+// PCRE2_MATCH_INVALID_UTF finds matches in strings that are not well-formed
+// UTF-8 where there are none ("^(?=.*\\d)\\w{2,}$" on "ab1" and a stray
+// byte 0x94); the engine searches them with PCRE2's JIT, which finds none,
+// as RE2 and ECMA-262 do. A difference is allowed only where the document is
+// not well-formed UTF-8 and the schema holds a pattern only PCRE2 can search.
+bool pcre2_invalid_utf_mended(const std::string& schema_text, const std::string& document_text) {
+  if (well_formed_utf8(document_text)) return false;
+  static const char* const kPcre2Only[] = {"(?=", "(?!", "(?<=", "(?<!", "\\\\1", "\\\\2", "\\\\3",
+                                           "\\\\k<", "\\\\p{", "\\\\P{"};
+  for (const char* marker : kPcre2Only)
+    if (schema_text.find(marker) != std::string::npos) return true;
+  return false;
+}
+
 void check_oracle(const Outcome& current, const std::string& schema_text, const std::string& document_text,
                   int file_streams) {
   char* frozen = tarnwick_oracle_outcome(schema_text.data(), schema_text.size(), document_text.data(),
@@ -410,7 +446,8 @@ void check_oracle(const Outcome& current, const std::string& schema_text, const 
   if (!frozen) return;  // out of memory in the oracle: nothing to compare
   const std::string expected(frozen);
   std::free(frozen);
-  if (current.text != expected && !stack_budget_moved(current.text, expected))
+  if (current.text != expected && !stack_budget_moved(current.text, expected) &&
+      !pcre2_invalid_utf_mended(schema_text, document_text))
     finding(file_streams ? "the engine and the frozen engine disagree (file streams)"
                          : "the engine and the frozen engine disagree (text streams)",
             "frozen: " + expected + "\ncurrent: " + current.text);

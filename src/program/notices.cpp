@@ -262,9 +262,8 @@ std::vector<Notice> NoticeRecorder::finish() {
   std::vector<std::pair<std::vector<uint32_t>, size_t> > order;
   order.reserve(found_.size());
   for (size_t i = 0; i < found_.size(); ++i) order.push_back(std::make_pair(order_of(found_[i]), i));
-  std::stable_sort(order.begin(), order.end(),
-                   [](const std::pair<std::vector<uint32_t>, size_t>& a,
-                      const std::pair<std::vector<uint32_t>, size_t>& b) { return a.first < b.first; });
+  // Ties keep the order found: the index breaks them.
+  std::sort(order.begin(), order.end());
   std::vector<Notice> notices;
   notices.reserve(found_.size());
   for (const std::pair<std::vector<uint32_t>, size_t>& o : order) {
