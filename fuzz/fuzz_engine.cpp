@@ -25,7 +25,7 @@
 // violation's schema pointer names an object of the schema text and its
 // document pointer a value of the document; runs 1 and 2 give what the frozen
 // engine of fuzz/oracle/ gives (check_oracle), and so does the new engine
-// (fuzz/new_engine.cpp). A failed check aborts, which
+// (fuzz/new_engine.cpp) but for its mends (fuzz/mend_rules.h). A failed check aborts, which
 // libFuzzer reports as a crash with the input that caused it.
 //
 // Exceptions derived from std::exception become ordinary R errors in the
@@ -47,6 +47,7 @@
 #include "read_document.h"
 #include "schema_notices.h"
 #include "oracle/oracle.h"  // the frozen engine (fuzz/oracle/)
+#include "mend_rules.h"      // where the new engine differs from it on purpose
 
 // fuzz/new_engine.cpp: the outcome of the new engine (src/program/,
 // src/evaluate/), in the form check_oracle compares.
@@ -410,6 +411,26 @@ bool stack_budget_moved(const std::string& current, const std::string& frozen) {
   return current == too_deep || frozen == too_deep;
 }
 
+// The rules of mend_rules.h: additional_items_from_start (the frozen engine
+// judges the schema with each "items": [] replaced by its "additionalItems")
+// and pattern_schema_holder (a refused member named at the schema holding
+// "patternProperties").
+bool new_engine_mended(const std::string& fresh, const std::string& frozen, const std::string& schema_text,
+                       const std::string& document_text, int file_streams) {
+  tarnwick::SchemaTree tree;
+  if (!parse_text(schema_text, tree)) return false;
+  const char* rule = mend_rules::explained(tree.document, fresh, frozen, [&](const std::string& text) {
+    char* outcome = tarnwick_oracle_outcome(text.data(), text.size(), document_text.data(), document_text.size(),
+                                            file_streams);
+    if (!outcome) return std::string("out of memory in the oracle");
+    const std::string copy(outcome);
+    std::free(outcome);
+    return copy;
+  });
+  if (rule && verbose()) std::fprintf(stderr, "==tarnwick-mend== %s\n", rule);
+  return rule != nullptr;
+}
+
 void check_oracle(const Outcome& current, const std::string& schema_text, const std::string& document_text,
                   int file_streams) {
   char* frozen = tarnwick_oracle_outcome(schema_text.data(), schema_text.size(), document_text.data(),
@@ -422,9 +443,11 @@ void check_oracle(const Outcome& current, const std::string& schema_text, const 
                          : "the engine and the frozen engine disagree (text streams)",
             "frozen: " + expected + "\ncurrent: " + current.text);
   // The new engine (fuzz/new_engine.cpp) must give the frozen engine's
-  // outcome too; its depth budget counts levels, not bytes of stack.
+  // outcome too; its depth budget counts levels, not bytes of stack, and its
+  // mends are the rules of mend_rules.h.
   const std::string fresh = new_engine_outcome(schema_text, document_text, file_streams);
-  if (fresh != expected && !stack_budget_moved(fresh, expected))
+  if (fresh != expected && !stack_budget_moved(fresh, expected) &&
+      !new_engine_mended(fresh, expected, schema_text, document_text, file_streams))
     finding(file_streams ? "the new engine and the frozen engine disagree (file streams)"
                          : "the new engine and the frozen engine disagree (text streams)",
             "frozen: " + expected + "\nnew: " + fresh);

@@ -99,7 +99,7 @@ if [ ! -f "$oracle" ] || [ ! -f "$build/oracle-stamp" ] || [ "$(cat "$build/orac
 fi
 
 flags+=(-I"$src")
-stamp_now=$( (echo "$CXX ${flags[*]}"; cat "${sources[@]}" $(find "$src" -name '*.h' | sort) fuzz/fuzz_engine.cpp fuzz/oracle/oracle.h fuzz/ubsan.ignorelist) | cksum)
+stamp_now=$( (echo "$CXX ${flags[*]}"; cat "${sources[@]}" $(find "$src" -name '*.h' | sort) fuzz/fuzz_engine.cpp fuzz/mend_rules.h fuzz/oracle/oracle.h fuzz/ubsan.ignorelist) | cksum)
 if [ ! -x "$binary" ] || [ ! -f "$build/stamp" ] || [ "$(cat "$build/stamp")" != "$stamp_now" ]; then
   echo "building $binary from: ${sources[*]}"
   "$CXX" "${flags[@]}" fuzz/fuzz_engine.cpp "${sources[@]}" -o "$binary.tmp" $(bash tools/engine-sources.sh --libs) \

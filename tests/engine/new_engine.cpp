@@ -92,3 +92,22 @@ std::string new_engine_notices(const std::string& schema) {
     return std::string("exception: ") + error.what();
   }
 }
+
+// The rule of fuzz/mend_rules.h that explains why the new engine's outcome
+// `after` differs from `before`, today's, or null: today's engine judges the
+// schema texts those rules rewrite.
+#include "../../fuzz/mend_rules.h"
+
+std::string old_engine_outcome(const std::string& schema, const std::string& document);
+std::string old_engine_outcome_at(const std::string& schema, const std::string& ref, const std::string& document);
+
+const char* new_engine_mend(const std::string& schema, const std::string& ref, const std::string& document,
+                            const std::string& before, const std::string& after) {
+  rapidjson::StringStream stream(schema.c_str());
+  tarnwick::evaluate::ParsedSchema parsed;
+  tarnwick::evaluate::parse_schema(stream, parsed);
+  if (parsed.result.IsError()) return nullptr;
+  return mend_rules::explained(parsed.document, after, before, [&](const std::string& text) {
+    return ref == "#" ? old_engine_outcome(text, document) : old_engine_outcome_at(text, ref, document);
+  });
+}
