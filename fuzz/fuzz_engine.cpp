@@ -24,7 +24,8 @@
 // one thread, and with run 1 on the whole document; and a
 // violation's schema pointer names an object of the schema text and its
 // document pointer a value of the document; runs 1 and 2 give what the frozen
-// engine of fuzz/oracle/ gives (check_oracle). A failed check aborts, which
+// engine of fuzz/oracle/ gives (check_oracle), but for the engine's mends
+// (fuzz/mend_rules.h and pcre2_invalid_utf_mended). A failed check aborts, which
 // libFuzzer reports as a crash with the input that caused it.
 //
 // Exceptions derived from std::exception become ordinary R errors in the
@@ -45,6 +46,7 @@
 #include "batch/batch.h"  // from src/ (fuzz/run.sh puts it on the include path); includes engine.h
 #include "read_document.h"
 #include "oracle/oracle.h"  // the frozen engine (fuzz/oracle/)
+#include "mend_rules.h"      // where the new engine differs from it on purpose
 
 #include <algorithm>
 #include <cctype>
@@ -423,7 +425,7 @@ bool well_formed_utf8(const std::string& text) {
   return true;
 }
 
-// F-oracle-3: the frozen engine searched PCRE2 patterns (look-around,
+// F-oracle-5: the frozen engine searched PCRE2 patterns (look-around,
 // back-references) with PCRE2's interpreter, which under
 // PCRE2_MATCH_INVALID_UTF finds matches in strings that are not well-formed
 // UTF-8 where there are none ("^(?=.*\\d)\\w{2,}$" on "ab1" and a stray
@@ -439,6 +441,26 @@ bool pcre2_invalid_utf_mended(const std::string& schema_text, const std::string&
   return false;
 }
 
+// The rules of mend_rules.h: additional_items_from_start (the frozen engine
+// judges the schema with each "items": [] replaced by its "additionalItems")
+// and pattern_schema_holder (a refused member named at the schema holding
+// "patternProperties").
+bool engine_mended(const std::string& fresh, const std::string& frozen, const std::string& schema_text,
+                       const std::string& document_text, int file_streams) {
+  tarnwick::SchemaTree tree;
+  if (!parse_text(schema_text, tree)) return false;
+  const char* rule = mend_rules::explained(tree.document, fresh, frozen, [&](const std::string& text) {
+    char* outcome = tarnwick_oracle_outcome(text.data(), text.size(), document_text.data(), document_text.size(),
+                                            file_streams);
+    if (!outcome) return std::string("out of memory in the oracle");
+    const std::string copy(outcome);
+    std::free(outcome);
+    return copy;
+  });
+  if (rule && verbose()) std::fprintf(stderr, "==tarnwick-mend== %s\n", rule);
+  return rule != nullptr;
+}
+
 void check_oracle(const Outcome& current, const std::string& schema_text, const std::string& document_text,
                   int file_streams) {
   char* frozen = tarnwick_oracle_outcome(schema_text.data(), schema_text.size(), document_text.data(),
@@ -447,7 +469,8 @@ void check_oracle(const Outcome& current, const std::string& schema_text, const 
   const std::string expected(frozen);
   std::free(frozen);
   if (current.text != expected && !stack_budget_moved(current.text, expected) &&
-      !pcre2_invalid_utf_mended(schema_text, document_text))
+      !pcre2_invalid_utf_mended(schema_text, document_text) &&
+      !engine_mended(current.text, expected, schema_text, document_text, file_streams))
     finding(file_streams ? "the engine and the frozen engine disagree (file streams)"
                          : "the engine and the frozen engine disagree (text streams)",
             "frozen: " + expected + "\ncurrent: " + current.text);

@@ -31,6 +31,11 @@ SEEDS = {
     "arrays-unique-objects": ('{"uniqueItems": true}', '[{"a": "b"}, {"b": "a"}, [1], [1, 2], "x"]'),
     "tuple": ('{"items": [{"type": "string"}, {"type": "integer"}], "additionalItems": false}', '["a", 1]'),
     "tuple-additional": ('{"items": [{}], "additionalItems": {"type": "boolean"}}', '[1, true, false]'),
+    # the new engine's mends (fuzz/mend_rules.h)
+    "mend-empty-items": ('{"items": {"items": [], "additionalItems": false},'
+                         ' "anyOf": [{"items": [], "additionalItems": {"type": "array"}}]}', '[[], [1]]'),
+    "mend-pattern-holder": ('{"properties": {"a": {"patternProperties": {"^x": {"type": "null"}}}}}',
+                            '{"a": {"y": 1, "xy": 1}}'),
     "objects": ('{"minProperties": 1, "maxProperties": 3, "required": ["a", "b"],'
                 ' "properties": {"a": {"type": "integer"}, "b": {}}}', '{"a": 1, "b": null}'),
     "additional-false": ('{"properties": {"a": {}}, "additionalProperties": false}', '{"a": 1, "b": 2}'),

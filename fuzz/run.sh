@@ -81,7 +81,7 @@ oracle_rebuilt=$(CXX=$CXX bash fuzz/oracle/build.sh "$oracle" "${oracle_flags[@]
 [ -z "$oracle_rebuilt" ] || rm -f "$build/stamp"  # the target links it
 
 flags+=(-I"$src")
-stamp_now=$( (echo "$CXX ${flags[*]}"; cat "${sources[@]}" $(find "$src" -path "$src/vendor" -prune -o -name '*.h' -print | sort) fuzz/fuzz_engine.cpp fuzz/oracle/oracle.h fuzz/ubsan.ignorelist) | cksum)
+stamp_now=$( (echo "$CXX ${flags[*]}"; cat "${sources[@]}" $(find "$src" -path "$src/vendor" -prune -o -name '*.h' -print | sort) fuzz/fuzz_engine.cpp fuzz/mend_rules.h fuzz/oracle/oracle.h fuzz/ubsan.ignorelist) | cksum)
 if [ ! -x "$binary" ] || [ ! -f "$build/stamp" ] || [ "$(cat "$build/stamp")" != "$stamp_now" ]; then
   echo "building $binary from: ${sources[*]}"
   "$CXX" "${flags[@]}" fuzz/fuzz_engine.cpp "${sources[@]}" -o "$binary.tmp" $(bash tools/engine-sources.sh --libs) \

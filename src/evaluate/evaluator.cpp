@@ -1,6 +1,7 @@
 #include "evaluator.h"
 
 #include <cmath>
+#include <cstring>
 
 #include "../program/references.h"
 #include "code_points.h"
@@ -96,7 +97,11 @@ Violation Evaluator::violation() const {
     return out;
   }
   const Frame& top = v.frames[v.depth - 1];
-  out.schema_pointer = program_.node(top.node).pointer;
+  // A member's pattern schemas fail on the member's own frame, whose node is
+  // the empty schema; the report names the object's schema, which holds
+  // "patternProperties".
+  const bool patterns = top.invalid_keyword && v.depth > 1 && std::strcmp(top.invalid_keyword, "patternProperties") == 0;
+  out.schema_pointer = program_.node(v.frames[v.depth - (patterns ? 2 : 1)].node).pointer;
   out.keyword = top.invalid_keyword;
   program::Path path;
   size_t next = 0;
@@ -451,7 +456,7 @@ bool Evaluator::choose_value(Frame& f) {
   if (n.unique_items) f.value_uniqueness = true;
   if (n.items != kNoNode) {
     f.value_node = n.items;
-  } else if (!n.item_list.empty()) {
+  } else if (n.has_item_list) {
     if (f.element_index < n.item_list.size()) {
       f.value_node = n.item_list[f.element_index];
     } else if (n.additional_items_schema != kNoNode) {

@@ -192,7 +192,8 @@ void compile_items(Compiler& c, NodeId id, const Value& v, const Value&, const P
     const NodeId schema = c.schema_at(v, q);
     c.node(id).items = schema;
   } else if (v.IsArray()) {
-    // An empty list compiles to no list at all: every element passes.
+    // After an empty list "additionalItems" judges every element.
+    c.node(id).has_item_list = true;
     for (rapidjson::SizeType i = 0; i < v.Size(); ++i) {
       const NodeId schema = c.schema_at(v[i], append(q, i));
       c.node(id).item_list.push_back(schema);

@@ -104,6 +104,7 @@ struct Node {
 
   NodeId items = kNoNode;        // one schema for every element
   std::vector<NodeId> item_list; // a schema per position
+  bool has_item_list = false;    // "items" is a list, an empty one too
   bool additional_items = true;
   NodeId additional_items_schema = kNoNode;
   uint32_t min_items = 0, max_items = kUnbounded;

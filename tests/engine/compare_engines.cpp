@@ -21,8 +21,9 @@
 //                     no notice): the compiler's notices must be these
 //     --show N        print the first N differences (default 20)
 //     --verbose       print every outcome
-// Prints the number of pairs compared and of differences per draft; exits 1
-// when there is a difference.
+// Prints the number of pairs compared and of differences per draft, and of
+// the differences a mend of the new engine explains (fuzz/mend_rules.h);
+// exits 1 when there is another difference.
 #include <dirent.h>
 
 #include <algorithm>
@@ -44,6 +45,8 @@ std::string new_engine_outcome_at(const std::string& schema, const std::string& 
 int new_engine_draft(const std::string& schema);
 std::string old_engine_notices(const std::string& schema);
 std::string new_engine_notices(const std::string& schema);
+const char* new_engine_mend(const std::string& schema, const std::string& ref, const std::string& document,
+                            const std::string& before, const std::string& after);
 
 namespace {
 
@@ -57,6 +60,7 @@ struct Pair {
 struct Tally {
   size_t compared = 0;
   size_t differences = 0;
+  std::map<std::string, size_t> allowed;  // by the mend that explains them (fuzz/mend_rules.h)
 };
 
 std::vector<std::string> split_tabs(const std::string& line) {
@@ -297,6 +301,11 @@ int main(int argc, char** argv) {
         whole ? new_engine_outcome(p.schema, p.document) : new_engine_outcome_at(p.schema, p.ref, p.document);
     if (verbose) std::printf("%s\t%s\n", p.origin.c_str(), printable(after).c_str());
     if (before == after) continue;
+    // The new engine's mends: additional_items_from_start, pattern_schema_holder.
+    if (const char* mend = new_engine_mend(p.schema, p.ref, p.document, before, after)) {
+      ++t.allowed[mend];
+      continue;
+    }
     ++t.differences;
     if (shown++ < show)
       std::printf("DIFFERENCE %s\n  schema:   %s (at %s)\n  document: %s\n  old: %s\n  new: %s\n", p.origin.c_str(),
@@ -307,6 +316,13 @@ int main(int argc, char** argv) {
   for (const std::string& path : expectations) differences += expected_notices(path);
   for (const auto& t : tallies) {
     std::printf("draft %02d: %zu compared, %zu differences\n", t.first, t.second.compared, t.second.differences);
+    size_t allowed = 0;
+    std::string by_mend;
+    for (const auto& m : t.second.allowed) {
+      allowed += m.second;
+      by_mend += (by_mend.empty() ? "" : ", ") + m.first + " " + std::to_string(m.second);
+    }
+    std::printf("mends draft %02d: %zu allowed%s\n", t.first, allowed, by_mend.empty() ? "" : (" (" + by_mend + ")").c_str());
     differences += t.second.differences;
   }
   return differences ? 1 : 0;

@@ -89,3 +89,20 @@ std::string new_engine_notices(const std::string& schema) {
     return out + "draft: " + tarnwick::draft_name(draft);
   });
 }
+
+// The rule of fuzz/mend_rules.h that explains why the engine's outcome
+// `after` differs from `before`, the frozen engine's, or null: the frozen
+// engine judges the schema texts those rules rewrite.
+#include "../../fuzz/mend_rules.h"
+
+std::string old_engine_outcome(const std::string& schema, const std::string& document);
+std::string old_engine_outcome_at(const std::string& schema, const std::string& ref, const std::string& document);
+
+const char* new_engine_mend(const std::string& schema, const std::string& ref, const std::string& document,
+                            const std::string& before, const std::string& after) {
+  tarnwick::SchemaTree tree;
+  if (!parse_text(schema, tree)) return nullptr;
+  return mend_rules::explained(tree.document, after, before, [&](const std::string& text) {
+    return ref == "#" ? old_engine_outcome(text, document) : old_engine_outcome_at(text, ref, document);
+  });
+}
