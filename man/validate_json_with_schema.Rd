@@ -63,7 +63,7 @@ sub-schema checks at once (class \code{"tarnwick::validation_too_wide"},
 message \code{"The schema makes validation fan out into more than 100000
 sub-schema checks at once; validation was stopped"}), and a chain of
 references through \code{allOf}, \code{anyOf}, \code{oneOf}, \code{not} or
-\code{dependencies} too long for 1 MB of call stack (class
+\code{dependencies} of more than 5000 links, counted in levels (class
 \code{"tarnwick::validation_too_deep"}, message \code{"The schema chains
 sub-schema checks too deeply (references through allOf, anyOf, oneOf, not or
 dependencies); validation was stopped"}). Work that grows much faster than

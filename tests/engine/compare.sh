@@ -12,7 +12,7 @@
 #   Rscript tests/engine/record_r_cases.R .build/r-cases
 set -euo pipefail
 cd "$(dirname "$0")/../.."
-build=$PWD/.build/compare
+build=${COMPARE_BUILD:-$PWD/.build/compare}  # one per compiler, so that neither rebuilds the other's
 mkdir -p "$build"
 CXX=${CXX:-g++}
 # shellcheck disable=SC2086

@@ -15,7 +15,7 @@ compare_binary <- function() {
   cxx <- trimws(paste(system2(r, c("CMD", "config", "CXX17"), stdout = TRUE),
                       system2(r, c("CMD", "config", "CXX17STD"), stdout = TRUE)))
   if (!nzchar(cxx)) return(NULL)
-  out <- suppressWarnings(system2("bash", c(shQuote(script), "--build-only"), stdout = TRUE, env = paste0("CXX=", shQuote(cxx))))
+  out <- suppressWarnings(system2("bash", c(shQuote(script), "--build-only"), stdout = TRUE, env = c(paste0("CXX=", shQuote(cxx)), paste0("COMPARE_BUILD=", shQuote(file.path(root, ".build", "compare-test"))))))
   status <- attr(out, "status")
   if (!is.null(status) && status != 0) stop("the comparison harness does not build")
   binary <- tail(out, 1)
