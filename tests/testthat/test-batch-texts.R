@@ -99,6 +99,12 @@ test_that("tarnwick_schema: exactly one source; errors of a schema that cannot b
   cases <- list(
     list(quote(tarnwick_schema("[1,}")), "tarnwick_schema_parse_error",
          "JSON Schema is not well-formed JSON. Error(offset 3): Invalid value."),
+    # The reason the four operations give for the same schema, not the
+    # reader's "handler stopped" of a refused number.
+    list(quote(tarnwick_schema('{"maximum": 1e400}')), "tarnwick_schema_parse_error",
+         "JSON Schema is not well-formed JSON. Error(offset 12): Number too big to be stored in double."),
+    list(quote(tarnwick_schema(strrep("[", 1001))), "tarnwick_schema_parse_error",
+         "JSON Schema is not well-formed JSON. Error(offset 1001): Nesting of arrays and objects deeper than 1000 levels."),
     list(quote(tarnwick_schema(batch_schema_text, ref = "#/definitions/Nope")), "tarnwick_schema_ref_error",
          "'ref' names no schema in the document: #/definitions/Nope"),
     list(quote(tarnwick_schema(batch_schema_text, ref = "definitions/Id")), "tarnwick_schema_ref_error",
