@@ -44,19 +44,15 @@ Outcome Validation::outcome(bool exhausted, size_t position) const {
   if (guard_.number_too_big())
     return Outcome::not_well_formed(rapidjson::GetParseError_En(rapidjson::kParseErrorNumberTooBig),
                                     reader_.GetErrorOffset());
-  Outcome outcome;
   if (evaluator_.valid()) {
     if (!exhausted)
-      outcome = Outcome::not_well_formed(rapidjson::GetParseError_En(rapidjson::kParseErrorDocumentRootNotSingular),
-                                         position);
-    return outcome;
+      return Outcome::not_well_formed(rapidjson::GetParseError_En(rapidjson::kParseErrorDocumentRootNotSingular),
+                                      position);
+    return Outcome();
   }
   evaluate::Violation violation = evaluator_.violation();
-  outcome.code = kInvalid;
-  outcome.keyword = violation.keyword;
-  outcome.schema_pointer = std::move(violation.schema_pointer);
-  outcome.document_pointer = std::move(violation.document_pointer);
-  return outcome;
+  return Outcome::invalid(violation.keyword, std::move(violation.schema_pointer),
+                          std::move(violation.document_pointer));
 }
 
 Verdict Validation::verdict(const char* success_text) const { return verdict_of(outcome(), success_text); }

@@ -191,9 +191,9 @@ class ResultColumns {
     SET_STRING_ELT(message_, i,
                    outcome.code == tarnwick::kValid ? static_cast<SEXP>(success_) : r_string(message_of(outcome, "")));
     const bool invalid = outcome.code == tarnwick::kInvalid;
-    SET_STRING_ELT(schema_pointer_, i, invalid ? r_string(outcome.schema_pointer) : NA_STRING);
+    SET_STRING_ELT(schema_pointer_, i, invalid ? r_string(outcome.schema_pointer()) : NA_STRING);
     SET_STRING_ELT(keyword_, i, invalid ? Rf_mkChar(outcome.keyword ? outcome.keyword : "") : NA_STRING);
-    SET_STRING_ELT(document_pointer_, i, invalid ? r_string(outcome.document_pointer) : NA_STRING);
+    SET_STRING_ELT(document_pointer_, i, invalid ? r_string(outcome.document_pointer()) : NA_STRING);
   }
 
   // The data frame: `first` (when given) as its first column, then the
@@ -233,12 +233,12 @@ class ResultColumns {
   Rcpp::RObject success_;
 };
 
-// One input of validate_json as the workers see it: bytes in R's memory,
-// a path, or a row decided before the batch (NA, empty path).
+// One input of validate_json as the workers see it: bytes in R's memory
+// (for a path, its bytes: the path itself is in `paths`), or a row decided
+// before the batch (NA, empty path).
 struct Input {
   const char* data;
   size_t size;
-  std::string path;
   bool decided;
 };
 
@@ -260,8 +260,9 @@ Rcpp::List validate_many(SEXP pointer, SEXP json, SEXP paths, SEXP file, SEXP th
     if (in.decided) {
       outcomes[i] = Outcome::without_verdict(files ? "JSON file is missing (NA)" : "JSON is missing (NA)");
     } else if (files) {
-      in.path = CHAR(STRING_ELT(paths, i));
-      if (in.path.empty()) {
+      in.data = CHAR(STRING_ELT(paths, i));
+      in.size = static_cast<size_t>(LENGTH(STRING_ELT(paths, i)));
+      if (in.size == 0) {
         in.decided = true;
         outcomes[i] = Outcome::without_verdict("JSON file is not set");
       }
@@ -284,7 +285,8 @@ Rcpp::List validate_many(SEXP pointer, SEXP json, SEXP paths, SEXP file, SEXP th
                       [&](uint64_t i, tarnwick::Poll& poll) {
                         const Input& in = inputs[i];
                         if (in.decided) return;
-                        outcomes[i] = files ? tarnwick::validate_file(compiled, in.path, shown[i], &poll, options.comments)
+                        outcomes[i] = files ? tarnwick::validate_file(compiled, std::string(in.data, in.size), shown[i], &poll,
+                                                                      options.comments)
                                             : tarnwick::validate_bytes(compiled, in.data, in.size, &poll, options);
                       });
   monitor.raise_if_interrupted();

@@ -19,7 +19,18 @@ std::string offset_text(size_t offset) { return std::to_string(offset); }
 Outcome Outcome::without_verdict(std::string why) {
   Outcome outcome;
   outcome.code = kNoVerdict;
-  outcome.note.reset(new std::string(std::move(why)));
+  outcome.detail.reset(new Outcome::Detail);
+  outcome.detail->note = std::move(why);
+  return outcome;
+}
+
+Outcome Outcome::invalid(const char* keyword, std::string schema_pointer, std::string document_pointer) {
+  Outcome outcome;
+  outcome.code = kInvalid;
+  outcome.keyword = keyword;
+  outcome.detail.reset(new Outcome::Detail);
+  outcome.detail->schema_pointer = std::move(schema_pointer);
+  outcome.detail->document_pointer = std::move(document_pointer);
   return outcome;
 }
 
@@ -38,9 +49,9 @@ std::string message_of(const Outcome& outcome, const char* success_text) {
     case kNotWellFormed:
       return build_reader_refusal_msg(static_cast<size_t>(outcome.offset), outcome.reason);
     case kInvalid:
-      return compose_invalid_error_msg(outcome.schema_pointer, outcome.keyword, outcome.document_pointer);
+      return compose_invalid_error_msg(outcome.schema_pointer(), outcome.keyword, outcome.document_pointer());
     default:
-      return outcome.note ? *outcome.note : std::string();
+      return outcome.detail ? outcome.detail->note : std::string();
   }
 }
 

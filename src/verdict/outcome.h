@@ -32,17 +32,26 @@ struct Outcome {
   // message, or the refusal of the nesting limit or of a number too big).
   const char* reason;
   int64_t offset;  // -1 unless code 100
-  // Code 200: the keyword (a static string; null when none) and both
-  // pointers in URI fragment form.
+  // Code 200: the keyword (a static string; null when none).
   const char* keyword;
-  std::string schema_pointer;
-  std::string document_pointer;
-  // Without a verdict: why.
-  std::unique_ptr<std::string> note;
+
+  // Code 200: both pointers in URI fragment form; without a verdict: why
+  // (in `note`). Held apart, so that the outcome of a valid document, which
+  // a batch of millions mostly holds, stays a few words.
+  struct Detail {
+    std::string schema_pointer;
+    std::string document_pointer;
+    std::string note;
+  };
+  std::unique_ptr<Detail> detail;
 
   Outcome() : code(kValid), reason(0), offset(-1), keyword(0) {}
   static Outcome without_verdict(std::string why);
   static Outcome not_well_formed(const char* reason, size_t offset);
+  static Outcome invalid(const char* keyword, std::string schema_pointer, std::string document_pointer);
+
+  const std::string& schema_pointer() const { return detail->schema_pointer; }
+  const std::string& document_pointer() const { return detail->document_pointer; }
 };
 
 // A status code with its message, as the four operations return it.
