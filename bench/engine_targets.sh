@@ -24,9 +24,10 @@
 # variables BEFORE= and AFTER=. Any revision of this repository works: it is
 # exported with git archive and installed with R CMD INSTALL into
 # .build/engine-targets/rev-SHORT/lib (kept for the next run while the
-# revision is the same). Its engine driver is built from its own src/: the
-# engine of src/schema/ where that directory is there, else the compiler and
-# evaluator of src/program/ and src/evaluate/.
+# revision is the same). Its engine driver is built from its own src/, the
+# sources its own tools/engine-sources.sh lists: the engine its package runs
+# (that of src/schema/ where the revision has that directory, else the
+# compiler and evaluator of src/program/ and src/evaluate/).
 #
 # Environment: QUICK=1 small sizes, 3 repetitions, 2 threads for "all
 # cores", results to .build/engine-targets/out/ instead of bench/;
@@ -34,25 +35,40 @@
 # each batch operation in every round (default 3); JOBS=N cores
 # for the builds (default 4); THREADS_ALL=N the threads of the all-core
 # measurements (default: every core; they run once, at the end);
-# NOTE="..." a sentence on what else ran on the machine, for the report.
+# BUILD_ONLY=1 installs the revisions and builds the drivers only;
+# NOTE="..." a sentence on what else ran on the machine, for the report;
+# OUT_DIR=DIR where the CSV and RESULTS.md go instead (a copy of
+# bench/RESULTS.md with the section).
 #
 # Writes bench/engine_targets.csv (one row per measured quantity: before,
 # after, target, verdicts) and the section "Engine targets" of
 # bench/RESULTS.md (replaced when there), and prints the tables. Raw
 # timings: .build/engine-targets/raw.csv.
 set -euo pipefail
-cd "$(dirname "$0")/.."
+# The run reads a copy of this script and of bench/engine_targets/, so that
+# editing them while it runs changes nothing of the run.
+if [ -z "${ENGINE_TARGETS_ROOT:-}" ]; then
+  cd "$(dirname "$0")/.."
+  rm -rf .build/engine-targets/scripts
+  mkdir -p .build/engine-targets/scripts
+  cp bench/engine_targets.sh .build/engine-targets/scripts/
+  cp -r bench/engine_targets .build/engine-targets/scripts/
+  cp bench/pattern_speed/compile.R .build/engine-targets/scripts/engine_targets/
+  ENGINE_TARGETS_ROOT=$PWD exec bash .build/engine-targets/scripts/engine_targets.sh "$@"
+fi
+cd "$ENGINE_TARGETS_ROOT"
 root=$PWD
+scripts=$root/.build/engine-targets/scripts/engine_targets
 quick=${QUICK:-0}
 before_rev=${1:-${BEFORE:-bcf4a79}}
 after_rev=${2:-${AFTER:-HEAD}}
 jobs=${JOBS:-4}
 if [ "$quick" = 1 ]; then
   reps=${REPS:-3}; big=10; small=1; texts=100000; docs=10000; threads_all=${THREADS_ALL:-2}
-  out=$root/.build/engine-targets/out
+  out=${OUT_DIR:-$root/.build/engine-targets/out}
 else
   reps=${REPS:-5}; big=100; small=10; texts=1000000; docs=100000; threads_all=${THREADS_ALL:-$(nproc)}
-  out=$root/bench
+  out=${OUT_DIR:-$root/bench}
 fi
 work=$root/.build/engine-targets
 data=$work/data
@@ -82,36 +98,42 @@ exec $ET_CXX $ET_CXXFLAGS -I"$2" -c "$3" -o "$1/$(echo "$rel" | tr / _).o"
 SH
 
 install_revision() {  # install_revision SHA: .build/engine-targets/rev-SHORT/{lib,engine}
-  local sha=$1 short dir tools kind
+  local sha=$1 short dir tools kind engine_stamp
   short=$(git rev-parse --short "$sha")
   dir=$work/rev-$short
-  if [ "$(cat "$dir/stamp" 2>/dev/null)" = "$sha" ] && [ -x "$dir/engine" ]; then
-    echo "== $short: installed already ($dir)"; return
-  fi
-  rm -rf "$dir"; mkdir -p "$dir/tree" "$dir/lib" "$dir/obj"
-  git archive "$sha" | tar -x -C "$dir/tree"
-  echo "== $short: R CMD INSTALL (MAKEFLAGS=-j$jobs) into $dir/lib"
-  # As bench/install.sh: revisions from before rapidjson was vendored find
-  # this checkout's copy.
-  (cd "$dir/tree" && MAKEFLAGS=-j$jobs RAPIDJSON_INCLUDE_DIR=$root/src/vendor/rapidjson \
-     R CMD INSTALL --no-multiarch --no-test-load -l "$dir/lib" . > "$dir/install.log" 2>&1) ||
-    { tail -40 "$dir/install.log" >&2; echo "install of $short failed: $dir/install.log" >&2; exit 1; }
   tools=$dir/tree/tools/engine-sources.sh
+  if [ "$(cat "$dir/stamp" 2>/dev/null)" = "$sha" ]; then
+    echo "== $short: installed already ($dir)"
+  else
+    rm -rf "$dir"; mkdir -p "$dir/tree" "$dir/lib" "$dir/obj"
+    git archive "$sha" | tar -x -C "$dir/tree"
+    echo "== $short: R CMD INSTALL (MAKEFLAGS=-j$jobs) into $dir/lib"
+    # As bench/install.sh: revisions from before rapidjson was vendored find
+    # this checkout's copy.
+    (cd "$dir/tree" && MAKEFLAGS=-j$jobs RAPIDJSON_INCLUDE_DIR=$root/src/vendor/rapidjson \
+       R CMD INSTALL --no-multiarch --no-test-load -l "$dir/lib" . > "$dir/install.log" 2>&1) ||
+      { tail -40 "$dir/install.log" >&2; echo "install of $short failed: $dir/install.log" >&2; exit 1; }
+    [ -f "$tools" ] || tools=$root/tools/engine-sources.sh
+    kind=old; [ -d "$dir/tree/src/schema" ] || kind=new
+    echo "$kind" > "$dir/kind"
+    echo "== $short: the engine's sources ($kind engine), $jobs at a time"
+    mapfile -t sources < <({ bash "$tools" "$dir/tree/src"
+                             for sub in program evaluate verdict json; do ls "$dir/tree/src/$sub"/*.cpp 2>/dev/null || true; done; } | sort -u)
+    export ET_CXX=$cxx ET_CXXFLAGS="$rflags $(bash "$tools" --cflags "$dir/tree/src")"
+    printf '%s\n' "${sources[@]}" | xargs -P "$jobs" -n 1 sh "$work/cc.sh" "$dir/obj" "$dir/tree/src" ||
+      { echo "engine sources of $short do not build" >&2; exit 1; }
+    echo "$sha" > "$dir/stamp"
+  fi
   [ -f "$tools" ] || tools=$root/tools/engine-sources.sh
-  kind=old; [ -d "$dir/tree/src/schema" ] || kind=new
-  echo "== $short: engine driver ($kind engine)"
-  mapfile -t sources < <({ bash "$tools" "$dir/tree/src"
-                           for sub in program evaluate verdict json; do ls "$dir/tree/src/$sub"/*.cpp 2>/dev/null || true; done; } | sort -u)
-  export ET_CXX=$cxx ET_CXXFLAGS="$rflags $(bash "$tools" --cflags "$dir/tree/src")"
-  printf '%s\n' "${sources[@]}" | xargs -P "$jobs" -n 1 sh "$work/cc.sh" "$dir/obj" "$dir/tree/src" ||
-    { echo "engine sources of $short do not build" >&2; exit 1; }
-  local define=""; [ $kind = new ] && define=-DTARNWICK_NEW_ENGINE
-  # shellcheck disable=SC2086
-  $ET_CXX $ET_CXXFLAGS $define -I"$dir/tree/src" -Ibench -o "$dir/engine" bench/engine_targets/engine.cpp \
-    "$dir"/obj/*.o $(bash "$tools" --libs) 2> "$dir/engine-link.log" ||
-    { cat "$dir/engine-link.log" >&2; echo "engine driver of $short does not build" >&2; exit 1; }
-  echo "$kind" > "$dir/kind"
-  echo "$sha" > "$dir/stamp"
+  engine_stamp="$sha $(cksum < "$scripts/engine.cpp")"
+  if [ "$(cat "$dir/engine.stamp" 2>/dev/null)" != "$engine_stamp" ] || [ ! -x "$dir/engine" ]; then
+    echo "== $short: engine driver"
+    # shellcheck disable=SC2086
+    $cxx $rflags $(bash "$tools" --cflags "$dir/tree/src") -I"$dir/tree/src" -Ibench -o "$dir/engine" "$scripts/engine.cpp" \
+      "$dir"/obj/*.o $(bash "$tools" --libs) 2> "$dir/engine-link.log" ||
+      { cat "$dir/engine-link.log" >&2; echo "engine driver of $short does not build" >&2; exit 1; }
+    echo "$engine_stamp" > "$dir/engine.stamp"
+  fi
 }
 install_revision "$before_sha"
 install_revision "$after_sha"
@@ -119,19 +141,20 @@ lib_of() { echo "$work/rev-$(git rev-parse --short "$1")/lib"; }
 engine_of() { echo "$work/rev-$(git rev-parse --short "$1")/engine"; }
 declare -A sha=([before]=$before_sha [after]=$after_sha)
 reader_flags="-std=gnu++17 -O2 -DNDEBUG"
-g++ $reader_flags -isystem src/vendor/rapidjson -o "$work/reader" bench/engine_targets/reader.cpp
+g++ $reader_flags -isystem src/vendor/rapidjson -o "$work/reader" "$scripts/reader.cpp"
 g++ -std=gnu++11 -O2 -o "$work/generate" bench/generate.cpp
 load builds
+if [ "${BUILD_ONLY:-0}" = 1 ]; then echo "== BUILD_ONLY=1: the revisions are installed, nothing measured"; exit 0; fi
 
 # --- data --------------------------------------------------------------------
 
-stamp="$(cat bench/generate.cpp bench/engine_targets/generate.py bench/batch/generate.py | cksum) $big $small $texts $docs"
+stamp="$(cat bench/generate.cpp "$scripts/generate.py" bench/batch/generate.py | cksum) $big $small $texts $docs"
 if [ "$(cat "$data/stamp" 2>/dev/null)" != "$stamp" ]; then
   echo "== generating the data into $data"
   rm -rf "$data"; mkdir -p "$data"
   for mb in $big $small; do "$work/generate" records "${mb}000000" "$data/records-$mb.json"; done
   cp bench/schemas/records.schema.json "$data/records.schema.json"
-  python3 bench/engine_targets/generate.py "$data" "$big" "$small" "$texts"
+  python3 "$scripts/generate.py" "$data" "$big" "$small" "$texts"
   "$work/generate" props-schema 1000 "$data/props-1000.schema.json"
   python3 bench/batch/generate.py "$data/batch" 1 > /dev/null
   cp "$data/batch/defs200.schema.json" "$data/defs200.schema.json"
@@ -160,7 +183,7 @@ ajv_version=$(NODE_PATH=$node_dir/node_modules node -p 'require("ajv/package.jso
 # --- measurements ---------------------------------------------------------------
 
 field() { sed -n "s/.*$1=\([0-9.e+-]*\).*/\1/p"; }
-rscript() { Rscript bench/engine_targets/measure.R "$@"; }
+rscript() { Rscript "$scripts/measure.R" "$@"; }
 roles=(before after)
 
 echo "== 1. the R file operation against the bare Reader ($reps rounds; ${big} MB files)"
@@ -216,7 +239,7 @@ echo "== 3. compiling (3 rounds alternating the revisions, each the median of $r
 schemas=("$data/props-1000.schema.json" "$data/defs200.schema.json" "$data/patterns1000.schema.json")
 for round in 1 2 3; do
   for role in "${roles[@]}"; do
-    Rscript bench/pattern_speed/compile.R "$(lib_of "${sha[$role]}")" "$reps" "$role" "${schemas[@]}" |
+    Rscript "$scripts/compile.R" "$(lib_of "${sha[$role]}")" "$reps" "$role" "${schemas[@]}" |
       awk -F, -v OFS=, '{print "compile", $1, $2, "compile", 1, $3 / 1000, 1}' >> "$raw"
   done
 done
@@ -235,7 +258,7 @@ small_docs() {  # small_docs THREADS: both sets of small documents
           sed "s/^/small,$role,$w,/" >> "$raw"
       done
       if [ "$threads" = 1 ]; then
-        NODE_PATH=$node_dir/node_modules node bench/engine_targets/ajv.js "$data/$w.schema.json" "$data/$w-docs.ndjson" "$inner" |
+        NODE_PATH=$node_dir/node_modules node "$scripts/ajv.js" "$data/$w.schema.json" "$data/$w-docs.ndjson" "$inner" |
           sed "s/^/small,ajv,$w,/" >> "$raw"
       fi
     done
@@ -264,7 +287,7 @@ load all-cores
 
 load end
 minutes=$(( ($(date -u +%s) - started + 30) / 60 ))
-python3 bench/engine_targets/report.py \
+python3 "$scripts/report.py" \
   --raw "$raw" --load "$load_csv" --csv "$out/engine_targets.csv" \
   --results bench/RESULTS.md --results-out "$out/RESULTS.md" \
   --before "$before_rev" --before-sha "$before_sha" --after "$after_rev" --after-sha "$after_sha" \

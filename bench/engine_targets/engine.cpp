@@ -4,17 +4,22 @@
 //
 //   engine SCHEMA_FILE DOC_FILE     prints "seconds=S code=C"
 //
-// Built against one revision's src/ (given with -I). The engine of
-// src/schema/ (validate_streams of read_document.h) by default; with
-// -DTARNWICK_NEW_ENGINE the compiler and evaluator of src/program/ and
-// src/evaluate/ (evaluate/validate.h).
-#ifdef TARNWICK_NEW_ENGINE
-#include "evaluate/validate.h"
-#include "file_stream.h"
-#else
-#include "engine.h"
+// Built against one revision's src/ (given with -I): the engine that
+// revision's package runs, through validate_streams of engine.h and
+// read_document.h (the engine of src/schema/ where the revision has it, the
+// compiler and evaluator of src/program/ and src/evaluate/ after the
+// switch). A tree without read_document.h is driven through
+// evaluate/validate.h.
 #if __has_include("read_document.h")
+#include "engine.h"
 #include "read_document.h"
+#else
+#define TARNWICK_EVALUATE_ONLY
+#include "evaluate/validate.h"
+#if __has_include("json/file_stream.h")
+#include "json/file_stream.h"
+#else
+#include "file_stream.h"
 #endif
 #endif
 #include "slurp.h"
@@ -37,7 +42,7 @@ int main(int argc, char** argv) {
   rapidjson::StringStream schema_stream(schema.c_str());
   int code = -1;
   try {
-#ifdef TARNWICK_NEW_ENGINE
+#ifdef TARNWICK_EVALUATE_ONLY
     code = tarnwick::evaluate::validate_streams(schema_stream, schema, doc, "valid").code;
 #else
     code = tarnwick::validate_streams(schema_stream, schema, doc, tarnwick::kJsonFileValid).code;
