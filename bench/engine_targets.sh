@@ -287,7 +287,9 @@ load all-cores
 
 load end
 minutes=$(( ($(date -u +%s) - started + 30) / 60 ))
-python3 "$scripts/report.py" \
+# The report's command is kept in .build/engine-targets/report.sh, so that
+# the section can be written again from the same raw timings.
+report=(python3 "$scripts/report.py"
   --raw "$raw" --load "$load_csv" --csv "$out/engine_targets.csv" \
   --results bench/RESULTS.md --results-out "$out/RESULTS.md" \
   --before "$before_rev" --before-sha "$before_sha" --after "$after_rev" --after-sha "$after_sha" \
@@ -297,3 +299,6 @@ python3 "$scripts/report.py" \
   --quick "$quick" --minutes "$minutes" --note "${NOTE:-}" --data "$data" \
   --versions "R $(R --version | head -1 | cut -d' ' -f3); Node.js $(node --version); ajv $ajv_version; engine drivers: $cxx $rflags; Reader: g++ $reader_flags ($(g++ -dumpfullversion))" \
   --cpu "$(sed -n 's/^model name[^:]*: //p' /proc/cpuinfo | head -1), $(nproc) cores"
+  --written "$(date -u '+%Y-%m-%d %H:%M UTC')")
+{ echo "cd $(printf '%q' "$root")"; printf '%q ' "${report[@]}"; echo; } > "$work/report.sh"
+"${report[@]}"

@@ -12,7 +12,7 @@ import time
 p = argparse.ArgumentParser()
 for name in ["raw", "load", "csv", "results", "results-out", "before", "before-sha", "after", "after-sha",
              "before-kind", "after-kind", "reps", "inner", "big", "small", "texts", "docs", "threads-all", "quick", "minutes",
-             "note", "versions", "cpu", "data"]:
+             "note", "versions", "cpu", "data", "written"]:
     p.add_argument("--" + name, default="")
 a = p.parse_args()
 short = lambda sha: sha[:7]
@@ -33,6 +33,11 @@ def med(phase, role, workload, what, threads=1):
 def units(phase, role, workload, what, threads=1):
     s = samples.get((phase, role, workload, what, threads))
     return s[0][1] if s else None
+
+
+def spread(phase, role, workload, what, threads=1):
+    s = samples.get((phase, role, workload, what, threads))
+    return (min(x for x, _ in s), max(x for x, _ in s)) if s else None
 
 
 def count(phase, role, workload, what, threads=1):
@@ -74,7 +79,8 @@ for w in ["records", "tagged", "numbers"]:
     goal = file_goal[w]
     target("file operation", "%s, %.0f MB: file operation / bare Reader (wall)" % (names[w], mb), "x Reader", rb, ra,
            "<= %.1fx" % goal, lambda v, g=goal: v <= g)
-    file_table.append((names[w], mb, reader, b, f, rb, ra, goal))
+    file_table.append((names[w], mb, reader, b, f, rb, ra, goal,
+                       [spread("file", role, w, what) for role, what in [("reader", "reader"), ("before", "file"), ("after", "file")]]))
 
 instr_table = []
 for w in ["records", "tagged", "numbers"]:
@@ -171,7 +177,7 @@ out.append("`%s` (also run by `make bench`, with its defaults: before bcf4a79, a
            "revisions round by round, so that a change of the machine's load falls on both, and every figure is the "
            "median of %s rounds (the batch operations and ajv: of %s rounds of %s timings each; compiling: of 3 rounds, "
            "each the median of %s timings of as many calls as take about 100 ms)." % (
-               cmd, time.strftime("%Y-%m-%d %H:%M UTC", time.gmtime()), a.minutes, before_label,
+               cmd, a.written or time.strftime("%Y-%m-%d %H:%M UTC", time.gmtime()), a.minutes, before_label,
                           kind_text.get(a.before_kind, a.before_kind), after_label, kind_text.get(a.after_kind, a.after_kind),
                " - the same revision on both sides: this run proves the pipeline, not the switch" if same else "",
                a.reps, a.reps, a.inner, a.reps))
@@ -194,12 +200,14 @@ out += ["", "### 1. The R file operation against the bare Reader", "",
         "records of 13 properties, 5 of them with a pattern and 4 with an enum, and an array of enum tags "
         "(`bench/engine_targets/generate.py`, draft 07); an array of integers and doubles under "
         "`{\"type\": \"number\", \"minimum\": -1e9, \"maximum\": 1e9}` (as `bench/events.sh` makes it). All valid; "
-        "the files are in the page cache.", "",
+        "the files are in the page cache. Seconds: the median of the rounds, and in brackets the fastest and the slowest "
+        "round, which show how much the load of the machine moved them.", "",
         "| workload | MB | Reader (s) | before (s) | after (s) | before / Reader | after / Reader | goal |", "|---|---|---|---|---|---|---|---|"]
-for name, mb, reader, b, f, rb, ra, goal in file_table:
-    out.append("| %s | %.0f | %s | %s | %s | %s | %s | <= %.1fx |" % (name, mb, fmt(reader), fmt(b), fmt(f),
-                                                                 "NA" if rb is None else "%.2fx" % rb,
-                                                                 "NA" if ra is None else "%.2fx" % ra, goal))
+rng = lambda r: "" if r is None else " (%s-%s)" % (fmt(r[0]), fmt(r[1]))
+for name, mb, reader, b, f, rb, ra, goal, spreads in file_table:
+    out.append("| %s | %.0f | %s%s | %s%s | %s%s | %s | %s | <= %.1fx |" % (
+        name, mb, fmt(reader), rng(spreads[0]), fmt(b), rng(spreads[1]), fmt(f), rng(spreads[2]),
+        "NA" if rb is None else "%.2fx" % rb, "NA" if ra is None else "%.2fx" % ra, goal))
 out += ["", "Instructions per value: callgrind, whole process, on the %s MB file less the same program on `[]` (start-up and "
         "compiling the schema taken off), divided by the values of the file (every scalar, object and array the Reader "
         "reports; member names not counted). The engines are each revision's engine without R "
