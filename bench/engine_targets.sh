@@ -43,7 +43,7 @@
 # Writes bench/engine_targets.csv (one row per measured quantity: before,
 # after, target, verdicts) and the section "Engine targets" of
 # bench/RESULTS.md (replaced when there), and prints the tables. Raw
-# timings: .build/engine-targets/raw.csv.
+# timings: .build/engine-targets/raw-full.csv (QUICK=1: raw-quick.csv).
 set -euo pipefail
 # The run reads a copy of this script and of bench/engine_targets/, so that
 # editing them while it runs changes nothing of the run.
@@ -71,14 +71,17 @@ else
   out=${OUT_DIR:-$root/bench}
 fi
 work=$root/.build/engine-targets
-data=$work/data
-mkdir -p "$work" "$data" "$out"
 started=$(date -u +%s)
-load_csv=$work/load.csv
+# A quick run keeps its data and raw figures apart, so that it never
+# replaces a full run's.
+tag=full; [ "$quick" = 1 ] && tag=quick
+data=$work/data-$tag
+mkdir -p "$work" "$data" "$out"
+load_csv=$work/load-$tag.csv
 echo "when,load1,load5,load15,utc" > "$load_csv"
 load() { echo "$1,$(cut -d' ' -f1-3 /proc/loadavg | tr ' ' ','),$(date -u +%H:%M)" >> "$load_csv"; }
 load start
-raw=$work/raw.csv
+raw=$work/raw-$tag.csv
 echo "phase,role,workload,what,threads,seconds,units" > "$raw"
 
 resolve() { git rev-parse --verify -q "$1^{commit}" || { echo "no such revision: $1" >&2; exit 1; }; }
@@ -287,7 +290,7 @@ load all-cores
 
 load end
 minutes=$(( ($(date -u +%s) - started + 30) / 60 ))
-# The report's command is kept in .build/engine-targets/report.sh, so that
+# The report's command is kept in .build/engine-targets/report-full.sh, so that
 # the section can be written again from the same raw timings.
 report=(python3 "$scripts/report.py"
   --raw "$raw" --load "$load_csv" --csv "$out/engine_targets.csv" \
@@ -300,5 +303,5 @@ report=(python3 "$scripts/report.py"
   --versions "R $(R --version | head -1 | cut -d' ' -f3); Node.js $(node --version); ajv $ajv_version; engine drivers: $cxx $rflags; Reader: g++ $reader_flags ($(g++ -dumpfullversion))" \
   --cpu "$(sed -n 's/^model name[^:]*: //p' /proc/cpuinfo | head -1), $(nproc) cores"
   --written "$(date -u '+%Y-%m-%d %H:%M UTC')")
-{ echo "cd $(printf '%q' "$root")"; printf '%q ' "${report[@]}"; echo; } > "$work/report.sh"
+{ echo "cd $(printf '%q' "$root")"; printf '%q ' "${report[@]}"; echo; } > "$work/report-$tag.sh"
 "${report[@]}"

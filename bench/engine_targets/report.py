@@ -248,7 +248,7 @@ out += ["", "### 3. Compiling", "",
 for name, b, f in compile_table:
     out.append("| %s | %s | %s | %s |" % (name, fmt(b), fmt(f), "NA" if not (b and f) else "%.2f" % (f / b)))
 out += ["", "Raw figures: `bench/engine_targets.csv` (one row per quantity of the first table: before, after, goal, "
-        "verdicts, the two revisions); every timing of the run in `.build/engine-targets/raw.csv`.",
+        "verdicts, the two revisions); every timing of the run in `.build/engine-targets/raw-full.csv` (on the machine that ran it, until its next run).",
         "<!-- engine targets: end -->"]
 section = "\n".join(out) + "\n"
 
