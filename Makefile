@@ -37,6 +37,7 @@ bench: setup
 	@bash bench/run.sh
 	@bash bench/events.sh
 	@bash bench/pattern_speed.sh
+	@bash bench/engine_targets.sh
 
 fuzz:
 	@bash fuzz/run.sh $(FUZZ_SECONDS)
