@@ -11,7 +11,7 @@ validate_json <- function(json, schema, file = FALSE, threads = NULL, comments =
   progress <- progress_reporter(length(json), "Validating documents")
   result <- .Call("tarnwick_validate_many", pointer, texts, paths, file, threads, progress, comments,
                   PACKAGE = "tarnwick")
-  result$detail <- input_hints(json, result, file)
+  result <- input_hints(result, json, file)
   result <- add_row_names(result, names(json))
   class(result) <- c("tarnwick_result", "data.frame")
   result
@@ -49,18 +49,21 @@ check_json_argument <- function(json, file) {
 }
 
 # The detail of a row where the input was given the wrong way: a path among
-# texts, a text among paths. NA elsewhere.
-input_hints <- function(json, result, file) {
-  detail <- rep(NA_character_, length(json))
+# texts, a text among paths; NA elsewhere. Only the rows the library names
+# as suspects can be such rows (texts that are not well-formed, files
+# without a verdict), so only they are looked at.
+input_hints <- function(result, json, file) {
+  suspects <- attr(result, "suspects")
+  attr(result, "suspects") <- NULL
   if (file) {
-    wrong <- is.na(result$valid) & looks_like_json(json)
-    detail[wrong] <- "looks like a JSON text; use file = FALSE"
+    wrong <- suspects[looks_like_json(json[suspects])]
+    hint <- "looks like a JSON text; use file = FALSE"
   } else {
-    suspects <- which(result$code == 100)
     wrong <- suspects[looks_like_path(json[suspects])]
-    detail[wrong] <- "looks like a file path; use file = TRUE"
+    hint <- "looks like a file path; use file = TRUE"
   }
-  detail
+  if (length(wrong) > 0) result$detail[wrong] <- hint
+  result
 }
 
 # NULL: the option tarnwick.threads, else every core (0 to the library).

@@ -72,15 +72,30 @@ unsigned thread_count(unsigned requested, uint64_t items) {
 
 namespace {
 
-// Items are handed out in runs of this many, so that threads seldom meet on
-// the shared counter.
-const uint64_t kItemsPerClaim = 16;
+// Items are handed out in runs, so that threads seldom meet on the shared
+// counters: short runs for a small batch, so that every thread gets a share,
+// longer ones for a big batch, where short documents would otherwise make
+// the counters the bottleneck.
+uint64_t items_per_claim(uint64_t n, unsigned threads) {
+  return std::max<uint64_t>(16, std::min<uint64_t>(256, n / (static_cast<uint64_t>(threads) * 256)));
+}
+
+void prepare_all(uint64_t n, const CallerWork* caller, std::atomic<uint64_t>* ready) {
+  if (!caller || !caller->prepare) return;
+  for (uint64_t first = 0; first < n; first += kItemsPerPreparation) {
+    const uint64_t last = std::min(n, first + kItemsPerPreparation);
+    caller->prepare(first, last);
+    if (ready) ready->store(last, std::memory_order_release);
+  }
+}
 
 }  // namespace
 
 bool run_batch(uint64_t n, unsigned threads, Monitor& monitor,
-               const std::function<void(uint64_t, Poll&)>& task) {
+               const std::function<void(uint64_t, Poll&)>& task, const CallerWork* caller) {
   if (threads <= 1) {
+    prepare_all(n, caller, nullptr);
+    if (caller && caller->meanwhile) caller->meanwhile();
     uint64_t done = 0;
     InlinePoll poll(monitor, done);
     try {
@@ -93,14 +108,20 @@ bool run_batch(uint64_t n, unsigned threads, Monitor& monitor,
     }
     return true;
   }
-  std::atomic<uint64_t> next(0), done(0);
+  const uint64_t claim = items_per_claim(n, threads);
+  const bool prepared = caller && caller->prepare;
+  std::atomic<uint64_t> next(0), done(0), ready(prepared ? 0 : n);
   WorkerGroup group;
   group.start(threads, [&]() {
     FlagPoll poll(group.stop);
     for (;;) {
-      const uint64_t first = next.fetch_add(kItemsPerClaim);
+      const uint64_t first = next.fetch_add(claim);
       if (first >= n) return;
-      const uint64_t last = std::min(n, first + kItemsPerClaim);
+      const uint64_t last = std::min(n, first + claim);
+      while (ready.load(std::memory_order_acquire) < last) {
+        poll.check();
+        std::this_thread::yield();
+      }
       for (uint64_t i = first; i < last; ++i) {
         poll.check();
         task(i, poll);
@@ -108,6 +129,10 @@ bool run_batch(uint64_t n, unsigned threads, Monitor& monitor,
       done.fetch_add(last - first, std::memory_order_relaxed);
     }
   });
+  // Should the calling thread's part throw, the group stops and joins the
+  // workers on the way out.
+  prepare_all(n, caller, &ready);
+  if (caller && caller->meanwhile) caller->meanwhile();
   return group.watch(monitor, done);
 }
 

@@ -85,14 +85,25 @@ const unsigned kMonitorMilliseconds = 100;
 // items to share out.
 unsigned thread_count(unsigned requested, uint64_t items);
 
+// What the calling thread does for a batch while the workers run: first
+// prepare(first, last) for the items in order, in runs of
+// kItemsPerPreparation (the workers take an item only once it has been
+// prepared), then meanwhile() (may be empty). With one thread both run before
+// the first task.
+struct CallerWork {
+  std::function<void(uint64_t, uint64_t)> prepare;
+  std::function<void()> meanwhile;
+};
+const uint64_t kItemsPerPreparation = 4096;
+
 // Runs task(i, poll) for every i below n, on `threads` threads (on the
 // calling thread alone for 1), each i exactly once. The task must call
 // poll.check() now and then; validations do so through the reader. False
 // when the monitor stopped the batch. An exception that a task throws (other
 // than Stopped) stops the other threads and is thrown again here, after every
-// thread has been joined.
+// thread has been joined; so is one that `caller` throws.
 bool run_batch(uint64_t n, unsigned threads, Monitor& monitor,
-               const std::function<void(uint64_t, Poll&)>& task);
+               const std::function<void(uint64_t, Poll&)>& task, const CallerWork* caller = nullptr);
 
 // A source of bytes read in chunks: a file, plain or gzip-compressed.
 class ChunkSource {

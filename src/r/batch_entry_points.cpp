@@ -8,6 +8,10 @@
 
 #include "../batch/batch.h"
 
+// Unwind protection for the R allocations made while workers run (the
+// package builds without it elsewhere: RCPP_NO_UNWIND_PROTECT).
+#include <Rcpp/unwindProtect.h>
+
 #include <climits>
 #include <cstring>
 
@@ -176,29 +180,64 @@ unsigned requested_threads(SEXP threads) {
   return n >= 1 && n < 1e6 ? static_cast<unsigned>(n) : 0;
 }
 
-// The columns shared by both result tables, filled row by row.
+// The columns shared by both result tables. They start with every row valid
+// (a valid row's strings are the same two for all rows, set in one pass);
+// set() makes a row what its outcome says.
 class ResultColumns {
  public:
-  ResultColumns(R_xlen_t n, const char* success_text)
-      : valid_(n), code_(n), message_(n), schema_pointer_(n), keyword_(n), document_pointer_(n), offset_(n),
-        success_(Rf_mkChar(success_text)) {}
+  // R may collect garbage here. Should an allocation fail, what was already
+  // allocated is left to the collector.
+  ResultColumns(R_xlen_t n, const char* success_text) {
+    const SEXPTYPE types[kColumns] = {LGLSXP, INTSXP, REALSXP, STRSXP, STRSXP, STRSXP, STRSXP};
+    SEXP holder = PROTECT(Rf_allocVector(VECSXP, kColumns + 1));
+    for (int k = 0; k < kColumns; ++k) SET_VECTOR_ELT(holder, k, Rf_allocVector(types[k], n));
+    SET_VECTOR_ELT(holder, kColumns, Rf_mkString(success_text));
+    holder_ = holder;
+    UNPROTECT(1);
+    valid_ = VECTOR_ELT(holder, 0);
+    code_ = VECTOR_ELT(holder, 1);
+    offset_ = VECTOR_ELT(holder, 2);
+    message_ = VECTOR_ELT(holder, 3);
+    schema_pointer_ = VECTOR_ELT(holder, 4);
+    keyword_ = VECTOR_ELT(holder, 5);
+    document_pointer_ = VECTOR_ELT(holder, 6);
+    success_ = STRING_ELT(VECTOR_ELT(holder, kColumns), 0);
+    valid_at_ = LOGICAL(valid_);
+    code_at_ = INTEGER(code_);
+    offset_at_ = REAL(offset_);
+    for (R_xlen_t i = 0; i < n; ++i) {
+      SET_STRING_ELT(message_, i, success_);
+      SET_STRING_ELT(schema_pointer_, i, NA_STRING);
+      SET_STRING_ELT(keyword_, i, NA_STRING);
+      SET_STRING_ELT(document_pointer_, i, NA_STRING);
+    }
+  }
 
-  void set(R_xlen_t i, const Outcome& outcome) {
+  // The numbers of a valid row (its strings are those it started with).
+  void set_valid(R_xlen_t i) {
+    valid_at_[i] = TRUE;
+    code_at_[i] = tarnwick::kValid;
+    offset_at_[i] = NA_REAL;
+  }
+
+  // `message`: the message of the outcome, when already composed.
+  void set(R_xlen_t i, const Outcome& outcome, const std::string* message = nullptr) {
     const bool verdict = outcome.code != tarnwick::kNoVerdict;
-    valid_[i] = verdict ? outcome.code == tarnwick::kValid : NA_LOGICAL;
-    code_[i] = verdict ? outcome.code : NA_INTEGER;
-    offset_[i] = outcome.offset >= 0 ? static_cast<double>(outcome.offset) : NA_REAL;
-    SET_STRING_ELT(message_, i,
-                   outcome.code == tarnwick::kValid ? static_cast<SEXP>(success_) : r_string(message_of(outcome, "")));
-    const bool invalid = outcome.code == tarnwick::kInvalid;
-    SET_STRING_ELT(schema_pointer_, i, invalid ? r_string(outcome.schema_pointer()) : NA_STRING);
-    SET_STRING_ELT(keyword_, i, invalid ? Rf_mkChar(outcome.keyword ? outcome.keyword : "") : NA_STRING);
-    SET_STRING_ELT(document_pointer_, i, invalid ? r_string(outcome.document_pointer()) : NA_STRING);
+    valid_at_[i] = verdict ? outcome.code == tarnwick::kValid : NA_LOGICAL;
+    code_at_[i] = verdict ? outcome.code : NA_INTEGER;
+    offset_at_[i] = outcome.offset >= 0 ? static_cast<double>(outcome.offset) : NA_REAL;
+    if (outcome.code == tarnwick::kValid) return;
+    SET_STRING_ELT(message_, i, r_string(message ? *message : message_of(outcome, "")));
+    if (outcome.code != tarnwick::kInvalid) return;
+    SET_STRING_ELT(schema_pointer_, i, r_string(outcome.schema_pointer()));
+    SET_STRING_ELT(keyword_, i, keyword_string(outcome.keyword));
+    SET_STRING_ELT(document_pointer_, i, r_string(outcome.document_pointer()));
   }
 
   // The data frame: `first` (when given) as its first column, then the
-  // verdict columns, then `last` (when given).
-  Rcpp::List frame(R_xlen_t n, const char* first_name, SEXP first, const char* last_name, SEXP last) {
+  // verdict columns, then `last` (when given), then `extra` (when given).
+  Rcpp::List frame(R_xlen_t n, const char* first_name, SEXP first, const char* last_name, SEXP last,
+                   const char* extra_name = 0, SEXP extra = R_NilValue) {
     std::vector<std::pair<const char*, SEXP> > columns;
     if (first_name) columns.push_back(std::make_pair(first_name, first));
     columns.push_back(std::make_pair("valid", static_cast<SEXP>(valid_)));
@@ -209,6 +248,7 @@ class ResultColumns {
     columns.push_back(std::make_pair("document_pointer", static_cast<SEXP>(document_pointer_)));
     columns.push_back(std::make_pair("offset", static_cast<SEXP>(offset_)));
     if (last_name) columns.push_back(std::make_pair(last_name, last));
+    if (extra_name) columns.push_back(std::make_pair(extra_name, extra));
     Rcpp::List df(columns.size());
     Rcpp::CharacterVector names(columns.size());
     for (size_t c = 0; c < columns.size(); ++c) {
@@ -225,21 +265,68 @@ class ResultColumns {
   }
 
  private:
-  Rcpp::LogicalVector valid_;
-  Rcpp::IntegerVector code_;
-  Rcpp::CharacterVector message_;
-  Rcpp::CharacterVector schema_pointer_, keyword_, document_pointer_;
-  Rcpp::NumericVector offset_;
-  Rcpp::RObject success_;
+  // Keywords are static strings, a few of them in a batch: their CHARSXPs
+  // are made once each. A CHARSXP held here is also in the keyword column,
+  // which keeps it alive.
+  SEXP keyword_string(const char* keyword) {
+    for (size_t k = 0; k < keywords_.size(); ++k)
+      if (keywords_[k].first == keyword) return keywords_[k].second;
+    SEXP made = Rf_mkChar(keyword ? keyword : "");
+    keywords_.push_back(std::make_pair(keyword, made));
+    return made;
+  }
+
+  static const int kColumns = 7;
+  Rcpp::RObject holder_;  // the columns and the success text, kept alive
+  SEXP valid_, code_, offset_;
+  SEXP message_, schema_pointer_, keyword_, document_pointer_;
+  SEXP success_;
+  int* valid_at_;
+  int* code_at_;
+  double* offset_at_;
+  std::vector<std::pair<const char*, SEXP> > keywords_;
 };
 
 // One input of validate_json as the workers see it: bytes in R's memory
-// (for a path, its bytes: the path itself is in `paths`), or a row decided
-// before the batch (NA, empty path).
+// (for a path, its bytes: the path itself is in `paths`, the path as given
+// in `shown`); null data for a row decided before the batch (NA, empty path).
 struct Input {
   const char* data;
   size_t size;
-  bool decided;
+};
+
+// The outcome of a document that is not valid, with its message composed on
+// the worker that validated it.
+struct Reported {
+  Outcome outcome;
+  std::string message;
+  explicit Reported(Outcome&& o) : outcome(std::move(o)), message(message_of(outcome, "")) {}
+};
+
+// Per row, null for a valid document, else its outcome. Slots are set to null
+// as their inputs are prepared, so that every slot can be freed on any path.
+class ReportedRows {
+ public:
+  explicit ReportedRows(size_t n) : slots_(new Reported*[n]), prepared_(0) {}
+  ~ReportedRows() {
+    for (size_t i = 0; i < prepared_; ++i) delete slots_[i];
+  }
+  Reported*& operator[](size_t i) { return slots_[i]; }
+  void prepared(size_t last) { prepared_ = last; }
+
+ private:
+  ReportedRows(const ReportedRows&);
+  ReportedRows& operator=(const ReportedRows&);
+  std::unique_ptr<Reported*[]> slots_;
+  size_t prepared_;
+};
+
+// The hint column of validate_json (filled in R, for the rows that
+// suspects() names) and the columns the batch does not need: allocated on
+// R's thread while the workers validate.
+struct LaterColumns {
+  std::unique_ptr<ResultColumns> columns;
+  Rcpp::RObject file, detail;
 };
 
 Rcpp::List validate_many(SEXP pointer, SEXP json, SEXP paths, SEXP file, SEXP threads, SEXP progress,
@@ -250,55 +337,94 @@ Rcpp::List validate_many(SEXP pointer, SEXP json, SEXP paths, SEXP file, SEXP th
   options.comments = Rcpp::as<bool>(comments);
   const R_xlen_t n = XLENGTH(json);
   if (n > INT_MAX) Rcpp::stop("Too many documents for one data frame");
+  const size_t count = static_cast<size_t>(n);
 
-  std::vector<Input> inputs(static_cast<size_t>(n));
-  std::vector<Outcome> outcomes(static_cast<size_t>(n));
-  for (R_xlen_t i = 0; i < n; ++i) {
-    Input& in = inputs[i];
-    SEXP element = STRING_ELT(json, i);
-    in.decided = element == NA_STRING;
-    if (in.decided) {
-      outcomes[i] = Outcome::without_verdict(files ? "JSON file is missing (NA)" : "JSON is missing (NA)");
-    } else if (files) {
-      in.data = CHAR(STRING_ELT(paths, i));
-      in.size = static_cast<size_t>(LENGTH(STRING_ELT(paths, i)));
-      if (in.size == 0) {
-        in.decided = true;
-        outcomes[i] = Outcome::without_verdict("JSON file is not set");
+  // Neither array is cleared up front: the calling thread fills both while
+  // the workers start on what it has filled.
+  std::unique_ptr<Input[]> inputs(new Input[count]);
+  std::unique_ptr<const char*[]> shown(files ? new const char*[count] : nullptr);
+  ReportedRows reported(count);
+  LaterColumns later;
+  const char* success_text = files ? tarnwick::kJsonFileValid : tarnwick::kJsonStringValid;
+
+  tarnwick::CallerWork caller;
+  caller.prepare = [&](uint64_t first, uint64_t last) {
+    for (uint64_t i = first; i < last; ++i) {
+      Input& in = inputs[i];
+      reported[i] = nullptr;
+      SEXP element = STRING_ELT(json, static_cast<R_xlen_t>(i));
+      in.data = nullptr;
+      if (element == NA_STRING) {
+        reported[i] = new Reported(
+            Outcome::without_verdict(files ? "JSON file is missing (NA)" : "JSON is missing (NA)"));
+      } else if (files) {
+        SEXP path = STRING_ELT(paths, static_cast<R_xlen_t>(i));
+        in.size = static_cast<size_t>(LENGTH(path));
+        shown[i] = CHAR(element);
+        if (in.size == 0)
+          reported[i] = new Reported(Outcome::without_verdict("JSON file is not set"));
+        else
+          in.data = CHAR(path);
+      } else {
+        in.data = CHAR(element);
+        in.size = static_cast<size_t>(LENGTH(element));
       }
-    } else {
-      in.data = CHAR(element);
-      in.size = static_cast<size_t>(LENGTH(element));
+      reported.prepared(static_cast<size_t>(i) + 1);
     }
-  }
-  // The paths as given, for the messages.
-  std::vector<std::string> shown;
-  if (files) {
-    shown.resize(static_cast<size_t>(n));
-    for (R_xlen_t i = 0; i < n; ++i)
-      if (!inputs[i].decided) shown[i] = CHAR(STRING_ELT(json, i));
-  }
+  };
+  // An R error here (out of memory) unwinds as a C++ exception, so that the
+  // workers are stopped and joined before R carries on.
+  caller.meanwhile = [&]() {
+    Rcpp::unwindProtect([&]() -> SEXP {
+      later.columns.reset(new ResultColumns(n, success_text));
+      SEXP detail = PROTECT(Rf_allocVector(STRSXP, n));
+      for (R_xlen_t i = 0; i < n; ++i) SET_STRING_ELT(detail, i, NA_STRING);
+      later.detail = detail;
+      UNPROTECT(1);
+      if (files) {
+        SEXP column = PROTECT(Rf_allocVector(STRSXP, n));
+        for (R_xlen_t i = 0; i < n; ++i) SET_STRING_ELT(column, i, STRING_ELT(json, i));
+        later.file = column;
+        UNPROTECT(1);
+      }
+      return R_NilValue;
+    });
+  };
 
   RMonitor monitor(progress);
   const tarnwick::CompiledSchema& compiled = schema.compiled();
-  tarnwick::run_batch(static_cast<uint64_t>(n), tarnwick::thread_count(requested_threads(threads), n), monitor,
-                      [&](uint64_t i, tarnwick::Poll& poll) {
-                        const Input& in = inputs[i];
-                        if (in.decided) return;
-                        outcomes[i] = files ? tarnwick::validate_file(compiled, std::string(in.data, in.size), shown[i], &poll,
-                                                                      options.comments)
-                                            : tarnwick::validate_bytes(compiled, in.data, in.size, &poll, options);
-                      });
+  tarnwick::run_batch(
+      static_cast<uint64_t>(n), tarnwick::thread_count(requested_threads(threads), n), monitor,
+      [&](uint64_t i, tarnwick::Poll& poll) {
+        const Input& in = inputs[i];
+        if (!in.data) return;
+        Outcome outcome = files ? tarnwick::validate_file(compiled, std::string(in.data, in.size), shown[i], &poll,
+                                                          options.comments)
+                                : tarnwick::validate_bytes(compiled, in.data, in.size, &poll, options);
+        if (outcome.code != tarnwick::kValid) reported[i] = new Reported(std::move(outcome));
+      },
+      &caller);
   monitor.raise_if_interrupted();
   monitor.finish(static_cast<uint64_t>(n));
 
-  ResultColumns columns(n, files ? tarnwick::kJsonFileValid : tarnwick::kJsonStringValid);
-  for (R_xlen_t i = 0; i < n; ++i) columns.set(i, outcomes[i]);
-  std::vector<Outcome>().swap(outcomes);
-  if (!files) return columns.frame(n, 0, R_NilValue, 0, R_NilValue);
-  Rcpp::CharacterVector file_column(n);
-  for (R_xlen_t i = 0; i < n; ++i) SET_STRING_ELT(file_column, i, STRING_ELT(json, i));
-  return columns.frame(n, 0, R_NilValue, "file", file_column);
+  // The rows that the hint in R looks at: not well-formed texts, files
+  // without a verdict (1-based).
+  std::vector<int> suspects;
+  ResultColumns& columns = *later.columns;
+  for (R_xlen_t i = 0; i < n; ++i) {
+    const Reported* row = reported[i];
+    if (!row) {
+      columns.set_valid(i);
+      continue;
+    }
+    columns.set(i, row->outcome, &row->message);
+    if (files ? row->outcome.code == tarnwick::kNoVerdict : row->outcome.code == tarnwick::kNotWellFormed)
+      suspects.push_back(static_cast<int>(i) + 1);
+  }
+  Rcpp::List df = files ? columns.frame(n, 0, R_NilValue, "file", later.file, "detail", later.detail)
+                        : columns.frame(n, 0, R_NilValue, 0, R_NilValue, "detail", later.detail);
+  df.attr("suspects") = Rcpp::IntegerVector(suspects.begin(), suspects.end());
+  return df;
 }
 
 SEXP validate_ndjson(SEXP pointer, SEXP path, SEXP shown, SEXP threads, SEXP all, SEXP progress, SEXP comments) {
