@@ -118,9 +118,14 @@ bool run_batch(uint64_t n, unsigned threads, Monitor& monitor,
       const uint64_t first = next.fetch_add(claim);
       if (first >= n) return;
       const uint64_t last = std::min(n, first + claim);
-      while (ready.load(std::memory_order_acquire) < last) {
+      // Waits for the calling thread to prepare the run, giving way to it:
+      // on a busy machine a spinning worker would take its core.
+      for (unsigned tries = 0; ready.load(std::memory_order_acquire) < last; ++tries) {
         poll.check();
-        std::this_thread::yield();
+        if (tries < 64)
+          std::this_thread::yield();
+        else
+          std::this_thread::sleep_for(std::chrono::microseconds(50));
       }
       for (uint64_t i = first; i < last; ++i) {
         poll.check();

@@ -13,7 +13,9 @@
 #include <Rcpp/unwindProtect.h>
 
 #include <climits>
+#include <cstdlib>
 #include <cstring>
+#include <new>
 
 namespace {
 
@@ -287,13 +289,12 @@ class ResultColumns {
   std::vector<std::pair<const char*, SEXP> > keywords_;
 };
 
-// One input of validate_json as the workers see it: bytes in R's memory
-// (for a path, its bytes: the path itself is in `paths`, the path as given
-// in `shown`); null data for a row decided before the batch (NA, empty path).
-struct Input {
-  const char* data;
-  size_t size;
-};
+// One input of validate_json as the workers see it: the bytes of a text in
+// R's memory, NUL-terminated (a CHARSXP holds no NUL byte, so its length is
+// where the first NUL is: the worker finds it, not R's thread); for a file,
+// the path to open (the path as given is in `shown`). Null for a row decided
+// before the batch (NA, empty path).
+typedef const char* Input;
 
 // The outcome of a document that is not valid, with its message composed on
 // the worker that validated it.
@@ -303,22 +304,25 @@ struct Reported {
   explicit Reported(Outcome&& o) : outcome(std::move(o)), message(message_of(outcome, "")) {}
 };
 
-// Per row, null for a valid document, else its outcome. Slots are set to null
-// as their inputs are prepared, so that every slot can be freed on any path.
+// Per row, null for a valid document, else its outcome. The slots start null
+// without a pass over them on R's thread (calloc hands out zeroed pages,
+// touched first by the workers that fill them).
 class ReportedRows {
  public:
-  explicit ReportedRows(size_t n) : slots_(new Reported*[n]), prepared_(0) {}
+  explicit ReportedRows(size_t n) : slots_(static_cast<Reported**>(std::calloc(n ? n : 1, sizeof(Reported*)))), n_(n) {
+    if (!slots_) throw std::bad_alloc();
+  }
   ~ReportedRows() {
-    for (size_t i = 0; i < prepared_; ++i) delete slots_[i];
+    for (size_t i = 0; i < n_; ++i) delete slots_[i];
+    std::free(slots_);
   }
   Reported*& operator[](size_t i) { return slots_[i]; }
-  void prepared(size_t last) { prepared_ = last; }
 
  private:
   ReportedRows(const ReportedRows&);
   ReportedRows& operator=(const ReportedRows&);
-  std::unique_ptr<Reported*[]> slots_;
-  size_t prepared_;
+  Reported** slots_;
+  size_t n_;
 };
 
 // The hint column of validate_json (filled in R, for the rows that
@@ -341,35 +345,30 @@ Rcpp::List validate_many(SEXP pointer, SEXP json, SEXP paths, SEXP file, SEXP th
 
   // Neither array is cleared up front: the calling thread fills both while
   // the workers start on what it has filled.
-  std::unique_ptr<Input[]> inputs(new Input[count]);
-  std::unique_ptr<const char*[]> shown(files ? new const char*[count] : nullptr);
+  std::unique_ptr<Input[]> inputs(new Input[count ? count : 1]);
+  std::unique_ptr<const char*[]> shown(files ? new const char*[count ? count : 1] : nullptr);
   ReportedRows reported(count);
   LaterColumns later;
   const char* success_text = files ? tarnwick::kJsonFileValid : tarnwick::kJsonStringValid;
 
   tarnwick::CallerWork caller;
+  const SEXP* elements = STRING_PTR_RO(json);
+  const SEXP* path_elements = files ? STRING_PTR_RO(paths) : nullptr;
   caller.prepare = [&](uint64_t first, uint64_t last) {
     for (uint64_t i = first; i < last; ++i) {
-      Input& in = inputs[i];
-      reported[i] = nullptr;
-      SEXP element = STRING_ELT(json, static_cast<R_xlen_t>(i));
-      in.data = nullptr;
+      SEXP element = elements[i];
       if (element == NA_STRING) {
+        inputs[i] = nullptr;
         reported[i] = new Reported(
             Outcome::without_verdict(files ? "JSON file is missing (NA)" : "JSON is missing (NA)"));
       } else if (files) {
-        SEXP path = STRING_ELT(paths, static_cast<R_xlen_t>(i));
-        in.size = static_cast<size_t>(LENGTH(path));
+        SEXP path = path_elements[i];
         shown[i] = CHAR(element);
-        if (in.size == 0)
-          reported[i] = new Reported(Outcome::without_verdict("JSON file is not set"));
-        else
-          in.data = CHAR(path);
+        inputs[i] = LENGTH(path) == 0 ? nullptr : CHAR(path);
+        if (!inputs[i]) reported[i] = new Reported(Outcome::without_verdict("JSON file is not set"));
       } else {
-        in.data = CHAR(element);
-        in.size = static_cast<size_t>(LENGTH(element));
+        inputs[i] = CHAR(element);
       }
-      reported.prepared(static_cast<size_t>(i) + 1);
     }
   };
   // An R error here (out of memory) unwinds as a C++ exception, so that the
@@ -396,11 +395,10 @@ Rcpp::List validate_many(SEXP pointer, SEXP json, SEXP paths, SEXP file, SEXP th
   tarnwick::run_batch(
       static_cast<uint64_t>(n), tarnwick::thread_count(requested_threads(threads), n), monitor,
       [&](uint64_t i, tarnwick::Poll& poll) {
-        const Input& in = inputs[i];
-        if (!in.data) return;
-        Outcome outcome = files ? tarnwick::validate_file(compiled, std::string(in.data, in.size), shown[i], &poll,
-                                                          options.comments)
-                                : tarnwick::validate_bytes(compiled, in.data, in.size, &poll, options);
+        const Input in = inputs[i];
+        if (!in) return;
+        Outcome outcome = files ? tarnwick::validate_file(compiled, in, shown[i], &poll, options.comments)
+                                : tarnwick::validate_bytes(compiled, in, std::strlen(in), &poll, options);
         if (outcome.code != tarnwick::kValid) reported[i] = new Reported(std::move(outcome));
       },
       &caller);
