@@ -192,7 +192,11 @@ class ResultColumns {
   ResultColumns(R_xlen_t n, const char* success_text) {
     const SEXPTYPE types[kColumns] = {LGLSXP, INTSXP, REALSXP, STRSXP, STRSXP, STRSXP, STRSXP};
     SEXP holder = PROTECT(Rf_allocVector(VECSXP, kColumns + 1));
-    for (int k = 0; k < kColumns; ++k) SET_VECTOR_ELT(holder, k, Rf_allocVector(types[k], n));
+    // The three columns of NA strings: one filled, the others copied from it.
+    for (int k = 0; k < kNotApplicable; ++k) SET_VECTOR_ELT(holder, k, Rf_allocVector(types[k], n));
+    SET_VECTOR_ELT(holder, kNotApplicable, na_strings(n));
+    for (int k = kNotApplicable + 1; k < kColumns; ++k)
+      SET_VECTOR_ELT(holder, k, Rf_duplicate(VECTOR_ELT(holder, kNotApplicable)));
     SET_VECTOR_ELT(holder, kColumns, Rf_mkString(success_text));
     holder_ = holder;
     UNPROTECT(1);
@@ -207,13 +211,18 @@ class ResultColumns {
     valid_at_ = LOGICAL(valid_);
     code_at_ = INTEGER(code_);
     offset_at_ = REAL(offset_);
-    for (R_xlen_t i = 0; i < n; ++i) {
-      SET_STRING_ELT(message_, i, success_);
-      SET_STRING_ELT(schema_pointer_, i, NA_STRING);
-      SET_STRING_ELT(keyword_, i, NA_STRING);
-      SET_STRING_ELT(document_pointer_, i, NA_STRING);
-    }
+    for (R_xlen_t i = 0; i < n; ++i) SET_STRING_ELT(message_, i, success_);
   }
+
+  // A new character vector of n NA strings.
+  static SEXP na_strings(R_xlen_t n) {
+    SEXP strings = PROTECT(Rf_allocVector(STRSXP, n));
+    for (R_xlen_t i = 0; i < n; ++i) SET_STRING_ELT(strings, i, NA_STRING);
+    UNPROTECT(1);
+    return strings;
+  }
+
+  SEXP schema_pointer() const { return schema_pointer_; }
 
   // The numbers of a valid row (its strings are those it started with).
   void set_valid(R_xlen_t i) {
@@ -279,6 +288,7 @@ class ResultColumns {
   }
 
   static const int kColumns = 7;
+  static const int kNotApplicable = 4;  // the first of the NA columns
   Rcpp::RObject holder_;  // the columns and the success text, kept alive
   SEXP valid_, code_, offset_;
   SEXP message_, schema_pointer_, keyword_, document_pointer_;
@@ -289,12 +299,38 @@ class ResultColumns {
   std::vector<std::pair<const char*, SEXP> > keywords_;
 };
 
-// One input of validate_json as the workers see it: the bytes of a text in
-// R's memory, NUL-terminated (a CHARSXP holds no NUL byte, so its length is
-// where the first NUL is: the worker finds it, not R's thread); for a file,
-// the path to open (the path as given is in `shown`). Null for a row decided
-// before the batch (NA, empty path).
+// One input of validate_json as the workers see it when R's thread prepares
+// the inputs (files, or texts whose bytes are not found by offset): the bytes
+// of a text in R's memory, NUL-terminated (a CHARSXP holds no NUL byte, so its
+// length is where the first NUL is: the worker finds it, not R's thread); for
+// a file, the path to open (the path as given is in `shown`). Null for a row
+// decided before the batch (NA, empty path).
 typedef const char* Input;
+
+// Where the bytes of a CHARSXP start, counted from the CHARSXP itself, when
+// it is the same for the texts of `elements`: it is for every CHARSXP (each
+// is a plain vector, never ALTREP), so R's thread takes it from the first
+// text and checks it on a sample of the others (a text at every
+// kOffsetSample-th row), and the workers find the bytes of every text without
+// R's thread reading each one. False (R's thread takes every text's address
+// then) when a checked text disagrees.
+const R_xlen_t kOffsetSample = 4096;
+bool uniform_char_offset(const SEXP* elements, R_xlen_t n, ptrdiff_t* offset) {
+  bool found = false;
+  for (R_xlen_t i = 0; i < n; ++i) {
+    const SEXP element = elements[i];
+    if (element == NA_STRING) continue;
+    const ptrdiff_t here = CHAR(element) - reinterpret_cast<const char*>(element);
+    if (!found) {
+      *offset = here;
+      found = true;
+    } else if (here != *offset) {
+      return false;
+    }
+    i += kOffsetSample - 1;
+  }
+  return true;
+}
 
 // The outcome of a document that is not valid, with its message composed on
 // the worker that validated it.
@@ -344,8 +380,9 @@ Rcpp::List validate_many(SEXP pointer, SEXP json, SEXP paths, SEXP file, SEXP th
   const size_t count = static_cast<size_t>(n);
 
   // Neither array is cleared up front: the calling thread fills both while
-  // the workers start on what it has filled.
-  std::unique_ptr<Input[]> inputs(new Input[count ? count : 1]);
+  // the workers start on what it has filled. Texts found by offset need
+  // neither.
+  std::unique_ptr<Input[]> inputs(new Input[files ? (count ? count : 1) : 1]);
   std::unique_ptr<const char*[]> shown(files ? new const char*[count ? count : 1] : nullptr);
   ReportedRows reported(count);
   LaterColumns later;
@@ -354,7 +391,10 @@ Rcpp::List validate_many(SEXP pointer, SEXP json, SEXP paths, SEXP file, SEXP th
   tarnwick::CallerWork caller;
   const SEXP* elements = STRING_PTR_RO(json);
   const SEXP* path_elements = files ? STRING_PTR_RO(paths) : nullptr;
-  caller.prepare = [&](uint64_t first, uint64_t last) {
+  const SEXP na = NA_STRING;
+  ptrdiff_t bytes_at = 0;
+  const bool direct = !files && uniform_char_offset(elements, n, &bytes_at);
+  if (!direct) caller.prepare = [&](uint64_t first, uint64_t last) {
     for (uint64_t i = first; i < last; ++i) {
       SEXP element = elements[i];
       if (element == NA_STRING) {
@@ -376,10 +416,7 @@ Rcpp::List validate_many(SEXP pointer, SEXP json, SEXP paths, SEXP file, SEXP th
   caller.meanwhile = [&]() {
     Rcpp::unwindProtect([&]() -> SEXP {
       later.columns.reset(new ResultColumns(n, success_text));
-      SEXP detail = PROTECT(Rf_allocVector(STRSXP, n));
-      for (R_xlen_t i = 0; i < n; ++i) SET_STRING_ELT(detail, i, NA_STRING);
-      later.detail = detail;
-      UNPROTECT(1);
+      later.detail = Rf_duplicate(later.columns->schema_pointer());
       if (files) {
         SEXP column = PROTECT(Rf_allocVector(STRSXP, n));
         for (R_xlen_t i = 0; i < n; ++i) SET_STRING_ELT(column, i, STRING_ELT(json, i));
@@ -395,6 +432,17 @@ Rcpp::List validate_many(SEXP pointer, SEXP json, SEXP paths, SEXP file, SEXP th
   tarnwick::run_batch(
       static_cast<uint64_t>(n), tarnwick::thread_count(requested_threads(threads), n), monitor,
       [&](uint64_t i, tarnwick::Poll& poll) {
+        if (direct) {
+          const SEXP element = elements[i];
+          if (element == na) {
+            reported[i] = new Reported(Outcome::without_verdict("JSON is missing (NA)"));
+            return;
+          }
+          const char* text = reinterpret_cast<const char*>(element) + bytes_at;
+          Outcome outcome = tarnwick::validate_bytes(compiled, text, std::strlen(text), &poll, options);
+          if (outcome.code != tarnwick::kValid) reported[i] = new Reported(std::move(outcome));
+          return;
+        }
         const Input in = inputs[i];
         if (!in) return;
         Outcome outcome = files ? tarnwick::validate_file(compiled, in, shown[i], &poll, options.comments)
