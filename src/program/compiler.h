@@ -57,6 +57,9 @@ class Compiler {
   const Identifiers* identifiers() const { return identifiers_.get(); }
   // Notices are recorded while compiling (notices.h).
   void record_notices(NoticeRecorder* notices) { notices_ = notices; }
+  // Patterns are taken from `compiled`, a program of the same document that
+  // outlives this compiler's, where it has them.
+  void borrow_patterns(const Program* compiled) { lender_ = compiled; }
 
  private:
   // The node of a schema object or `false`; an object's keywords are
@@ -71,6 +74,7 @@ class Compiler {
   Program& program_;
   std::unique_ptr<Identifiers> identifiers_;
   NoticeRecorder* notices_ = nullptr;
+  const Program* lender_ = nullptr;
   std::unordered_map<const rapidjson::Value*, NodeId> compiled_;
   struct Pending {
     NodeId node;

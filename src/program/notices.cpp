@@ -273,9 +273,10 @@ std::vector<Notice> NoticeRecorder::finish() {
   return notices;
 }
 
-std::vector<Notice> schema_notices(const Value& document, Draft* draft) {
+std::vector<Notice> schema_notices(const Value& document, Draft* draft, const Program* compiled) {
   Program program;
   Compiler compiler(document, program);
+  compiler.borrow_patterns(compiled);
   NoticeRecorder recorder(document, compiler);
   compiler.record_notices(&recorder);
   recorder.root();

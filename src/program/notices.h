@@ -31,8 +31,9 @@ struct Notice {
 };
 
 // The notices of a whole schema document in document order, and the draft
-// in force.
-std::vector<Notice> schema_notices(const rapidjson::Value& document, Draft* draft = nullptr);
+// in force. `compiled`, a program of the same document, lends its patterns.
+std::vector<Notice> schema_notices(const rapidjson::Value& document, Draft* draft = nullptr,
+                                   const Program* compiled = nullptr);
 
 // "draft-04", "draft-06", "draft-07".
 const char* draft_name(Draft draft);

@@ -141,6 +141,10 @@ class Program {
   std::vector<Node> nodes;
   bool any_dependency_stop = false;
   std::vector<std::unique_ptr<Pattern> > patterns;
+  // Every pattern text compiled, with its pattern (null: one that does not
+  // compile), so that a text is compiled once per program, and a second
+  // compiler of the same document (the notices) may borrow them.
+  std::unordered_map<std::string, const Pattern*> pattern_of_text;
 
   const Node& node(NodeId id) const { return nodes[id]; }
 };
