@@ -1,6 +1,7 @@
 #include "evaluator.h"
 
 #include <cmath>
+#include <cstring>
 
 #include "../program/references.h"
 #include "code_points.h"
@@ -26,6 +27,22 @@ enum PatternKind : uint8_t {
 
 bool is_scalar(Event::Kind k) { return k <= Event::kString; }
 
+// Two evaluations that are never made nor handed events: slots of a tagged
+// union whose branch is not made (yet).
+const uint32_t kFailedBranch = 0;
+const uint32_t kBranchNotMade = 1;
+
+bool is_placeholder(uint32_t id) { return id <= kBranchNotMade; }
+
+// Where a frame stands with its tagged union (Node::tagged_union).
+enum UnionState : uint8_t {
+  kUnionSettled,    // the branches are made, or there is no union
+  kUnionWaiting,    // the object has begun; its branches wait for the first member
+  kUnionTagFirst    // the first member's name is the tag; its value picks the branch
+};
+
+const Event kStartObjectEvent = {Event::kStartObject, false, 0, 0, 0, nullptr, 0};
+
 const char* type_failure(const Node& n) { return n.rejects_all ? "false" : "type"; }
 
 }  // namespace
@@ -34,6 +51,7 @@ const char* type_failure(const Node& n) { return n.rejects_all ? "false" : "type
 // cache line.
 struct Evaluator::Frame {
   int32_t form = -1;
+  uint8_t union_state = kUnionSettled;
   std::vector<uint32_t> evaluations;  // one per slot of the node
   std::vector<uint32_t> pattern_evaluations;
   NodeId node = kEmptyNode;
@@ -65,6 +83,9 @@ struct Evaluator::Evaluation {
 
 Evaluator::Evaluator(const program::Program& program)
     : program_(program), top_(new Evaluation), scratch_(new Frame), name_count_(0) {
+  pool_.emplace_back(new Evaluation);  // kFailedBranch
+  pool_.back()->valid = false;
+  pool_.emplace_back(new Evaluation);  // kBranchNotMade
   reset();
 }
 
@@ -158,13 +179,15 @@ void Evaluator::reset_frame(Frame& f, NodeId node) {
   f.value_pattern_kind = kPatternsOnly;
   f.object_pattern_kind = kPatternsOnly;
   f.form = -1;
+  f.union_state = kUnionSettled;
   f.has_present = false;
   f.invalid_keyword = nullptr;
   f.listening = false;
 }
 
 void Evaluator::release(Frame& f) {
-  for (uint32_t id : f.evaluations) destroy(id);
+  for (uint32_t id : f.evaluations)
+    if (!is_placeholder(id)) destroy(id);
   f.evaluations.clear();
   for (uint32_t id : f.pattern_evaluations) destroy(id);
   f.pattern_evaluations.clear();
@@ -210,8 +233,9 @@ int32_t Evaluator::acquire_form(size_t limit) {
   return id;
 }
 
-void Evaluator::feed(int32_t id, const Event& e) {
-  CanonicalForm& form = forms_[id];
+void Evaluator::feed(int32_t id, const Event& e) { feed_form(forms_[id], e); }
+
+void Evaluator::feed_form(CanonicalForm& form, const Event& e) {
   switch (e.kind) {
     case Event::kNull: form.Null(); break;
     case Event::kBool: form.Bool(e.b); break;
@@ -353,7 +377,10 @@ bool Evaluator::forward(Evaluation& v, const Event& e) {
     for (size_t i = 0; i < v.depth; ++i) {
       Frame& f = v.frames[i];
       if (f.form >= 0) feed(f.form, e);
-      for (uint32_t id : f.evaluations) handle(*pool_[id], e);
+      if (f.union_state != kUnionSettled)
+        hand_to_union(v, f, e);
+      else
+        for (uint32_t id : f.evaluations) handle(*pool_[id], e);
       for (uint32_t id : f.pattern_evaluations) handle(*pool_[id], e);
     }
     return true;
@@ -367,9 +394,13 @@ bool Evaluator::forward(Evaluation& v, const Event& e) {
       feed(f.form, e);
       if (const_outgrown(f)) stop = i, stop_keyword = "const";
     }
-    for (uint32_t id : f.evaluations) {
-      Evaluation& sub = *pool_[id];
-      if (sub.valid && !handle(sub, e)) failed = true;
+    if (f.union_state != kUnionSettled) {
+      failed = hand_to_union(v, f, e);
+    } else {
+      for (uint32_t id : f.evaluations) {
+        Evaluation& sub = *pool_[id];
+        if (sub.valid && !handle(sub, e)) failed = true;
+      }
     }
     for (uint32_t id : f.pattern_evaluations) {
       Evaluation& sub = *pool_[id];
@@ -382,6 +413,73 @@ bool Evaluator::forward(Evaluation& v, const Event& e) {
   if (stop == SIZE_MAX) return true;
   stop_at(v, stop, stop_keyword);
   return false;
+}
+
+// The evaluations of a frame whose union is not settled get the event once
+// settle_union has made what it needs; whether one of them failed on it.
+bool Evaluator::hand_to_union(Evaluation& v, Frame& f, const Event& e) {
+  bool failed = settle_union(v, f, e);
+  for (uint32_t id : f.evaluations) {
+    if (id == kBranchNotMade) continue;
+    Evaluation& sub = *pool_[id];
+    if (sub.valid && !handle(sub, e)) failed = true;
+  }
+  return failed;
+}
+
+// Settles the tagged union of frame `f` as far as event `e` allows. The
+// branches wait for the object's first member. When it is the tag with a
+// scalar value, only the branch that value picks is made; the others are
+// counted failed on this event, where each would fail on the tag's value
+// (tagged_unions.cpp says why nothing they judge could fail sooner).
+// Anything else makes every branch and hands it the events it missed.
+// Whether branches were counted failed.
+bool Evaluator::settle_union(Evaluation& v, Frame& f, const Event& e) {
+  const program::TaggedUnion& u = program_.node(f.node).tagged_union;
+  if (f.union_state == kUnionWaiting) {
+    if (e.kind == Event::kStartObject) return false;  // the frame's own
+    if (e.kind == Event::kKey && e.n == u.tag.size() && std::memcmp(e.s, u.tag.data(), e.n) == 0) {
+      f.union_state = kUnionTagFirst;
+      return false;
+    }
+    f.union_state = kUnionSettled;
+    for (uint32_t slot = u.branches.begin; slot < u.branches.begin + u.branches.count; ++slot)
+      make_branch(v, f, slot, false);
+    return false;
+  }
+  f.union_state = kUnionSettled;
+  const bool scalar_tag = is_scalar(e.kind);
+  uint32_t picked = kNoSlot;  // none: every branch fails on the value
+  if (scalar_tag) {
+    tag_form_.reset();
+    feed_form(tag_form_, e);
+    std::unordered_map<std::string, uint32_t>::const_iterator found = u.branch_of.find(tag_form_.form());
+    if (found != u.branch_of.end()) picked = found->second;
+  }
+  bool counted_failed = false;
+  for (uint32_t slot = u.branches.begin; slot < u.branches.begin + u.branches.count; ++slot) {
+    if (!scalar_tag || picked == slot) {
+      make_branch(v, f, slot, true);
+    } else {
+      f.evaluations[slot] = kFailedBranch;
+      counted_failed = true;
+    }
+  }
+  return counted_failed;
+}
+
+// The evaluation of a branch of `f`'s union, handed the start of the object
+// and, when read, the tag's name.
+void Evaluator::make_branch(Evaluation& v, Frame& f, uint32_t slot, bool tag_read) {
+  const Node& n = program_.node(f.node);
+  const uint32_t id = create(n.slots[slot].node, v.level + 1);
+  f.evaluations[slot] = id;
+  Evaluation& branch = *pool_[id];
+  handle(branch, kStartObjectEvent);
+  if (tag_read) {
+    const std::string& tag = n.tagged_union.tag;
+    handle(branch, Event{Event::kKey, false, 0, 0, 0, tag.data(), static_cast<uint32_t>(tag.size())});
+  }
 }
 
 // Reports `keyword` of frame `at` now, as the end of its value would: the
@@ -475,6 +573,7 @@ bool Evaluator::choose_value(Frame& f) {
 
 bool Evaluator::check_value(Evaluation& v, Frame& f, const Event& e) {
   const Node& n = program_.node(f.node);
+  bool object = false;
   switch (e.kind) {
     case Event::kNull:
       if (!(n.types & program::kNullType)) return f.invalid_keyword = type_failure(n), false;
@@ -499,6 +598,7 @@ bool Evaluator::check_value(Evaluation& v, Frame& f, const Event& e) {
     case Event::kStartObject:
       if (!(n.types & program::kObjectType)) return f.invalid_keyword = type_failure(n), false;
       if (n.has_const && n.const_kind != 'o') return f.invalid_keyword = "const", false;
+      object = true;
       if (n.has_dependencies || n.has_required) {
         f.present.assign(n.properties.size(), 0);
         f.has_present = true;
@@ -521,7 +621,7 @@ bool Evaluator::check_value(Evaluation& v, Frame& f, const Event& e) {
     default:
       return true;
   }
-  return start_parallel(v, f);
+  return start_parallel(v, f, object);
 }
 
 bool Evaluator::check_integer(Frame& f, int64_t i) {
@@ -785,14 +885,22 @@ bool Evaluator::check_end(Frame& f, Frame* below) {
 }
 
 // At the start of a value: its canonical form when "enum", "uniqueItems" or
-// "const" compares it, and an evaluation for every slot.
-bool Evaluator::start_parallel(Evaluation& v, Frame& f) {
+// "const" compares it, and an evaluation for every slot; the branches of a
+// tagged union wait for an object's first member (settle_union).
+bool Evaluator::start_parallel(Evaluation& v, Frame& f, bool object) {
   const Node& n = program_.node(f.node);
   if (n.has_enum || f.array_uniqueness) f.form = acquire_form(static_cast<size_t>(-1));
-  for (size_t i = 0; i < n.slots.size(); ++i) {
+  const program::Range& branches = n.tagged_union.branches;
+  const bool wait = object && branches.count;
+  for (uint32_t i = 0; i < n.slots.size(); ++i) {
+    if (wait && i >= branches.begin && i < branches.begin + branches.count) {
+      f.evaluations.push_back(kBranchNotMade);
+      continue;
+    }
     const uint32_t id = create(n.slots[i].node, v.level + 1);
     f.evaluations.push_back(id);
   }
+  if (wait) f.union_state = kUnionWaiting;
   if (n.has_const && f.form < 0) f.form = acquire_form(n.const_form.size());
   return true;
 }
