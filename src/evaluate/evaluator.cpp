@@ -5,6 +5,7 @@
 
 #include "../program/references.h"
 #include "code_points.h"
+#include "form_set.h"
 #include "number_checks.h"
 
 namespace tarnwick {
@@ -65,7 +66,7 @@ struct Evaluator::Frame {
   uint8_t value_pattern_kind = kPatternsOnly, object_pattern_kind = kPatternsOnly;
   std::vector<char> present;  // by property index
   bool has_present = false;
-  std::unordered_set<std::string> seen;
+  FormSet seen;
   const char* invalid_keyword = nullptr;
   bool listening = false;  // counted in its evaluation's listeners
 };
@@ -82,7 +83,7 @@ struct Evaluator::Evaluation {
 };
 
 Evaluator::Evaluator(const program::Program& program)
-    : program_(program), top_(new Evaluation), scratch_(new Frame), name_count_(0) {
+    : program_(program), top_(new Evaluation), scratch_(new Frame), name_check_(new Frame), name_count_(0) {
   pool_.emplace_back(new Evaluation);  // kFailedBranch
   pool_.back()->valid = false;
   pool_.emplace_back(new Evaluation);  // kBranchNotMade
@@ -92,11 +93,15 @@ Evaluator::Evaluator(const program::Program& program)
 Evaluator::~Evaluator() {
   while (top_->depth) pop_frame(*top_);
   release(*scratch_);
+  release(*name_check_);
 }
 
+// A budget thrown in the middle of an event may leave the scratch frames
+// holding evaluations.
 void Evaluator::reset() {
   while (top_->depth) pop_frame(*top_);
   release(*scratch_);
+  release(*name_check_);
   top_->root = program_.root;
   top_->level = 0;
   top_->valid = true;
@@ -320,7 +325,7 @@ bool Evaluator::top_scalar(const Event& e) {
       note_listener(v);
       return v.valid = false;
     }
-    if (s.array_uniqueness && !v.frames[p].seen.insert(std::move(forms_[s.form].form())).second) {
+    if (s.array_uniqueness && !v.frames[p].seen.insert(forms_[s.form].form())) {
       v.frames[p].invalid_keyword = "uniqueItems";
       release(s);
       return v.valid = false;
@@ -525,13 +530,13 @@ bool Evaluator::begin_value(Evaluation& v) {
 bool Evaluator::end_value(Evaluation& v) {
   Frame& f = v.frames[v.depth - 1];
   if (!check_end(f, v.depth > 1 ? &v.frames[v.depth - 2] : nullptr)) return false;
-  std::string element;
-  if (f.array_uniqueness) element.swap(forms_[f.form].form());
+  // An element of an array under "uniqueItems" (its frame has a parent).
+  const bool repeated = f.array_uniqueness && !v.frames[v.depth - 2].seen.insert(forms_[f.form].form());
   pop_frame(v);
   const bool top = &v == top_.get();
   if (v.depth) {
     Frame& parent = v.frames[v.depth - 1];
-    if (parent.value_uniqueness && !parent.seen.insert(std::move(element)).second) {
+    if (repeated) {
       parent.invalid_keyword = "uniqueItems";
       return false;
     }
@@ -776,8 +781,10 @@ bool Evaluator::check_key(Evaluation& v, Frame& f, const char* s, uint32_t lengt
 
 // A member name under "propertyNames": judged as a string on a frame of its
 // own, as an evaluation judges a string at its root.
+// No name is judged while another is (the names schema sees only a string),
+// so one frame serves them all.
 bool Evaluator::name_accepted(Evaluation& v, NodeId names, const char* s, uint32_t length) {
-  Frame check;
+  Frame& check = *name_check_;
   reset_frame(check, names);
   const Event e = {Event::kString, false, 0, 0, 0, s, length};
   bool ok = check_value(v, check, e);

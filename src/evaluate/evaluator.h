@@ -133,6 +133,7 @@ class Evaluator {
   std::vector<CanonicalForm> forms_;
   std::vector<int32_t> free_forms_;
   std::unique_ptr<Frame> scratch_;
+  std::unique_ptr<Frame> name_check_;  // of a member name under "propertyNames"
   CanonicalForm tag_form_;  // of a tagged union's tag value
   std::vector<std::string> names_;  // the open members' names of the top evaluation
   size_t name_count_;
