@@ -898,16 +898,15 @@ bool Evaluator::start_parallel(Evaluation& v, Frame& f, bool object) {
   const Node& n = program_.node(f.node);
   if (n.has_enum || f.array_uniqueness) f.form = acquire_form(static_cast<size_t>(-1));
   const program::Range& branches = n.tagged_union.branches;
-  const bool wait = object && branches.count;
-  for (uint32_t i = 0; i < n.slots.size(); ++i) {
-    if (wait && i >= branches.begin && i < branches.begin + branches.count) {
-      f.evaluations.push_back(kBranchNotMade);
-      continue;
-    }
-    const uint32_t id = create(n.slots[i].node, v.level + 1);
-    f.evaluations.push_back(id);
+  if (object && branches.count) {
+    f.union_state = kUnionWaiting;
+    f.evaluations.assign(n.slots.size(), kBranchNotMade);
+    for (uint32_t i = 0; i < n.slots.size(); ++i)
+      if (i < branches.begin || i >= branches.begin + branches.count)
+        f.evaluations[i] = create(n.slots[i].node, v.level + 1);
+  } else {
+    for (const program::Slot& slot : n.slots) f.evaluations.push_back(create(slot.node, v.level + 1));
   }
-  if (wait) f.union_state = kUnionWaiting;
   if (n.has_const && f.form < 0) f.form = acquire_form(n.const_form.size());
   return true;
 }
