@@ -46,14 +46,26 @@ inline verdict::ParseStop parse_stop(bool too_deep, bool number_too_big) {
   return too_deep ? verdict::kTooDeep : (number_too_big ? verdict::kNumberTooBig : verdict::kSyntaxError);
 }
 
+// A Reader kept beside a thread's evaluator from one document to the next:
+// its stack is allocated once. A Reader clears its stack when a parse ends,
+// also by an exception.
+struct DocumentReader {
+  explicit DocumentReader(const json::Limits& limits = json::Limits()) : reader(&allocator) {
+    allocator.limits = limits;
+  }
+  DocumentReader(const DocumentReader&) = delete;
+  DocumentReader& operator=(const DocumentReader&) = delete;
+  json::BoundedAllocator allocator;
+  json::Reader reader;
+};
+
 // Streams `document` through `evaluator` (reset first) and classifies.
 template <class Stream>
-verdict::Outcome evaluate_document(Evaluator& evaluator, Stream& document, const char* success_text,
-                                   const json::Limits& limits = json::Limits()) {
+verdict::Outcome evaluate_document(Evaluator& evaluator, DocumentReader& document_reader, Stream& document,
+                                   const char* success_text) {
   evaluator.reset();
-  json::BoundedAllocator allocator;
-  allocator.limits = limits;
-  json::Reader reader(&allocator);
+  const json::Limits& limits = document_reader.allocator.limits;
+  json::Reader& reader = document_reader.reader;
   json::ReaderGuard<Evaluator> guard(evaluator, limits);
   reader.Parse<json::kParseFlags>(document, guard);
   if (reader.HasParseError() && reader.GetParseErrorCode() != rapidjson::kParseErrorTermination)
@@ -64,6 +76,13 @@ verdict::Outcome evaluate_document(Evaluator& evaluator, Stream& document, const
   if (evaluator.valid()) return verdict::document_valid(success_text);
   const Violation v = evaluator.violation();
   return verdict::document_invalid(v.schema_pointer, v.keyword, v.document_pointer);
+}
+
+template <class Stream>
+verdict::Outcome evaluate_document(Evaluator& evaluator, Stream& document, const char* success_text,
+                                   const json::Limits& limits = json::Limits()) {
+  DocumentReader reader(limits);
+  return evaluate_document(evaluator, reader, document, success_text);
 }
 
 template <class SchemaStream, class DocumentStream>

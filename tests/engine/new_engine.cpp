@@ -4,9 +4,9 @@
 
 #include "evaluate/validate.h"
 
-// Each document is evaluated twice by one evaluator, as a worker thread
-// reuses its evaluator from one document to the next: the second outcome must
-// be the first.
+// Each document is evaluated twice by one evaluator and one Reader, as a
+// worker thread reuses them from one document to the next: the second
+// outcome must be the first.
 std::string new_engine_outcome(const std::string& schema, const std::string& document) {
   try {
     rapidjson::StringStream schema_stream(schema.c_str());
@@ -20,12 +20,13 @@ std::string new_engine_outcome(const std::string& schema, const std::string& doc
     }
     std::unique_ptr<tarnwick::program::Program> program = tarnwick::program::compile_program(parsed.document);
     tarnwick::evaluate::Evaluator evaluator(*program);
+    tarnwick::evaluate::DocumentReader reader;
     std::string outcomes[2];
     for (std::string& text : outcomes) {
       rapidjson::StringStream document_stream(document.c_str());
       try {
         tarnwick::verdict::Outcome o = tarnwick::evaluate::evaluate_document(
-            evaluator, document_stream, "JSON string is valid with respect to Schema");
+            evaluator, reader, document_stream, "JSON string is valid with respect to Schema");
         text = std::to_string(o.code) + " " + o.message;
       } catch (const tarnwick::library_fault& fault) {
         text = std::string("library_fault: ") + fault.what();
