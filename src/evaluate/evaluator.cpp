@@ -28,8 +28,10 @@ enum PatternKind : uint8_t {
 
 bool is_scalar(Event::Kind k) { return k <= Event::kString; }
 
-// Two evaluations that are never made nor handed events: slots of a tagged
-// union whose branch is not made (yet).
+// The slots of a tagged union's branches that are not made (Evaluator::
+// settle_union) hold one of two evaluations create() never gives out: one
+// never valid, so it ignores every event, and one that stands for a branch
+// still to be made and is handed no event.
 const uint32_t kFailedBranch = 0;
 const uint32_t kBranchNotMade = 1;
 
