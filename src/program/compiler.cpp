@@ -63,6 +63,7 @@ std::unique_ptr<Program> compile_program(const Value& document, const std::strin
   }
   compiler.index_names();
   cut_reference_loops(*program);
+  note_tagged_unions(*program);
   return program;
 }
 

@@ -92,6 +92,8 @@ class Compiler {
 void cut_reference_loops(Program& program, std::vector<std::pair<NodeId, uint32_t> >* cut = nullptr);
 
 // Records in `node` where a failed slot decides its verdict at once.
+// Fills Node::tagged_union wherever a union qualifies; after the loop cutter.
+void note_tagged_unions(Program& program);
 void note_early_stop(const Program& program, Node& node, const rapidjson::Value& schema);
 
 }  // namespace program
