@@ -5,6 +5,7 @@
 
 #include "../program/references.h"
 #include "code_points.h"
+#include "form_set.h"
 #include "number_checks.h"
 
 namespace tarnwick {
@@ -27,6 +28,24 @@ enum PatternKind : uint8_t {
 
 bool is_scalar(Event::Kind k) { return k <= Event::kString; }
 
+// The slots of a tagged union's branches that are not made (Evaluator::
+// settle_union) hold one of two evaluations create() never gives out: one
+// never valid, so it ignores every event, and one that stands for a branch
+// still to be made and is handed no event.
+const uint32_t kFailedBranch = 0;
+const uint32_t kBranchNotMade = 1;
+
+bool is_placeholder(uint32_t id) { return id <= kBranchNotMade; }
+
+// Where a frame stands with its tagged union (Node::tagged_union).
+enum UnionState : uint8_t {
+  kUnionSettled,    // the branches are made, or there is no union
+  kUnionWaiting,    // the object has begun; its branches wait for the first member
+  kUnionTagFirst    // the first member's name is the tag; its value picks the branch
+};
+
+const Event kStartObjectEvent = {Event::kStartObject, false, 0, 0, 0, nullptr, 0};
+
 const char* type_failure(const Node& n) { return n.rejects_all ? "false" : "type"; }
 
 }  // namespace
@@ -35,6 +54,7 @@ const char* type_failure(const Node& n) { return n.rejects_all ? "false" : "type
 // cache line.
 struct Evaluator::Frame {
   int32_t form = -1;
+  uint8_t union_state = kUnionSettled;
   std::vector<uint32_t> evaluations;  // one per slot of the node
   std::vector<uint32_t> pattern_evaluations;
   NodeId node = kEmptyNode;
@@ -48,7 +68,7 @@ struct Evaluator::Frame {
   uint8_t value_pattern_kind = kPatternsOnly, object_pattern_kind = kPatternsOnly;
   std::vector<char> present;  // by property index
   bool has_present = false;
-  std::unordered_set<std::string> seen;
+  FormSet seen;
   const char* invalid_keyword = nullptr;
   bool listening = false;  // counted in its evaluation's listeners
 };
@@ -65,18 +85,25 @@ struct Evaluator::Evaluation {
 };
 
 Evaluator::Evaluator(const program::Program& program)
-    : program_(program), top_(new Evaluation), scratch_(new Frame), name_count_(0) {
+    : program_(program), top_(new Evaluation), scratch_(new Frame), name_check_(new Frame), name_count_(0) {
+  pool_.emplace_back(new Evaluation);  // kFailedBranch
+  pool_.back()->valid = false;
+  pool_.emplace_back(new Evaluation);  // kBranchNotMade
   reset();
 }
 
 Evaluator::~Evaluator() {
   while (top_->depth) pop_frame(*top_);
   release(*scratch_);
+  release(*name_check_);
 }
 
+// A budget thrown in the middle of an event may leave the scratch frames
+// holding evaluations.
 void Evaluator::reset() {
   while (top_->depth) pop_frame(*top_);
   release(*scratch_);
+  release(*name_check_);
   top_->root = program_.root;
   top_->level = 0;
   top_->valid = true;
@@ -163,13 +190,15 @@ void Evaluator::reset_frame(Frame& f, NodeId node) {
   f.value_pattern_kind = kPatternsOnly;
   f.object_pattern_kind = kPatternsOnly;
   f.form = -1;
+  f.union_state = kUnionSettled;
   f.has_present = false;
   f.invalid_keyword = nullptr;
   f.listening = false;
 }
 
 void Evaluator::release(Frame& f) {
-  for (uint32_t id : f.evaluations) destroy(id);
+  for (uint32_t id : f.evaluations)
+    if (!is_placeholder(id)) destroy(id);
   f.evaluations.clear();
   for (uint32_t id : f.pattern_evaluations) destroy(id);
   f.pattern_evaluations.clear();
@@ -215,8 +244,9 @@ int32_t Evaluator::acquire_form(size_t limit) {
   return id;
 }
 
-void Evaluator::feed(int32_t id, const Event& e) {
-  CanonicalForm& form = forms_[id];
+void Evaluator::feed(int32_t id, const Event& e) { feed_form(forms_[id], e); }
+
+void Evaluator::feed_form(CanonicalForm& form, const Event& e) {
   switch (e.kind) {
     case Event::kNull: form.Null(); break;
     case Event::kBool: form.Bool(e.b); break;
@@ -301,7 +331,7 @@ bool Evaluator::top_scalar(const Event& e) {
       note_listener(v);
       return v.valid = false;
     }
-    if (s.array_uniqueness && !v.frames[p].seen.insert(std::move(forms_[s.form].form())).second) {
+    if (s.array_uniqueness && !v.frames[p].seen.insert(forms_[s.form].form())) {
       v.frames[p].invalid_keyword = "uniqueItems";
       release(s);
       return v.valid = false;
@@ -358,7 +388,10 @@ bool Evaluator::forward(Evaluation& v, const Event& e) {
     for (size_t i = 0; i < v.depth; ++i) {
       Frame& f = v.frames[i];
       if (f.form >= 0) feed(f.form, e);
-      for (uint32_t id : f.evaluations) handle(*pool_[id], e);
+      if (f.union_state != kUnionSettled)
+        hand_to_union(v, f, e);
+      else
+        for (uint32_t id : f.evaluations) handle(*pool_[id], e);
       for (uint32_t id : f.pattern_evaluations) handle(*pool_[id], e);
     }
     return true;
@@ -372,9 +405,13 @@ bool Evaluator::forward(Evaluation& v, const Event& e) {
       feed(f.form, e);
       if (const_outgrown(f)) stop = i, stop_keyword = "const";
     }
-    for (uint32_t id : f.evaluations) {
-      Evaluation& sub = *pool_[id];
-      if (sub.valid && !handle(sub, e)) failed = true;
+    if (f.union_state != kUnionSettled) {
+      failed = hand_to_union(v, f, e);
+    } else {
+      for (uint32_t id : f.evaluations) {
+        Evaluation& sub = *pool_[id];
+        if (sub.valid && !handle(sub, e)) failed = true;
+      }
     }
     for (uint32_t id : f.pattern_evaluations) {
       Evaluation& sub = *pool_[id];
@@ -387,6 +424,73 @@ bool Evaluator::forward(Evaluation& v, const Event& e) {
   if (stop == SIZE_MAX) return true;
   stop_at(v, stop, stop_keyword);
   return false;
+}
+
+// The evaluations of a frame whose union is not settled get the event once
+// settle_union has made what it needs; whether one of them failed on it.
+bool Evaluator::hand_to_union(Evaluation& v, Frame& f, const Event& e) {
+  bool failed = settle_union(v, f, e);
+  for (uint32_t id : f.evaluations) {
+    if (id == kBranchNotMade) continue;
+    Evaluation& sub = *pool_[id];
+    if (sub.valid && !handle(sub, e)) failed = true;
+  }
+  return failed;
+}
+
+// Settles the tagged union of frame `f` as far as event `e` allows. The
+// branches wait for the object's first member. When it is the tag with a
+// scalar value, only the branch that value picks is made; the others are
+// counted failed on this event, where each would fail on the tag's value
+// (tagged_unions.cpp says why nothing they judge could fail sooner).
+// Anything else makes every branch and hands it the events it missed.
+// Whether branches were counted failed.
+bool Evaluator::settle_union(Evaluation& v, Frame& f, const Event& e) {
+  const program::TaggedUnion& u = program_.node(f.node).tagged_union;
+  if (f.union_state == kUnionWaiting) {
+    if (e.kind == Event::kStartObject) return false;  // the frame's own
+    if (e.kind == Event::kKey && e.n == u.tag.size() && std::memcmp(e.s, u.tag.data(), e.n) == 0) {
+      f.union_state = kUnionTagFirst;
+      return false;
+    }
+    f.union_state = kUnionSettled;
+    for (uint32_t slot = u.branches.begin; slot < u.branches.begin + u.branches.count; ++slot)
+      make_branch(v, f, slot, false);
+    return false;
+  }
+  f.union_state = kUnionSettled;
+  const bool scalar_tag = is_scalar(e.kind);
+  uint32_t picked = kNoSlot;  // none: every branch fails on the value
+  if (scalar_tag) {
+    tag_form_.reset();
+    feed_form(tag_form_, e);
+    std::unordered_map<std::string, uint32_t>::const_iterator found = u.branch_of.find(tag_form_.form());
+    if (found != u.branch_of.end()) picked = found->second;
+  }
+  bool counted_failed = false;
+  for (uint32_t slot = u.branches.begin; slot < u.branches.begin + u.branches.count; ++slot) {
+    if (!scalar_tag || picked == slot) {
+      make_branch(v, f, slot, true);
+    } else {
+      f.evaluations[slot] = kFailedBranch;
+      counted_failed = true;
+    }
+  }
+  return counted_failed;
+}
+
+// The evaluation of a branch of `f`'s union, handed the start of the object
+// and, when read, the tag's name.
+void Evaluator::make_branch(Evaluation& v, Frame& f, uint32_t slot, bool tag_read) {
+  const Node& n = program_.node(f.node);
+  const uint32_t id = create(n.slots[slot].node, v.level + 1);
+  f.evaluations[slot] = id;
+  Evaluation& branch = *pool_[id];
+  handle(branch, kStartObjectEvent);
+  if (tag_read) {
+    const std::string& tag = n.tagged_union.tag;
+    handle(branch, Event{Event::kKey, false, 0, 0, 0, tag.data(), static_cast<uint32_t>(tag.size())});
+  }
 }
 
 // Reports `keyword` of frame `at` now, as the end of its value would: the
@@ -432,13 +536,13 @@ bool Evaluator::begin_value(Evaluation& v) {
 bool Evaluator::end_value(Evaluation& v) {
   Frame& f = v.frames[v.depth - 1];
   if (!check_end(f, v.depth > 1 ? &v.frames[v.depth - 2] : nullptr)) return false;
-  std::string element;
-  if (f.array_uniqueness) element.swap(forms_[f.form].form());
+  // An element of an array under "uniqueItems" (its frame has a parent).
+  const bool repeated = f.array_uniqueness && !v.frames[v.depth - 2].seen.insert(forms_[f.form].form());
   pop_frame(v);
   const bool top = &v == top_.get();
   if (v.depth) {
     Frame& parent = v.frames[v.depth - 1];
-    if (parent.value_uniqueness && !parent.seen.insert(std::move(element)).second) {
+    if (repeated) {
       parent.invalid_keyword = "uniqueItems";
       return false;
     }
@@ -480,6 +584,7 @@ bool Evaluator::choose_value(Frame& f) {
 
 bool Evaluator::check_value(Evaluation& v, Frame& f, const Event& e) {
   const Node& n = program_.node(f.node);
+  bool object = false;
   switch (e.kind) {
     case Event::kNull:
       if (!(n.types & program::kNullType)) return f.invalid_keyword = type_failure(n), false;
@@ -504,6 +609,7 @@ bool Evaluator::check_value(Evaluation& v, Frame& f, const Event& e) {
     case Event::kStartObject:
       if (!(n.types & program::kObjectType)) return f.invalid_keyword = type_failure(n), false;
       if (n.has_const && n.const_kind != 'o') return f.invalid_keyword = "const", false;
+      object = true;
       if (n.has_dependencies || n.has_required) {
         f.present.assign(n.properties.size(), 0);
         f.has_present = true;
@@ -526,7 +632,7 @@ bool Evaluator::check_value(Evaluation& v, Frame& f, const Event& e) {
     default:
       return true;
   }
-  return start_parallel(v, f);
+  return start_parallel(v, f, object);
 }
 
 bool Evaluator::check_integer(Frame& f, int64_t i) {
@@ -681,8 +787,10 @@ bool Evaluator::check_key(Evaluation& v, Frame& f, const char* s, uint32_t lengt
 
 // A member name under "propertyNames": judged as a string on a frame of its
 // own, as an evaluation judges a string at its root.
+// No name is judged while another is (the names schema sees only a string),
+// so one frame serves them all.
 bool Evaluator::name_accepted(Evaluation& v, NodeId names, const char* s, uint32_t length) {
-  Frame check;
+  Frame& check = *name_check_;
   reset_frame(check, names);
   const Event e = {Event::kString, false, 0, 0, 0, s, length};
   bool ok = check_value(v, check, e);
@@ -790,13 +898,20 @@ bool Evaluator::check_end(Frame& f, Frame* below) {
 }
 
 // At the start of a value: its canonical form when "enum", "uniqueItems" or
-// "const" compares it, and an evaluation for every slot.
-bool Evaluator::start_parallel(Evaluation& v, Frame& f) {
+// "const" compares it, and an evaluation for every slot; the branches of a
+// tagged union wait for an object's first member (settle_union).
+bool Evaluator::start_parallel(Evaluation& v, Frame& f, bool object) {
   const Node& n = program_.node(f.node);
   if (n.has_enum || f.array_uniqueness) f.form = acquire_form(static_cast<size_t>(-1));
-  for (size_t i = 0; i < n.slots.size(); ++i) {
-    const uint32_t id = create(n.slots[i].node, v.level + 1);
-    f.evaluations.push_back(id);
+  const program::Range& branches = n.tagged_union.branches;
+  if (object && branches.count) {
+    f.union_state = kUnionWaiting;
+    f.evaluations.assign(n.slots.size(), kBranchNotMade);
+    for (uint32_t i = 0; i < n.slots.size(); ++i)
+      if (i < branches.begin || i >= branches.begin + branches.count)
+        f.evaluations[i] = create(n.slots[i].node, v.level + 1);
+  } else {
+    for (const program::Slot& slot : n.slots) f.evaluations.push_back(create(slot.node, v.level + 1));
   }
   if (n.has_const && f.form < 0) f.form = acquire_form(n.const_form.size());
   return true;

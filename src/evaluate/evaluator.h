@@ -105,7 +105,10 @@ class Evaluator {
   bool check_end_object(Frame& f, uint32_t members);
   bool check_end_array(Frame& f, uint32_t elements);
   bool check_end(Frame& f, Frame* below);
-  bool start_parallel(Evaluation& v, Frame& f);
+  bool start_parallel(Evaluation& v, Frame& f, bool object);
+  bool hand_to_union(Evaluation& v, Frame& f, const Event& e);
+  bool settle_union(Evaluation& v, Frame& f, const Event& e);
+  void make_branch(Evaluation& v, Frame& f, uint32_t slot, bool tag_read);
   bool name_accepted(Evaluation& v, NodeId names, const char* s, uint32_t n);
 
   Frame& push_frame(Evaluation& v, NodeId node);
@@ -119,6 +122,7 @@ class Evaluator {
   void count_value(Evaluation& v);
   int32_t acquire_form(size_t limit);
   void feed(int32_t form, const Event& e);
+  static void feed_form(CanonicalForm& form, const Event& e);
   bool const_outgrown(const Frame& f) const;
   const char* decided(const Frame& f) const;
 
@@ -129,6 +133,8 @@ class Evaluator {
   std::vector<CanonicalForm> forms_;
   std::vector<int32_t> free_forms_;
   std::unique_ptr<Frame> scratch_;
+  std::unique_ptr<Frame> name_check_;  // of a member name under "propertyNames"
+  CanonicalForm tag_form_;  // of a tagged union's tag value
   std::vector<std::string> names_;  // the open members' names of the top evaluation
   size_t name_count_;
   Spent spent_;

@@ -21,11 +21,12 @@ namespace tarnwick {
 
 class CanonicalForm {
  public:
-  CanonicalForm() : limit_(static_cast<size_t>(-1)), over_(false) {}
+  CanonicalForm() : depth_(0), limit_(static_cast<size_t>(-1)), over_(false) {}
 
+  // The memory of the last form is kept for the next.
   void reset(size_t limit = static_cast<size_t>(-1)) {
     form_.clear();
-    frames_.clear();
+    depth_ = 0;
     limit_ = limit;
     over_ = false;
   }
@@ -51,23 +52,21 @@ class CanonicalForm {
   void String(const char* s, size_t n) { bytes('s', s, n); }
   void Key(const char* s, size_t n) {
     if (over_) return;
-    if (!frames_.empty()) frames_.back().members.push_back(form_.size());
+    if (depth_) frames_[depth_ - 1].members.push_back(form_.size());
     bytes('s', s, n);
   }
   void StartObject() { open('O'); }
   void EndObject() {
     if (over_) return;
-    Frame frame;
-    std::swap(frame, frames_.back());
-    frames_.pop_back();
-    if (frame.members.size() > 1) sort_members(frame.members);
+    const std::vector<size_t>& members = frames_[--depth_].members;
+    if (members.size() > 1) sort_members(members);
     form_ += '}';
     check();
   }
   void StartArray() { open('A'); }
   void EndArray() {
     if (over_) return;
-    frames_.pop_back();
+    --depth_;
     form_ += ']';
     check();
   }
@@ -79,28 +78,37 @@ class CanonicalForm {
 
   void open(char tag) {
     if (over_) return;
-    frames_.push_back(Frame());
+    if (depth_ == frames_.size()) frames_.emplace_back();
+    frames_[depth_++].members.clear();
     form_ += tag;
     check();
   }
+  // Sorted as strings of bytes (std::string's order), in buffers kept from
+  // one object to the next.
   void sort_members(const std::vector<size_t>& at) {
-    std::vector<std::string> members;
-    members.reserve(at.size());
+    spans_.clear();
     for (size_t i = 0; i < at.size(); ++i) {
       const size_t end = i + 1 < at.size() ? at[i + 1] : form_.size();
-      members.push_back(form_.substr(at[i], end - at[i]));
+      spans_.push_back(Span{at[i], end - at[i]});
     }
-    std::sort(members.begin(), members.end());
-    form_.resize(at[0]);
-    for (size_t i = 0; i < members.size(); ++i) form_ += members[i];
+    const char* bytes = form_.data();
+    std::sort(spans_.begin(), spans_.end(), [bytes](const Span& a, const Span& b) {
+      const int c = std::memcmp(bytes + a.begin, bytes + b.begin, std::min(a.length, b.length));
+      return c != 0 ? c < 0 : a.length < b.length;
+    });
+    sorted_.clear();
+    for (const Span& s : spans_) sorted_.append(form_, s.begin, s.length);
+    form_.replace(at[0], sorted_.size(), sorted_);
   }
   void check() {
     if (form_.size() > limit_) give_up();
   }
+  // The form stays within its limit and one piece more, so its memory is
+  // kept.
   void give_up() {
     over_ = true;
-    std::string().swap(form_);
-    std::vector<Frame>().swap(frames_);
+    form_.clear();
+    depth_ = 0;
   }
   void tag(char t) {
     if (over_) return;
@@ -128,8 +136,15 @@ class CanonicalForm {
     for (int i = 7; i >= 0; --i) form_ += static_cast<char>((x >> (8 * i)) & 0xff);
   }
 
+  struct Span {
+    size_t begin, length;
+  };
+
   std::string form_;
-  std::vector<Frame> frames_;
+  std::vector<Frame> frames_;  // the first depth_ are open
+  size_t depth_;
+  std::vector<Span> spans_;
+  std::string sorted_;
   size_t limit_;
   bool over_;
 };

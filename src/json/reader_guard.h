@@ -54,6 +54,7 @@ class ReaderGuard {
   bool Uint64(uint64_t u) { return count() && handler_.Uint64(u); }
   bool Double(double d) { return count() && handler_.Double(d); }
   bool RawNumber(const Ch* s, rapidjson::SizeType n, bool) {
+    fits(n);
     const NumberValue v = read_number(s, n);
     switch (v.kind) {
       case NumberValue::kUint: return Uint(static_cast<unsigned>(v.magnitude));
@@ -64,8 +65,15 @@ class ReaderGuard {
       default: number_too_big_ = true; return false;
     }
   }
-  bool String(const Ch* s, rapidjson::SizeType n, bool copy) { return count() && handler_.String(s, n, copy); }
-  bool Key(const Ch* s, rapidjson::SizeType n, bool copy) { tick(); return handler_.Key(s, n, copy); }
+  bool String(const Ch* s, rapidjson::SizeType n, bool copy) {
+    fits(n);
+    return count() && handler_.String(s, n, copy);
+  }
+  bool Key(const Ch* s, rapidjson::SizeType n, bool copy) {
+    fits(n);
+    tick();
+    return handler_.Key(s, n, copy);
+  }
   bool StartObject() { return count() && open() && handler_.StartObject(); }
   bool EndObject(rapidjson::SizeType n) { --depth_; return handler_.EndObject(n); }
   bool StartArray() { return count() && open() && handler_.StartArray(); }
@@ -79,6 +87,10 @@ class ReaderGuard {
     if (++depth_ > kMaxNesting) exceeded_ = true;
     counts_[depth_] = 0;
     return !exceeded_;
+  }
+  // A string, member name or number of `n` bytes.
+  void fits(rapidjson::SizeType n) const {
+    if (n > limits_.max_value_bytes) throw validation_too_large(limits_);
   }
   // One more value in the array or object open at this level.
   bool count() {

@@ -4,8 +4,11 @@
 // elements reached "maxItems" as one of a single element. Inputs that come
 // this far are refused with validation_too_large, an ordinary error in R.
 //
-// The specialization below must be seen before the reader is first used:
-// json/reader_guard.h, through which every reader is driven, includes it.
+// The reader keeps the string, member name or number being read on a stack
+// that grows by half its size; its allocator refuses to let it grow past
+// what one value within the limit can need, and never to 2^32 bytes or more,
+// where the length the reader reports would wrap. The reader guard
+// (reader_guard.h) refuses each value longer than the limit when it arrives.
 #ifndef TARNWICK_READER_LIMITS_H
 #define TARNWICK_READER_LIMITS_H
 
@@ -33,40 +36,29 @@ class validation_too_large : public std::runtime_error {
                            std::to_string(limits.max_value_bytes) + " bytes; validation was stopped") {}
 };
 
-// The allocator of the reader's stack, which holds the string, member name
-// or number being read. It is the library's CrtAllocator under a type of the
-// package's own, so that the stack's growth below can be mended for the
-// package's reader alone, and it carries the limits.
+// The allocator of the reader's stack. The stack grows to
+// max(capacity * 1.5, needed), so while it holds a value of at most
+// max_value_bytes (and its terminating NUL) it never asks for more than
+// 1.5 * (max_value_bytes + 1) + 2 bytes.
 struct ReaderAllocator : rapidjson::CrtAllocator {
   InputLimits limits;
+
+  void* Realloc(void* p, size_t old_size, size_t new_size) {
+    if (new_size > largest_stack()) throw validation_too_large(limits);
+    return rapidjson::CrtAllocator::Realloc(p, old_size, new_size);
+  }
+
+ private:
+  size_t largest_stack() const {
+    const uint64_t value = static_cast<uint64_t>(limits.max_value_bytes) + 1;
+    const uint64_t most = value + value / 2 + 2;
+    const uint64_t wraps = uint64_t(1) << 32;  // a length the reader cannot report
+    return static_cast<size_t>(most < wraps ? most : wraps);
+  }
 };
 
 typedef rapidjson::GenericReader<rapidjson::UTF8<>, rapidjson::UTF8<>, ReaderAllocator> Reader;
 
 }  // namespace tarnwick
-
-RAPIDJSON_NAMESPACE_BEGIN
-namespace internal {
-
-// Stack<ReaderAllocator>::Expand<char>(): the library's, except that the
-// stack never grows beyond one value of max_value_bytes and its terminating
-// NUL: the reader takes the length of a value from the stack's size cast to
-// SizeType, which wraps.
-template <>
-template <>
-inline void Stack<tarnwick::ReaderAllocator>::Expand<char>(size_t count) {
-  RAPIDJSON_ASSERT(allocator_ != 0);
-  const tarnwick::InputLimits& limits = allocator_->limits;
-  const size_t most = limits.max_value_bytes + 1;
-  const size_t newSize = GetSize() + count;
-  if (newSize > most) throw tarnwick::validation_too_large(limits);
-  size_t newCapacity = stack_ == 0 ? initialCapacity_ : GetCapacity() + (GetCapacity() + 1) / 2;
-  if (newCapacity < newSize) newCapacity = newSize;
-  if (newCapacity > most) newCapacity = most;
-  Resize(newCapacity);
-}
-
-}  // namespace internal
-RAPIDJSON_NAMESPACE_END
 
 #endif  // TARNWICK_READER_LIMITS_H

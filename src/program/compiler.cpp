@@ -63,6 +63,7 @@ std::unique_ptr<Program> compile_program(const Value& document, const std::strin
   }
   compiler.index_names();
   cut_reference_loops(*program);
+  note_tagged_unions(*program);
   return program;
 }
 
@@ -134,12 +135,23 @@ uint32_t Compiler::add_slot(NodeId id, const Value& v, const Path& path) {
 
 const Pattern* Compiler::pattern(const Value& v) {
   if (!v.IsString()) return nullptr;
-  Pattern* compiled = Pattern::compile(v.GetString(), v.GetStringLength());
-  if (!compiled) {
-    if (notices_) notices_->pattern_ignored(v);
-    return nullptr;
+  std::string text(v.GetString(), v.GetStringLength());
+  const Pattern* compiled = nullptr;
+  auto known = program_.pattern_of_text.find(text);
+  if (known != program_.pattern_of_text.end()) {
+    compiled = known->second;
+  } else {
+    auto lent = lender_ ? lender_->pattern_of_text.find(text) : program_.pattern_of_text.end();
+    if (lender_ && lent != lender_->pattern_of_text.end()) {
+      compiled = lent->second;
+    } else {
+      Pattern* made = Pattern::compile(text.data(), text.size());
+      if (made) program_.patterns.emplace_back(made);
+      compiled = made;
+    }
+    program_.pattern_of_text.emplace(std::move(text), compiled);
   }
-  program_.patterns.emplace_back(compiled);
+  if (!compiled && notices_) notices_->pattern_ignored(v);
   return compiled;
 }
 

@@ -57,6 +57,9 @@ class Compiler {
   const Identifiers* identifiers() const { return identifiers_.get(); }
   // Notices are recorded while compiling (notices.h).
   void record_notices(NoticeRecorder* notices) { notices_ = notices; }
+  // Patterns are taken from `compiled`, a program of the same document that
+  // outlives this compiler's, where it has them.
+  void borrow_patterns(const Program* compiled) { lender_ = compiled; }
 
  private:
   // The node of a schema object or `false`; an object's keywords are
@@ -71,6 +74,7 @@ class Compiler {
   Program& program_;
   std::unique_ptr<Identifiers> identifiers_;
   NoticeRecorder* notices_ = nullptr;
+  const Program* lender_ = nullptr;
   std::unordered_map<const rapidjson::Value*, NodeId> compiled_;
   struct Pending {
     NodeId node;
@@ -88,6 +92,8 @@ class Compiler {
 void cut_reference_loops(Program& program, std::vector<std::pair<NodeId, uint32_t> >* cut = nullptr);
 
 // Records in `node` where a failed slot decides its verdict at once.
+// Fills Node::tagged_union wherever a union qualifies; after the loop cutter.
+void note_tagged_unions(Program& program);
 void note_early_stop(const Program& program, Node& node, const rapidjson::Value& schema);
 
 }  // namespace program

@@ -1,6 +1,7 @@
 // The notices rule of each keyword (the `notice` column of the keyword
 // table): what in its value the compiler does not read.
 #include <cstring>
+#include <string_view>
 #include <unordered_set>
 
 #include "keywords.h"
@@ -42,12 +43,12 @@ void add_element(const KeywordSite& s, SizeType i, const char* kind, const std::
 // The members of an object value whose name came first.
 template <class Visit>
 void each_member(const KeywordSite& s, Visit visit) {
-  std::unordered_set<std::string> seen;
+  std::unordered_set<std::string_view> seen;  // views of the schema document's own names
   const Path q = s.value_path();
   uint32_t rank = 0;
   for (Value::ConstMemberIterator m = s.value.MemberBegin(); m != s.value.MemberEnd(); ++m, ++rank)
     visit(*m, append(q, m->name.GetString(), m->name.GetStringLength()), rank,
-          seen.insert(std::string(m->name.GetString(), m->name.GetStringLength())).second);
+          seen.insert(std::string_view(m->name.GetString(), m->name.GetStringLength())).second);
 }
 
 void schema_elements(const KeywordSite& s) {
@@ -141,6 +142,11 @@ void notice_schema_map(const KeywordSite& s) {
   const bool definitions = named(s.name, "definitions") || named(s.name, "$defs");
   const bool patterns = named(s.name, "patternProperties");
   each_member(s, [&](const Value::Member& m, const Path& at, uint32_t rank, bool first) {
+    // The common case, a schema where one belongs, composes no text.
+    if (first && !(patterns && s.notices.ignored(m.name)) && s.notices.takes_schema(m.value)) {
+      s.notices.position(m.value, at, rank, std::string());
+      return;
+    }
     const std::string name = quoted(m.name);
     if (!first) {
       s.notices.add(at, rank, kUnknownKeyword, k + " names " + name + " again; the later one is ignored");

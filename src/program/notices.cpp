@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string_view>
 
 #include "compiler.h"
 #include "keywords.h"
@@ -140,13 +141,13 @@ void NoticeRecorder::root() {
 
 bool NoticeRecorder::schema_object(const Value& object, const Path& path, bool reference) {
   if (!judged_.insert(&object).second) return false;
-  std::unordered_set<std::string> seen;
+  std::unordered_set<std::string_view> seen;  // views of the schema document's own names
   uint32_t rank = 0;
   for (Value::ConstMemberIterator m = object.MemberBegin(); m != object.MemberEnd(); ++m, ++rank) {
     const Keyword* row = keyword_of_draft(m->name.GetString(), m->name.GetStringLength(), draft());
     const Notes notes = row ? row->notes : kBesideRef;  // an unknown name is noticed beside a "$ref" too
     const KeywordSite site{*this, object, path, m->name, m->value, rank};
-    if (!seen.insert(std::string(m->name.GetString(), m->name.GetStringLength())).second) {
+    if (!seen.insert(std::string_view(m->name.GetString(), m->name.GetStringLength())).second) {
       if (notes != kQuiet)
         site.add(kUnknownKeyword, quoted(m->name) + " appears again in this schema object and is ignored; the first one counts");
     } else if (!reference || notes == kBesideRef) {
@@ -273,14 +274,14 @@ std::vector<Notice> NoticeRecorder::finish() {
   return notices;
 }
 
-std::vector<Notice> schema_notices(const Value& document, Draft* draft) {
+std::vector<Notice> schema_notices(const Value& document, Draft* draft, const Program* compiled) {
   Program program;
   Compiler compiler(document, program);
+  compiler.borrow_patterns(compiled);
   NoticeRecorder recorder(document, compiler);
   compiler.record_notices(&recorder);
   recorder.root();
-  compiler.compile();
-  compiler.index_names();
+  compiler.compile();  // never evaluated: no lookups of names are made
   std::vector<std::pair<NodeId, uint32_t> > cut;
   cut_reference_loops(program, &cut);
   recorder.cuts(cut);

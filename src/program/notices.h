@@ -31,8 +31,9 @@ struct Notice {
 };
 
 // The notices of a whole schema document in document order, and the draft
-// in force.
-std::vector<Notice> schema_notices(const rapidjson::Value& document, Draft* draft = nullptr);
+// in force. `compiled`, a program of the same document, lends its patterns.
+std::vector<Notice> schema_notices(const rapidjson::Value& document, Draft* draft = nullptr,
+                                   const Program* compiled = nullptr);
 
 // "draft-04", "draft-06", "draft-07".
 const char* draft_name(Draft draft);
@@ -71,6 +72,8 @@ class NoticeRecorder {
   // A place that must hold a schema: an object is compiled (once), true and
   // false are schemas from draft 06 on, anything else gets `otherwise`.
   void position(const rapidjson::Value& v, const Path& at, uint32_t rank, const std::string& otherwise);
+  // Whether `v` is a schema where one must stand (position() notices nothing).
+  bool takes_schema(const rapidjson::Value& v) const { return v.IsObject() || (v.IsBool() && draft() != kDraft04); }
   Draft draft() const;
   const rapidjson::Value& document() const { return document_; }
   bool unusable_by_base(const rapidjson::Value& object, const rapidjson::Value& ref, Unresolved* why) const;

@@ -80,6 +80,16 @@ struct EarlyStop {
   uint32_t if_slot = kNoSlot, else_slot = kNoSlot;
 };
 
+// A oneOf or anyOf whose every branch is an object schema fixing the value
+// of one property it lists ("const" or "enum"), no value fixed by two
+// branches: a tag value read first names the one branch that can hold
+// (tagged_unions.cpp).
+struct TaggedUnion {
+  Range branches;  // the union's slots; count 0: none
+  std::string tag;
+  std::unordered_map<std::string, uint32_t> branch_of;  // canonical form of a tag value -> its slot
+};
+
 struct Node {
   std::string pointer;  // where the schema stands, in URI fragment form
   bool draft_rules = false;  // compiled under draft 06 or 07
@@ -126,6 +136,7 @@ struct Node {
   Bound exclusive_minimum_bound, exclusive_maximum_bound;
 
   EarlyStop stop;
+  TaggedUnion tagged_union;
 
   bool has_slots() const { return !slots.empty(); }
 };
@@ -141,6 +152,10 @@ class Program {
   std::vector<Node> nodes;
   bool any_dependency_stop = false;
   std::vector<std::unique_ptr<Pattern> > patterns;
+  // Every pattern text compiled, with its pattern (null: one that does not
+  // compile), so that a text is compiled once per program, and a second
+  // compiler of the same document (the notices) may borrow them.
+  std::unordered_map<std::string, const Pattern*> pattern_of_text;
 
   const Node& node(NodeId id) const { return nodes[id]; }
 };

@@ -71,9 +71,9 @@ double definitions_of(const rapidjson::Value& root) {
 // The notices of a schema tree as a list of three character vectors (kind,
 // pointer, detail), one element per notice, and the name of the draft in
 // force.
-Rcpp::List notices_list(const rapidjson::Value& root) {
+Rcpp::List notices_list(const rapidjson::Value& root, const tarnwick::CompiledSchema* compiled = nullptr) {
   tarnwick::Draft draft = tarnwick::kDraft04;
-  const std::vector<tarnwick::program::Notice> notices = tarnwick::program::schema_notices(root, &draft);
+  const std::vector<tarnwick::program::Notice> notices = tarnwick::program::schema_notices(root, &draft, compiled);
   const R_xlen_t n = static_cast<R_xlen_t>(notices.size());
   Rcpp::CharacterVector kind(n), pointer(n), detail(n);
   for (R_xlen_t i = 0; i < n; ++i) {
@@ -116,7 +116,7 @@ Rcpp::List compile_schema(SEXP source, SEXP ref, SEXP file) {
     objects = Rcpp::wrap(counts.objects);
     references = Rcpp::wrap(counts.references);
     definitions = Rcpp::wrap(definitions_of(document));
-    notices = notices_list(document);
+    notices = notices_list(document, schema->state() == SharedSchema::kCompiled ? &schema->compiled() : nullptr);
   }
   const char* state = states[schema->state()];
   if (schema->state() == SharedSchema::kCompiled) {

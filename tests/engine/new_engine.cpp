@@ -84,7 +84,9 @@ std::string new_engine_notices(const std::string& schema) {
     if (tree.HasParseError()) return std::string();
     tarnwick::Draft draft;
     std::string out;
-    for (const tarnwick::program::Notice& n : tarnwick::program::schema_notices(tree.document, &draft))
+    // As the batch interface asks: the compiled program lends its patterns.
+    std::unique_ptr<tarnwick::CompiledSchema> compiled = tarnwick::compile_schema(tree.document);
+    for (const tarnwick::program::Notice& n : tarnwick::program::schema_notices(tree.document, &draft, compiled.get()))
       out += n.kind + "\t" + n.pointer + "\t" + n.detail + "\n";
     return out + "draft: " + tarnwick::draft_name(draft);
   });

@@ -50,3 +50,43 @@ test_that("under drafts 06 and 07 a size written as 2.0 is enforced, as the comp
   # Draft 04 reads only an integer: there the notice is right.
   expect_identical(validate_json_with_schema("[1, 2, 3]", '{"maxItems": 2.0}')$value, 0)
 })
+
+# tests/engine/allocation_test.cpp: once warm, a validation validates a
+# document of many values without calling operator new, for schemas of
+# records, patterns, enum, const, uniqueItems, propertyNames, oneOf, $ref and
+# if/then/else.
+allocation_test_binary <- function() {
+  root <- normalizePath(file.path("..", ".."), mustWork = FALSE)
+  source_file <- file.path(root, "tests", "engine", "allocation_test.cpp")
+  listing <- file.path(root, "tools", "engine-sources.sh")
+  if (!file.exists(source_file) || !file.exists(listing) || !dir.exists(file.path(root, "src", "evaluate"))) return(NULL)
+  r <- file.path(R.home("bin"), "R")
+  cxx <- trimws(paste(system2(r, c("CMD", "config", "CXX17"), stdout = TRUE),
+                      system2(r, c("CMD", "config", "CXX17STD"), stdout = TRUE)))
+  if (!nzchar(cxx)) return(NULL)
+  sources <- c(source_file, system2("bash", c(shQuote(listing), shQuote(file.path(root, "src"))), stdout = TRUE))
+  headers <- grep("/vendor/", list.files(file.path(root, "src"), "\\.h$", recursive = TRUE, full.names = TRUE),
+                  value = TRUE, invert = TRUE)
+  build <- file.path(root, ".build", "allocation-test")
+  dir.create(build, recursive = TRUE, showWarnings = FALSE)
+  binary <- file.path(build, "allocation_test")
+  stamp <- paste(c(cxx, tools::md5sum(c(sources, headers))), collapse = " ")
+  stamp_file <- file.path(build, "stamp")
+  if (file.exists(binary) && file.exists(stamp_file) && identical(readLines(stamp_file), stamp)) return(binary)
+  libs <- system2("bash", c(shQuote(listing), "--libs"), stdout = TRUE)
+  cflags <- system2("bash", c(shQuote(listing), "--cflags"), stdout = TRUE)
+  flags <- c("-O2", "-DNDEBUG", paste0("-I", file.path(root, "src")))
+  status <- system(paste(cxx, paste(shQuote(flags), collapse = " "), cflags, paste(shQuote(sources), collapse = " "),
+                         "-o", shQuote(binary), libs))
+  if (status != 0) stop("the allocation test does not build")
+  writeLines(stamp, stamp_file)
+  binary
+}
+
+test_that("a validation, once warm, allocates nothing per value", {
+  binary <- allocation_test_binary()
+  if (is.null(binary)) skip("not run from a checkout with the sources")
+  lines <- suppressWarnings(system2(binary, stdout = TRUE))
+  expect_true(length(grep("^ok ", lines)) > 0, info = paste(lines, collapse = "\n"))
+  expect_identical(grep("^FAIL ", lines, value = TRUE), character(0))
+})
