@@ -87,9 +87,11 @@ unsigned thread_count(unsigned requested, uint64_t items);
 
 // What the calling thread does for a batch while the workers run: first
 // prepare(first, last) for the items in order, in runs of
-// kItemsPerPreparation (the workers take an item only once it has been
-// prepared), then meanwhile() (may be empty). With one thread both run before
-// the first task.
+// kItemsPerPreparation, then meanwhile() (may be empty). A worker takes an
+// item only once its run has been prepared: the end of each run is published
+// with a release store that the worker's acquire load sees, so what prepare()
+// wrote for the run is visible to the worker; the workers read it and never
+// write it. With one thread both run before the first task.
 struct CallerWork {
   std::function<void(uint64_t, uint64_t)> prepare;
   std::function<void()> meanwhile;

@@ -14,7 +14,6 @@
 
 #include <climits>
 #include <cstdlib>
-#include <cstring>
 #include <new>
 
 namespace {
@@ -299,37 +298,29 @@ class ResultColumns {
   std::vector<std::pair<const char*, SEXP> > keywords_;
 };
 
-// One input of validate_json as the workers see it when R's thread prepares
-// the inputs (files, or texts whose bytes are not found by offset): the bytes
-// of a text in R's memory, NUL-terminated (a CHARSXP holds no NUL byte, so its
-// length is where the first NUL is: the worker finds it, not R's thread); for
-// a file, the path to open (the path as given is in `shown`). Null for a row
-// decided before the batch (NA, empty path).
-typedef const char* Input;
+// One input of validate_json as the workers see it: bytes in R's memory and
+// their count, both taken on R's thread (CHAR() and LENGTH()) before the
+// input is handed to the workers; for a file, the bytes of the path to open.
+// Null data for a row decided before the batch (NA, empty path).
+struct Input {
+  const char* data;
+  size_t size;
+};
 
-// Where the bytes of a CHARSXP start, counted from the CHARSXP itself, when
-// it is the same for the texts of `elements`: it is for every CHARSXP (each
-// is a plain vector, never ALTREP), so R's thread takes it from the first
-// text and checks it on a sample of the others (a text at every
-// kOffsetSample-th row), and the workers find the bytes of every text without
-// R's thread reading each one. False (R's thread takes every text's address
-// then) when a checked text disagrees.
-const R_xlen_t kOffsetSample = 4096;
-bool uniform_char_offset(const SEXP* elements, R_xlen_t n, ptrdiff_t* offset) {
-  bool found = false;
-  for (R_xlen_t i = 0; i < n; ++i) {
-    const SEXP element = elements[i];
-    if (element == NA_STRING) continue;
-    const ptrdiff_t here = CHAR(element) - reinterpret_cast<const char*>(element);
-    if (!found) {
-      *offset = here;
-      found = true;
-    } else if (here != *offset) {
-      return false;
-    }
-    i += kOffsetSample - 1;
-  }
-  return true;
+// `x` as a character vector whose elements are in memory for as long as it
+// is protected: `x` itself when it is a plain vector, else (ALTREP) a plain
+// copy made with STRING_ELT, so that no element is made again, or dropped,
+// while the workers read the bytes of an earlier one. On R's thread, before
+// any worker starts; R may collect garbage here.
+SEXP plain_strings(SEXP x) {
+  if (!ALTREP(x)) return x;
+  return Rcpp::unwindProtect([&]() -> SEXP {
+    const R_xlen_t n = XLENGTH(x);
+    SEXP copy = PROTECT(Rf_allocVector(STRSXP, n));
+    for (R_xlen_t i = 0; i < n; ++i) SET_STRING_ELT(copy, i, STRING_ELT(x, i));
+    UNPROTECT(1);
+    return copy;
+  });
 }
 
 // The outcome of a document that is not valid, with its message composed on
@@ -379,35 +370,44 @@ Rcpp::List validate_many(SEXP pointer, SEXP json, SEXP paths, SEXP file, SEXP th
   if (n > INT_MAX) Rcpp::stop("Too many documents for one data frame");
   const size_t count = static_cast<size_t>(n);
 
-  // Neither array is cleared up front: the calling thread fills both while
-  // the workers start on what it has filled. Texts found by offset need
-  // neither.
-  std::unique_ptr<Input[]> inputs(new Input[files ? (count ? count : 1) : 1]);
-  std::unique_ptr<const char*[]> shown(files ? new const char*[count ? count : 1] : nullptr);
+  // The inputs, kept in memory (protected) until the batch has ended: every
+  // CHARSXP whose bytes a worker reads is an element of one of them.
+  Rcpp::Shield<SEXP> texts(plain_strings(json));
+  Rcpp::Shield<SEXP> targets(files ? plain_strings(paths) : R_NilValue);
+
+  // Neither array is cleared up front: R's thread fills them in runs, and
+  // the workers read a run only once the batch runner has published it
+  // (CallerWork::prepare).
+  std::unique_ptr<Input[]> inputs(new Input[count ? count : 1]);
+  std::unique_ptr<Input[]> shown(files ? new Input[count ? count : 1] : nullptr);
   ReportedRows reported(count);
   LaterColumns later;
   const char* success_text = files ? tarnwick::kJsonFileValid : tarnwick::kJsonStringValid;
 
   tarnwick::CallerWork caller;
-  const SEXP* elements = STRING_PTR_RO(json);
-  const SEXP* path_elements = files ? STRING_PTR_RO(paths) : nullptr;
-  const SEXP na = NA_STRING;
-  ptrdiff_t bytes_at = 0;
-  const bool direct = !files && uniform_char_offset(elements, n, &bytes_at);
-  if (!direct) caller.prepare = [&](uint64_t first, uint64_t last) {
+  // Plain vectors (above): their elements are read in place, on R's thread.
+  const SEXP* elements = STRING_PTR_RO(texts);
+  const SEXP* path_elements = files ? STRING_PTR_RO(targets) : nullptr;
+  caller.prepare = [&](uint64_t first, uint64_t last) {
     for (uint64_t i = first; i < last; ++i) {
-      SEXP element = elements[i];
+      const SEXP element = elements[i];
+      Input& in = inputs[i];
       if (element == NA_STRING) {
-        inputs[i] = nullptr;
+        in.data = nullptr;
+        in.size = 0;
         reported[i] = new Reported(
             Outcome::without_verdict(files ? "JSON file is missing (NA)" : "JSON is missing (NA)"));
-      } else if (files) {
-        SEXP path = path_elements[i];
-        shown[i] = CHAR(element);
-        inputs[i] = LENGTH(path) == 0 ? nullptr : CHAR(path);
-        if (!inputs[i]) reported[i] = new Reported(Outcome::without_verdict("JSON file is not set"));
-      } else {
-        inputs[i] = CHAR(element);
+        continue;
+      }
+      const SEXP bytes = files ? path_elements[i] : element;
+      in.data = CHAR(bytes);
+      in.size = static_cast<size_t>(LENGTH(bytes));
+      if (!files) continue;
+      shown[i].data = CHAR(element);
+      shown[i].size = static_cast<size_t>(LENGTH(element));
+      if (in.size == 0) {
+        in.data = nullptr;
+        reported[i] = new Reported(Outcome::without_verdict("JSON file is not set"));
       }
     }
   };
@@ -419,7 +419,7 @@ Rcpp::List validate_many(SEXP pointer, SEXP json, SEXP paths, SEXP file, SEXP th
       later.detail = Rf_duplicate(later.columns->schema_pointer());
       if (files) {
         SEXP column = PROTECT(Rf_allocVector(STRSXP, n));
-        for (R_xlen_t i = 0; i < n; ++i) SET_STRING_ELT(column, i, STRING_ELT(json, i));
+        for (R_xlen_t i = 0; i < n; ++i) SET_STRING_ELT(column, i, elements[i]);
         later.file = column;
         UNPROTECT(1);
       }
@@ -432,21 +432,12 @@ Rcpp::List validate_many(SEXP pointer, SEXP json, SEXP paths, SEXP file, SEXP th
   tarnwick::run_batch(
       static_cast<uint64_t>(n), tarnwick::thread_count(requested_threads(threads), n), monitor,
       [&](uint64_t i, tarnwick::Poll& poll) {
-        if (direct) {
-          const SEXP element = elements[i];
-          if (element == na) {
-            reported[i] = new Reported(Outcome::without_verdict("JSON is missing (NA)"));
-            return;
-          }
-          const char* text = reinterpret_cast<const char*>(element) + bytes_at;
-          Outcome outcome = tarnwick::validate_bytes(compiled, text, std::strlen(text), &poll, options);
-          if (outcome.code != tarnwick::kValid) reported[i] = new Reported(std::move(outcome));
-          return;
-        }
         const Input in = inputs[i];
-        if (!in) return;
-        Outcome outcome = files ? tarnwick::validate_file(compiled, in, shown[i], &poll, options.comments)
-                                : tarnwick::validate_bytes(compiled, in, std::strlen(in), &poll, options);
+        if (!in.data) return;
+        Outcome outcome =
+            files ? tarnwick::validate_file(compiled, std::string(in.data, in.size),
+                                            std::string(shown[i].data, shown[i].size), &poll, options.comments)
+                  : tarnwick::validate_bytes(compiled, in.data, in.size, &poll, options);
         if (outcome.code != tarnwick::kValid) reported[i] = new Reported(std::move(outcome));
       },
       &caller);

@@ -32,6 +32,23 @@ test_that("files: verdicts and messages of the file functions, rows for files th
                                           "JSON file is missing (NA)", "JSON file is not set"))
 })
 
+test_that("paths R makes on first use (as.character of numbers) open the file of their own row", {
+  dir <- tempfile("numbered")
+  dir.create(dir)
+  for (i in 1:6) writeLines(as.character(i * 10), file.path(dir, i))
+  old <- setwd(dir)
+  on.exit(setwd(old), add = TRUE)
+  at_most <- tarnwick_schema('{"maximum": 30}')
+  numbers <- c(1:3, NA, 5:7)
+  for (threads in 1:2) {
+    result <- validate_json(as.character(numbers), at_most, file = TRUE, threads = threads)
+    expect_identical(result$valid, c(TRUE, TRUE, TRUE, NA, FALSE, FALSE, NA), info = threads)
+    expect_identical(result$file, as.character(numbers), info = threads)
+    expect_identical(result$message[[4]], "JSON file is missing (NA)", info = threads)
+    expect_match(result$message[[7]], "7", fixed = TRUE, info = threads)
+  }
+})
+
 test_that("a file that disappears between listing and reading is a row, the others are judged", {
   dir <- tempfile("listing")
   dir.create(dir)

@@ -73,6 +73,31 @@ test_that("results are identical and in input order for one and two threads", {
   expect_identical(one$message, validate_json(pool, schema, threads = 1)$message[match(docs, pool)])
 })
 
+test_that("texts R makes on first use (as.character of numbers) get the verdicts of their own row", {
+  # Long enough for the texts to be handed to the workers in several runs.
+  at_most <- tarnwick_schema('{"type": "integer", "maximum": 9000}')
+  numbers <- c(1:4095, NA, 4097:10000)
+  cases <- list(
+    integers = list(json = as.character(numbers), valid = !is.na(numbers) & numbers <= 9000),
+    doubles = list(json = as.character(numbers + 0.5), valid = rep(FALSE, length(numbers))),
+    named = list(json = stats::setNames(as.character(numbers), paste0("r", seq_along(numbers))),
+                 valid = !is.na(numbers) & numbers <= 9000)
+  )
+  for (label in names(cases)) {
+    json <- cases[[label]]$json
+    expected <- ifelse(is.na(numbers), NA, cases[[label]]$valid)
+    for (threads in 1:2) {
+      result <- validate_json(json, at_most, threads = threads)
+      info <- paste(label, threads)
+      expect_identical(result$valid, expected, info = info)
+      expect_identical(result$message[is.na(numbers)], "JSON is missing (NA)", info = info)
+      plain <- json
+      plain[[1]] <- plain[[1]]  # a modified copy: an ordinary vector
+      expect_identical(result, validate_json(plain, at_most, threads = 1), info = info)
+    }
+  }
+})
+
 test_that("threads: NULL takes the option; anything but a whole number is refused", {
   withr_threads <- function(value, code) {
     old <- options(tarnwick.threads = value)
