@@ -15,6 +15,10 @@ command -v "$CXX" >/dev/null 2>&1 || missing+=(clang-14)
 [ -f /usr/include/pcre2.h ] || missing+=(libpcre2-dev)
 bash tools/install-missing.sh ${missing[@]+"${missing[@]}"}
 
+# The longest history: with the default, a race whose first access lies
+# far back (the calling thread hands out inputs and then does work of its
+# own) goes unreported, because its stack cannot be restored.
+options="halt_on_error=1 exitcode=66 history_size=7 ${TSAN_OPTIONS:-}"
 build=.build/tsan
 mkdir -p "$build/work"
 mapfile -t sources < <(bash tools/engine-sources.sh src)
@@ -23,11 +27,11 @@ read -r -a cflags <<< "$(bash tools/engine-sources.sh --cflags)"
 includes+=("${cflags[@]}")
 "$CXX" -std=c++17 -O2 -g -DNDEBUG -fno-omit-frame-pointer -fsanitize=thread "${includes[@]}" \
   tools/tsan_batch.cpp "${sources[@]}" $(bash tools/engine-sources.sh --libs) -o "$build/tsan_batch"
-TSAN_OPTIONS="halt_on_error=1 exitcode=66 ${TSAN_OPTIONS:-}" "$build/tsan_batch" "$build/work"
+TSAN_OPTIONS="$options" "$build/tsan_batch" "$build/work"
 # The pattern matcher's first searches of a shared pattern from two threads
 # (tests/engine/pattern_test.cpp), where its engines are made on first use.
 "$CXX" -std=c++17 -O2 -g -DNDEBUG -fno-omit-frame-pointer -fsanitize=thread "${includes[@]}" \
   tests/engine/pattern_test.cpp src/patterns/pattern.cpp src/patterns/pattern_dfa.cpp src/patterns/ecma_translate.cpp \
   $(bash tools/engine-sources.sh --libs) -o "$build/pattern_test"
-TSAN_OPTIONS="halt_on_error=1 exitcode=66 ${TSAN_OPTIONS:-}" "$build/pattern_test" > "$build/pattern_test.out"
+TSAN_OPTIONS="$options" "$build/pattern_test" > "$build/pattern_test.out"
 echo "pattern checks under ThreadSanitizer: $(grep -c '^ok' "$build/pattern_test.out") passed"

@@ -1,8 +1,8 @@
 // Drives the batch runner on several threads for ThreadSanitizer (make tsan):
 // one compiled schema shared by every thread (patterns, "uniqueItems",
 // "enum", references), documents with every kind of outcome, as texts, as
-// files and as NDJSON; a batch stopped by its monitor, and one whose task
-// throws. Every multi-threaded result must equal the single-threaded one.
+// files, as bytes that the calling thread hands out in runs, and as NDJSON;
+// a batch stopped by its monitor, and one whose task throws. Every multi-threaded result must equal the single-threaded one.
 // Exits non-zero on a mismatch; ThreadSanitizer reports races itself.
 #include "batch/batch.h"
 
@@ -73,6 +73,44 @@ std::vector<std::string> run_texts(const tarnwick::SharedSchema& schema, const s
   return out;
 }
 
+// As validate_json runs: the calling thread hands each document's bytes and
+// length to the workers through plain arrays that it fills in runs while the
+// workers already validate (CallerWork::prepare), and decides every 13th row
+// itself; meanwhile() then works on the calling thread's own data.
+struct Bytes {
+  const char* data;
+  size_t size;
+};
+std::vector<std::string> run_prepared(const tarnwick::SharedSchema& schema, const std::vector<std::string>& docs,
+                                      unsigned threads) {
+  std::vector<Bytes> inputs(docs.size());
+  std::vector<tarnwick::Outcome> outcomes(docs.size());
+  std::vector<std::string> own;
+  tarnwick::CallerWork caller;
+  caller.prepare = [&](uint64_t first, uint64_t last) {
+    for (uint64_t i = first; i < last; ++i) {
+      inputs[i].data = i % 13 == 0 ? nullptr : docs[i].data();
+      inputs[i].size = docs[i].size();
+      if (!inputs[i].data) outcomes[i] = tarnwick::Outcome::without_verdict("decided");
+    }
+  };
+  caller.meanwhile = [&]() {
+    for (size_t i = 0; i < docs.size(); ++i) own.push_back(docs[i]);
+  };
+  Count monitor(1 << 30);
+  tarnwick::run_batch(
+      docs.size(), threads, monitor,
+      [&](uint64_t i, tarnwick::Poll& poll) {
+        const Bytes in = inputs[i];
+        if (in.data) outcomes[i] = tarnwick::validate_bytes(schema.compiled(), in.data, in.size, &poll);
+      },
+      &caller);
+  std::vector<std::string> out;
+  for (size_t i = 0; i < outcomes.size(); ++i) out.push_back(describe(outcomes[i]));
+  out.push_back(std::to_string(own.size()));
+  return out;
+}
+
 std::vector<std::string> run_files(const tarnwick::SharedSchema& schema, const std::vector<std::string>& paths,
                                    unsigned threads) {
   std::vector<tarnwick::Outcome> outcomes(paths.size());
@@ -114,6 +152,10 @@ int main(int argc, char** argv) {
   for (size_t i = 0; i < 4000; ++i) docs.push_back(kDocs[(i * 7) % kDocCount]);
   const std::vector<std::string> one = run_texts(schema, docs, 1);
   expect(run_texts(schema, docs, 4) == one, "texts on 4 threads");
+  std::vector<std::string> prepared_docs;
+  for (size_t i = 0; i < 3 * tarnwick::kItemsPerPreparation + 5; ++i) prepared_docs.push_back(kDocs[(i * 7) % kDocCount]);
+  expect(run_prepared(schema, prepared_docs, 4) == run_prepared(schema, prepared_docs, 1),
+         "texts prepared in runs by the calling thread, on 4 threads");
 
   std::vector<std::string> paths;
   for (size_t i = 0; i < kDocCount; ++i) {
