@@ -1,7 +1,7 @@
 // Many documents against one compiled schema, on any number of threads.
 // Nothing here knows R: the R boundary (batch_entry_points.cpp) converts the
-// inputs into views and paths before a batch starts and the outcomes into R
-// vectors after it has ended, on the calling thread.
+// inputs into bytes and paths on the calling thread (in runs, see
+// CallerWork) and the outcomes into R vectors after the batch has ended.
 #ifndef TARNWICK_BATCH_H
 #define TARNWICK_BATCH_H
 

@@ -1,9 +1,12 @@
 // The R boundary of the batch interface: the compiled schema as an external
-// pointer, the inputs turned into views and paths before a batch starts, the
-// outcomes turned into the columns of a data frame after it has ended, and
-// the monitor that checks for a user interrupt and drives the progress bar.
-// Everything that touches R runs here, on R's thread; the batch itself runs
-// in batch.cpp, sources.cpp and ndjson.cpp, which know nothing of R.
+// pointer, the inputs turned into bytes and paths (in runs, which the workers
+// start on as soon as each is handed out), the outcomes turned into the
+// columns of a data frame after the batch has ended, and the monitor that
+// checks for a user interrupt and drives the progress bar. Everything that
+// touches R runs here, on R's thread; the workers read only plain arrays
+// filled here and the bytes of CHARSXPs that the inputs keep alive. The
+// batch itself runs in batch.cpp, sources.cpp and ndjson.cpp, which know
+// nothing of R.
 #include "tarnwick.h"
 
 #include "../batch/batch.h"
@@ -352,8 +355,8 @@ class ReportedRows {
   size_t n_;
 };
 
-// The hint column of validate_json (filled in R, for the rows that
-// suspects() names) and the columns the batch does not need: allocated on
+// The hint column of validate_json (filled in R, for the rows that the
+// "suspects" attribute names) and the columns the batch does not need: allocated on
 // R's thread while the workers validate.
 struct LaterColumns {
   std::unique_ptr<ResultColumns> columns;
