@@ -82,6 +82,9 @@ struct Evaluator::Evaluation {
   // Frames on the stack with a form or evaluations: events are handed down
   // only when there are any.
   size_t listeners = 0;
+  // Containers open inside a value this evaluation reads without frames
+  // (Evaluator::begin_value); 0 when it reads every value on a frame.
+  size_t skipped = 0;
 };
 
 Evaluator::Evaluator(const program::Program& program)
@@ -165,6 +168,7 @@ uint32_t Evaluator::create(NodeId root, unsigned level) {
   v.valid = true;
   v.depth = 0;
   v.listeners = 0;
+  v.skipped = 0;
   ++spent_.live;
   return id;
 }
@@ -268,14 +272,20 @@ void Evaluator::count_value(Evaluation& v) {
   if (&v == top_.get())
     ++spent_.values;
   else
-    spent_.nested(1 + v.depth);
+    spent_.nested(1 + v.depth + v.skipped);
 }
 
 // --- events ------------------------------------------------------------------
 
-bool Evaluator::top_event(const Event& e) { return handle(*top_, e); }
+// The top evaluation reads every value on frames.
+bool Evaluator::top_event(const Event& e) { return dispatch(*top_, e); }
 
 bool Evaluator::handle(Evaluation& v, const Event& e) {
+  if (v.skipped) return skipped_event(v, e);
+  return dispatch(v, e);
+}
+
+bool Evaluator::dispatch(Evaluation& v, const Event& e) {
   if (is_scalar(e.kind)) return scalar(v, e);
   switch (e.kind) {
     case Event::kStartObject:
@@ -288,7 +298,9 @@ bool Evaluator::handle(Evaluation& v, const Event& e) {
 bool Evaluator::scalar(Evaluation& v, const Event& e) {
   if (!v.valid) return false;
   if (&v == top_.get() && v.depth && v.frames[v.depth - 1].pattern_count == 0) return top_scalar(e);
-  if (!begin_value(v)) return v.valid = false;
+  const Begun begun = begin_value(v);
+  if (begun == kRefused) return v.valid = false;
+  if (begun == kPassedOver) return forward(v, e);
   const bool checked = check_value(v, v.frames[v.depth - 1], e);
   note_listener(v);
   if (!checked) return v.valid = false;
@@ -344,7 +356,12 @@ bool Evaluator::top_scalar(const Event& e) {
 
 bool Evaluator::start_container(Evaluation& v, const Event& e) {
   if (!v.valid) return false;
-  if (!begin_value(v)) return v.valid = false;
+  const Begun begun = begin_value(v);
+  if (begun == kRefused) return v.valid = false;
+  if (begun == kPassedOver) {
+    v.skipped = 1;
+    return forward(v, e);
+  }
   const bool checked = check_value(v, v.frames[v.depth - 1], e);
   note_listener(v);
   if (!checked) return v.valid = false;
@@ -506,21 +523,31 @@ void Evaluator::stop_at(Evaluation& v, size_t at, const char* keyword) {
   v.valid = false;
 }
 
-bool Evaluator::begin_value(Evaluation& v) {
+// A value of an evaluation other than the top one, on the empty schema, with
+// no pattern schema and no uniqueness of its array to judge it, is passed
+// over: nothing in it can fail, and nothing in it makes a form or an
+// evaluation (the empty schema's frames would hold none), so it goes on no
+// frame; its events still reach the frames below it (forward), and each
+// value begun inside it pays the units it would pay on frames (count_value
+// counts the containers left open in `skipped`).
+Evaluator::Begun Evaluator::begin_value(Evaluation& v) {
   count_value(v);
+  const bool top = &v == top_.get();
   if (v.depth == 0) {
+    if (!top && v.root == kEmptyNode) return kPassedOver;
     push_frame(v, v.root);
-    return true;
+    return kBegun;
   }
   const size_t p = v.depth - 1;
   if (!choose_value(v.frames[p])) {
     ++v.frames[p].element_index;
-    return false;
+    return kRefused;
   }
   const uint32_t count = v.frames[p].pattern_count;
   const uint8_t kind = v.frames[p].value_pattern_kind;
   const bool uniqueness = v.frames[p].value_uniqueness;
   const NodeId value = v.frames[p].value_node;
+  if (!top && value == kEmptyNode && count == 0 && !uniqueness) return kPassedOver;
   if (value != kNoNode) push_frame(v, value);
   if (count > 0) {
     v.frames[v.depth - 1].object_pattern_kind = kind;
@@ -530,7 +557,25 @@ bool Evaluator::begin_value(Evaluation& v) {
     }
   }
   v.frames[v.depth - 1].array_uniqueness = uniqueness;
-  return true;
+  return kBegun;
+}
+
+// An event inside a value passed over: the frames below it are handed it,
+// as they would be with the value on frames of its own, and the value ends
+// valid.
+bool Evaluator::skipped_event(Evaluation& v, const Event& e) {
+  switch (e.kind) {
+    case Event::kStartObject:
+    case Event::kStartArray:
+      count_value(v);
+      ++v.skipped;
+      break;
+    case Event::kKey: break;
+    case Event::kEndObject:
+    case Event::kEndArray: --v.skipped; break;
+    default: count_value(v); break;
+  }
+  return forward(v, e);
 }
 
 bool Evaluator::end_value(Evaluation& v) {

@@ -8,7 +8,9 @@
 // sub-schema of a value (allOf, anyOf, oneOf, not, schema dependencies,
 // if/then/else), every pattern schema of a member and the "contains" of an
 // element gets an evaluation of its own, kept in the frame and handed the
-// same events side by side; it judges only when the value ends.
+// same events side by side; it judges only when the value ends. A nested
+// evaluation reads a value that nothing judges (on the empty schema, with no
+// pattern schema and no uniqueness of its array) on no frame at all.
 //
 // The top evaluation stops at the first violation, and at the event that
 // makes a failure of an in-place sub-schema certain where nothing else could
@@ -84,13 +86,16 @@ class Evaluator {
  private:
   bool top_event(const Event& e);
   bool handle(Evaluation& v, const Event& e);
+  bool dispatch(Evaluation& v, const Event& e);
   bool scalar(Evaluation& v, const Event& e);
   bool top_scalar(const Event& e);
   bool start_container(Evaluation& v, const Event& e);
   bool key(Evaluation& v, const Event& e);
   bool end_container(Evaluation& v, const Event& e);
   bool forward(Evaluation& v, const Event& e);
-  bool begin_value(Evaluation& v);
+  enum Begun { kBegun, kRefused, kPassedOver };
+  Begun begin_value(Evaluation& v);
+  bool skipped_event(Evaluation& v, const Event& e);
   bool end_value(Evaluation& v);
   void stop_at(Evaluation& v, size_t frame, const char* keyword);
 
