@@ -92,6 +92,8 @@ Evaluator::Evaluator(const program::Program& program)
   pool_.emplace_back(new Evaluation);  // kFailedBranch
   pool_.back()->valid = false;
   pool_.emplace_back(new Evaluation);  // kBranchNotMade
+  judged_alone_.reserve(program.nodes.size());
+  for (const Node& n : program.nodes) judged_alone_.push_back(n.slots.empty() && !n.has_enum && !n.has_const);
   reset();
 }
 
@@ -140,7 +142,8 @@ Violation Evaluator::violation() const {
     if (f.in_array) {
       path.push_back(program::Token{std::to_string(f.element_index - 1), 0});
     } else if (next < name_count_) {
-      path.push_back(program::Token{names_[next], 0});
+      path.push_back(program::Token{std::string(name_bytes_.data() + name_ends_[next],
+                                                name_ends_[next + 1] - name_ends_[next]), 0});
       ++next;
     }
   }
@@ -320,7 +323,19 @@ bool Evaluator::top_scalar(const Event& e) {
     return v.valid = false;
   }
   Frame& s = *scratch_;
-  reset_frame(s, v.frames[p].value_node);
+  // A node that gives a scalar nothing to gather (no slot, form or
+  // uniqueness) judges it with its own checks alone: on success nothing else
+  // happens; on failure the general way below judges it again and reports.
+  const NodeId node = v.frames[p].value_node;
+  if (node != kNoNode && judged_alone_[node] && !v.frames[p].value_uniqueness) {
+    s.node = node;
+    if (check_scalar(v, s, e)) {
+      if (!forward(v, e)) return false;
+      if (!v.frames[p].in_array) --name_count_;
+      return true;
+    }
+  }
+  reset_frame(s, node);
   s.array_uniqueness = v.frames[p].value_uniqueness;
   const bool checked = check_value(v, s, e);
   if (!checked || !s.evaluations.empty() || !s.pattern_evaluations.empty()) {
@@ -372,8 +387,12 @@ bool Evaluator::key(Evaluation& v, const Event& e) {
   if (!v.valid) return false;
   const bool top = &v == top_.get();
   if (top) {
-    if (name_count_ == names_.size()) names_.emplace_back();
-    names_[name_count_++].assign(e.s, e.n);
+    // Name k is name_bytes_[name_ends_[k], name_ends_[k + 1]).
+    if (name_count_ + 2 > name_ends_.size()) name_ends_.resize(name_count_ + 2);
+    const size_t start = name_ends_[name_count_];
+    name_bytes_.resize(start + e.n);
+    if (e.n) std::memcpy(name_bytes_.data() + start, e.s, e.n);
+    name_ends_[++name_count_] = start + e.n;
   }
   if (!check_key(v, v.frames[v.depth - 1], e.s, e.n)) return v.valid = false;
   if (!forward(v, e)) return false;
@@ -627,29 +646,38 @@ bool Evaluator::choose_value(Frame& f) {
   return true;
 }
 
+// The node's checks of a scalar.
+bool Evaluator::check_scalar(Evaluation& v, Frame& f, const Event& e) {
+  const Node& n = program_.node(f.node);
+  switch (e.kind) {
+    case Event::kNull:
+      if (!(n.types & program::kNullType)) return f.invalid_keyword = type_failure(n), false;
+      return true;
+    case Event::kBool:
+      if (!(n.types & program::kBooleanType)) return f.invalid_keyword = type_failure(n), false;
+      return true;
+    case Event::kInt:
+    case Event::kInt64: return check_integer(f, e.i);
+    case Event::kUint:
+    case Event::kUint64: return check_unsigned(f, e.u);
+    case Event::kDouble: return check_double(f, e.d);
+    default: return check_string(v, f, e.s, e.n);
+  }
+}
+
 bool Evaluator::check_value(Evaluation& v, Frame& f, const Event& e) {
   const Node& n = program_.node(f.node);
   bool object = false;
   switch (e.kind) {
     case Event::kNull:
-      if (!(n.types & program::kNullType)) return f.invalid_keyword = type_failure(n), false;
-      break;
     case Event::kBool:
-      if (!(n.types & program::kBooleanType)) return f.invalid_keyword = type_failure(n), false;
-      break;
     case Event::kInt:
     case Event::kInt64:
-      if (!check_integer(f, e.i)) return false;
-      break;
     case Event::kUint:
     case Event::kUint64:
-      if (!check_unsigned(f, e.u)) return false;
-      break;
     case Event::kDouble:
-      if (!check_double(f, e.d)) return false;
-      break;
     case Event::kString:
-      if (!check_string(v, f, e.s, e.n)) return false;
+      if (!check_scalar(v, f, e)) return false;
       break;
     case Event::kStartObject:
       if (!(n.types & program::kObjectType)) return f.invalid_keyword = type_failure(n), false;
@@ -775,7 +803,10 @@ bool Evaluator::check_double(Frame& f, double d) {
 bool Evaluator::check_string(Evaluation&, Frame& f, const char* s, uint32_t length) {
   const Node& n = program_.node(f.node);
   if (!(n.types & program::kStringType)) return f.invalid_keyword = type_failure(n), false;
-  if (n.min_length != 0 || n.max_length != kUnbounded) {
+  // A string of `length` bytes has from length / 4 (rounded up) to `length`
+  // code points: its bytes alone often settle both bounds.
+  const bool bounds_settled = length <= n.max_length && (uint64_t(length) + 3) / 4 >= n.min_length;
+  if (!bounds_settled) {
     const uint32_t count = count_code_points(s, length);
     if (count < n.min_length) return f.invalid_keyword = "minLength", false;
     if (count > n.max_length) return f.invalid_keyword = "maxLength", false;

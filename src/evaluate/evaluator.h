@@ -102,6 +102,7 @@ class Evaluator {
   // The node's own keywords on one frame.
   bool choose_value(Frame& f);
   bool check_value(Evaluation& v, Frame& f, const Event& e);
+  bool check_scalar(Evaluation& v, Frame& f, const Event& e);
   bool check_integer(Frame& f, int64_t i);
   bool check_unsigned(Frame& f, uint64_t u);
   bool check_double(Frame& f, double d);
@@ -140,7 +141,10 @@ class Evaluator {
   std::unique_ptr<Frame> scratch_;
   std::unique_ptr<Frame> name_check_;  // of a member name under "propertyNames"
   CanonicalForm tag_form_;  // of a tagged union's tag value
-  std::vector<std::string> names_;  // the open members' names of the top evaluation
+  std::vector<char> judged_alone_;  // by node: a scalar needs no frame (top_scalar)
+  // The open members' names of the top evaluation, one after the other.
+  std::vector<char> name_bytes_;
+  std::vector<size_t> name_ends_ = std::vector<size_t>(1, 0);
   size_t name_count_;
   Spent spent_;
 };
