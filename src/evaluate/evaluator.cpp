@@ -93,7 +93,8 @@ Evaluator::Evaluator(const program::Program& program)
   pool_.back()->valid = false;
   pool_.emplace_back(new Evaluation);  // kBranchNotMade
   judged_alone_.reserve(program.nodes.size());
-  for (const Node& n : program.nodes) judged_alone_.push_back(n.slots.empty() && !n.has_enum && !n.has_const);
+  for (const Node& n : program.nodes)
+    judged_alone_.push_back(!n.slots.empty() || n.has_const ? kNeedsFrame : n.has_enum ? kChecksAndEnum : kChecksAlone);
   reset();
 }
 
@@ -327,9 +328,9 @@ bool Evaluator::top_scalar(const Event& e) {
   // uniqueness) judges it with its own checks alone: on success nothing else
   // happens; on failure the general way below judges it again and reports.
   const NodeId node = v.frames[p].value_node;
-  if (node != kNoNode && judged_alone_[node] && !v.frames[p].value_uniqueness) {
+  if (node != kNoNode && judged_alone_[node] != kNeedsFrame && !v.frames[p].value_uniqueness) {
     s.node = node;
-    if (check_scalar(v, s, e)) {
+    if (check_scalar(v, s, e) && (judged_alone_[node] == kChecksAlone || in_enum(node, e))) {
       if (!forward(v, e)) return false;
       if (!v.frames[p].in_array) --name_count_;
       return true;
@@ -991,6 +992,16 @@ bool Evaluator::start_parallel(Evaluation& v, Frame& f, bool object) {
   }
   if (n.has_const && f.form < 0) f.form = acquire_form(n.const_form.size());
   return true;
+}
+
+// Whether scalar `e` is one of the values of the "enum" of `node`.
+bool Evaluator::in_enum(NodeId node, const Event& e) {
+  scalar_form_.reset();
+  feed_form(scalar_form_, e);
+  const std::string& form = scalar_form_.form();
+  for (const std::string& member : program_.node(node).enum_forms)
+    if (member == form) return true;
+  return false;
 }
 
 bool Evaluator::const_outgrown(const Frame& f) const {

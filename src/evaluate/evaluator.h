@@ -129,6 +129,7 @@ class Evaluator {
   int32_t acquire_form(size_t limit);
   void feed(int32_t form, const Event& e);
   static void feed_form(CanonicalForm& form, const Event& e);
+  bool in_enum(NodeId node, const Event& e);
   bool const_outgrown(const Frame& f) const;
   const char* decided(const Frame& f) const;
 
@@ -141,7 +142,10 @@ class Evaluator {
   std::unique_ptr<Frame> scratch_;
   std::unique_ptr<Frame> name_check_;  // of a member name under "propertyNames"
   CanonicalForm tag_form_;  // of a tagged union's tag value
-  std::vector<char> judged_alone_;  // by node: a scalar needs no frame (top_scalar)
+  // By node: whether a scalar it judges needs a frame (top_scalar).
+  enum ScalarJudging : char { kNeedsFrame, kChecksAlone, kChecksAndEnum };
+  std::vector<ScalarJudging> judged_alone_;
+  CanonicalForm scalar_form_;  // of a scalar judged without a frame under "enum"
   // The open members' names of the top evaluation, one after the other.
   std::vector<char> name_bytes_;
   std::vector<size_t> name_ends_ = std::vector<size_t>(1, 0);
