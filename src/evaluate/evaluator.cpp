@@ -79,13 +79,19 @@ struct Evaluator::Evaluation {
   bool valid = true;
   std::vector<Frame> frames;
   size_t depth = 0;
-  // Frames on the stack with a form or evaluations: events are handed down
-  // only when there are any.
-  size_t listeners = 0;
+  // The frames on the stack with a form or evaluations, bottom first: events
+  // are handed to these alone. They are counted when on top (note_listener)
+  // and leave from the top, so the list stays in stack order.
+  std::vector<uint32_t> listeners;
   // Containers open inside a value this evaluation reads without frames
   // (Evaluator::begin_value); 0 when it reads every value on a frame.
   size_t skipped = 0;
 };
+
+// Most events have no frame to go to.
+inline bool Evaluator::forward(Evaluation& v, const Event& e) {
+  return v.listeners.empty() || forward_to_listeners(v, e);
+}
 
 Evaluator::Evaluator(const program::Program& program)
     : program_(program), top_(new Evaluation), scratch_(new Frame), name_check_(new Frame), name_count_(0) {
@@ -113,7 +119,7 @@ void Evaluator::reset() {
   top_->root = program_.root;
   top_->level = 0;
   top_->valid = true;
-  top_->listeners = 0;
+  top_->listeners.clear();
   name_count_ = 0;
   spent_ = Spent();
 }
@@ -171,7 +177,7 @@ uint32_t Evaluator::create(NodeId root, unsigned level) {
   v.level = level;
   v.valid = true;
   v.depth = 0;
-  v.listeners = 0;
+  v.listeners.clear();
   v.skipped = 0;
   ++spent_.live;
   return id;
@@ -224,7 +230,7 @@ Evaluator::Frame& Evaluator::push_frame(Evaluation& v, NodeId node) {
 
 void Evaluator::pop_frame(Evaluation& v) {
   Frame& f = v.frames[--v.depth];
-  if (f.listening) --v.listeners;
+  if (f.listening) v.listeners.pop_back();
   release(f);
 }
 
@@ -235,7 +241,7 @@ void Evaluator::note_listener(Evaluation& v) {
   Frame& f = v.frames[v.depth - 1];
   if (!f.listening && (f.form >= 0 || !f.evaluations.empty() || !f.pattern_evaluations.empty())) {
     f.listening = true;
-    ++v.listeners;
+    v.listeners.push_back(static_cast<uint32_t>(v.depth - 1));
   }
 }
 
@@ -391,7 +397,7 @@ bool Evaluator::key(Evaluation& v, const Event& e) {
     // Name k is name_bytes_[name_ends_[k], name_ends_[k + 1]).
     if (name_count_ + 2 > name_ends_.size()) name_ends_.resize(name_count_ + 2);
     const size_t start = name_ends_[name_count_];
-    name_bytes_.resize(start + e.n);
+    if (name_bytes_.size() < start + e.n) name_bytes_.resize(start + e.n);
     if (e.n) std::memcpy(name_bytes_.data() + start, e.s, e.n);
     name_ends_[++name_count_] = start + e.n;
   }
@@ -419,10 +425,9 @@ bool Evaluator::end_container(Evaluation& v, const Event& e) {
 // evaluation skips evaluations that have failed (they ignore every event)
 // and stops when a failure makes the verdict certain; the innermost such
 // frame reports, as its value would end first.
-bool Evaluator::forward(Evaluation& v, const Event& e) {
-  if (!v.listeners) return true;
+bool Evaluator::forward_to_listeners(Evaluation& v, const Event& e) {
   if (&v != top_.get()) {
-    for (size_t i = 0; i < v.depth; ++i) {
+    for (const uint32_t i : v.listeners) {
       Frame& f = v.frames[i];
       if (f.form >= 0) feed(f.form, e);
       if (f.union_state != kUnionSettled)
@@ -435,7 +440,7 @@ bool Evaluator::forward(Evaluation& v, const Event& e) {
   }
   size_t stop = SIZE_MAX;
   const char* stop_keyword = nullptr;
-  for (size_t i = 0; i < v.depth; ++i) {
+  for (const uint32_t i : v.listeners) {
     Frame& f = v.frames[i];
     bool failed = false;
     if (f.form >= 0) {

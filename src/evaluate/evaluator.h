@@ -93,6 +93,7 @@ class Evaluator {
   bool key(Evaluation& v, const Event& e);
   bool end_container(Evaluation& v, const Event& e);
   bool forward(Evaluation& v, const Event& e);
+  bool forward_to_listeners(Evaluation& v, const Event& e);
   enum Begun { kBegun, kRefused, kPassedOver };
   Begun begin_value(Evaluation& v);
   bool skipped_event(Evaluation& v, const Event& e);
