@@ -79,19 +79,28 @@ struct Evaluator::Evaluation {
   bool valid = true;
   std::vector<Frame> frames;
   size_t depth = 0;
-  // Frames on the stack with a form or evaluations: events are handed down
-  // only when there are any.
-  size_t listeners = 0;
+  // The frames on the stack with a form or evaluations, bottom first: events
+  // are handed to these alone. They are counted when on top (note_listener)
+  // and leave from the top, so the list stays in stack order.
+  std::vector<uint32_t> listeners;
   // Containers open inside a value this evaluation reads without frames
   // (Evaluator::begin_value); 0 when it reads every value on a frame.
   size_t skipped = 0;
 };
+
+// Most events have no frame to go to.
+inline bool Evaluator::forward(Evaluation& v, const Event& e) {
+  return v.listeners.empty() || forward_to_listeners(v, e);
+}
 
 Evaluator::Evaluator(const program::Program& program)
     : program_(program), top_(new Evaluation), scratch_(new Frame), name_check_(new Frame), name_count_(0) {
   pool_.emplace_back(new Evaluation);  // kFailedBranch
   pool_.back()->valid = false;
   pool_.emplace_back(new Evaluation);  // kBranchNotMade
+  judged_alone_.reserve(program.nodes.size());
+  for (const Node& n : program.nodes)
+    judged_alone_.push_back(!n.slots.empty() || n.has_const ? kNeedsFrame : n.has_enum ? kChecksAndEnum : kChecksAlone);
   reset();
 }
 
@@ -110,7 +119,7 @@ void Evaluator::reset() {
   top_->root = program_.root;
   top_->level = 0;
   top_->valid = true;
-  top_->listeners = 0;
+  top_->listeners.clear();
   name_count_ = 0;
   spent_ = Spent();
 }
@@ -140,7 +149,8 @@ Violation Evaluator::violation() const {
     if (f.in_array) {
       path.push_back(program::Token{std::to_string(f.element_index - 1), 0});
     } else if (next < name_count_) {
-      path.push_back(program::Token{names_[next], 0});
+      path.push_back(program::Token{std::string(name_bytes_.data() + name_ends_[next],
+                                                name_ends_[next + 1] - name_ends_[next]), 0});
       ++next;
     }
   }
@@ -167,7 +177,7 @@ uint32_t Evaluator::create(NodeId root, unsigned level) {
   v.level = level;
   v.valid = true;
   v.depth = 0;
-  v.listeners = 0;
+  v.listeners.clear();
   v.skipped = 0;
   ++spent_.live;
   return id;
@@ -220,7 +230,7 @@ Evaluator::Frame& Evaluator::push_frame(Evaluation& v, NodeId node) {
 
 void Evaluator::pop_frame(Evaluation& v) {
   Frame& f = v.frames[--v.depth];
-  if (f.listening) --v.listeners;
+  if (f.listening) v.listeners.pop_back();
   release(f);
 }
 
@@ -231,7 +241,7 @@ void Evaluator::note_listener(Evaluation& v) {
   Frame& f = v.frames[v.depth - 1];
   if (!f.listening && (f.form >= 0 || !f.evaluations.empty() || !f.pattern_evaluations.empty())) {
     f.listening = true;
-    ++v.listeners;
+    v.listeners.push_back(static_cast<uint32_t>(v.depth - 1));
   }
 }
 
@@ -320,7 +330,19 @@ bool Evaluator::top_scalar(const Event& e) {
     return v.valid = false;
   }
   Frame& s = *scratch_;
-  reset_frame(s, v.frames[p].value_node);
+  // A node that gives a scalar nothing to gather (no slot, form or
+  // uniqueness) judges it with its own checks alone: on success nothing else
+  // happens; on failure the general way below judges it again and reports.
+  const NodeId node = v.frames[p].value_node;
+  if (node != kNoNode && judged_alone_[node] != kNeedsFrame && !v.frames[p].value_uniqueness) {
+    s.node = node;
+    if (check_scalar(v, s, e) && (judged_alone_[node] == kChecksAlone || in_enum(node, e))) {
+      if (!forward(v, e)) return false;
+      if (!v.frames[p].in_array) --name_count_;
+      return true;
+    }
+  }
+  reset_frame(s, node);
   s.array_uniqueness = v.frames[p].value_uniqueness;
   const bool checked = check_value(v, s, e);
   if (!checked || !s.evaluations.empty() || !s.pattern_evaluations.empty()) {
@@ -372,8 +394,12 @@ bool Evaluator::key(Evaluation& v, const Event& e) {
   if (!v.valid) return false;
   const bool top = &v == top_.get();
   if (top) {
-    if (name_count_ == names_.size()) names_.emplace_back();
-    names_[name_count_++].assign(e.s, e.n);
+    // Name k is name_bytes_[name_ends_[k], name_ends_[k + 1]).
+    if (name_count_ + 2 > name_ends_.size()) name_ends_.resize(name_count_ + 2);
+    const size_t start = name_ends_[name_count_];
+    if (name_bytes_.size() < start + e.n) name_bytes_.resize(start + e.n);
+    if (e.n) std::memcpy(name_bytes_.data() + start, e.s, e.n);
+    name_ends_[++name_count_] = start + e.n;
   }
   if (!check_key(v, v.frames[v.depth - 1], e.s, e.n)) return v.valid = false;
   if (!forward(v, e)) return false;
@@ -399,10 +425,9 @@ bool Evaluator::end_container(Evaluation& v, const Event& e) {
 // evaluation skips evaluations that have failed (they ignore every event)
 // and stops when a failure makes the verdict certain; the innermost such
 // frame reports, as its value would end first.
-bool Evaluator::forward(Evaluation& v, const Event& e) {
-  if (!v.listeners) return true;
+bool Evaluator::forward_to_listeners(Evaluation& v, const Event& e) {
   if (&v != top_.get()) {
-    for (size_t i = 0; i < v.depth; ++i) {
+    for (const uint32_t i : v.listeners) {
       Frame& f = v.frames[i];
       if (f.form >= 0) feed(f.form, e);
       if (f.union_state != kUnionSettled)
@@ -415,7 +440,7 @@ bool Evaluator::forward(Evaluation& v, const Event& e) {
   }
   size_t stop = SIZE_MAX;
   const char* stop_keyword = nullptr;
-  for (size_t i = 0; i < v.depth; ++i) {
+  for (const uint32_t i : v.listeners) {
     Frame& f = v.frames[i];
     bool failed = false;
     if (f.form >= 0) {
@@ -627,29 +652,38 @@ bool Evaluator::choose_value(Frame& f) {
   return true;
 }
 
+// The node's checks of a scalar.
+bool Evaluator::check_scalar(Evaluation& v, Frame& f, const Event& e) {
+  const Node& n = program_.node(f.node);
+  switch (e.kind) {
+    case Event::kNull:
+      if (!(n.types & program::kNullType)) return f.invalid_keyword = type_failure(n), false;
+      return true;
+    case Event::kBool:
+      if (!(n.types & program::kBooleanType)) return f.invalid_keyword = type_failure(n), false;
+      return true;
+    case Event::kInt:
+    case Event::kInt64: return check_integer(f, e.i);
+    case Event::kUint:
+    case Event::kUint64: return check_unsigned(f, e.u);
+    case Event::kDouble: return check_double(f, e.d);
+    default: return check_string(v, f, e.s, e.n);
+  }
+}
+
 bool Evaluator::check_value(Evaluation& v, Frame& f, const Event& e) {
   const Node& n = program_.node(f.node);
   bool object = false;
   switch (e.kind) {
     case Event::kNull:
-      if (!(n.types & program::kNullType)) return f.invalid_keyword = type_failure(n), false;
-      break;
     case Event::kBool:
-      if (!(n.types & program::kBooleanType)) return f.invalid_keyword = type_failure(n), false;
-      break;
     case Event::kInt:
     case Event::kInt64:
-      if (!check_integer(f, e.i)) return false;
-      break;
     case Event::kUint:
     case Event::kUint64:
-      if (!check_unsigned(f, e.u)) return false;
-      break;
     case Event::kDouble:
-      if (!check_double(f, e.d)) return false;
-      break;
     case Event::kString:
-      if (!check_string(v, f, e.s, e.n)) return false;
+      if (!check_scalar(v, f, e)) return false;
       break;
     case Event::kStartObject:
       if (!(n.types & program::kObjectType)) return f.invalid_keyword = type_failure(n), false;
@@ -775,7 +809,10 @@ bool Evaluator::check_double(Frame& f, double d) {
 bool Evaluator::check_string(Evaluation&, Frame& f, const char* s, uint32_t length) {
   const Node& n = program_.node(f.node);
   if (!(n.types & program::kStringType)) return f.invalid_keyword = type_failure(n), false;
-  if (n.min_length != 0 || n.max_length != kUnbounded) {
+  // A string of `length` bytes has from length / 4 (rounded up) to `length`
+  // code points: its bytes alone often settle both bounds.
+  const bool bounds_settled = length <= n.max_length && (uint64_t(length) + 3) / 4 >= n.min_length;
+  if (!bounds_settled) {
     const uint32_t count = count_code_points(s, length);
     if (count < n.min_length) return f.invalid_keyword = "minLength", false;
     if (count > n.max_length) return f.invalid_keyword = "maxLength", false;
@@ -960,6 +997,16 @@ bool Evaluator::start_parallel(Evaluation& v, Frame& f, bool object) {
   }
   if (n.has_const && f.form < 0) f.form = acquire_form(n.const_form.size());
   return true;
+}
+
+// Whether scalar `e` is one of the values of the "enum" of `node`.
+bool Evaluator::in_enum(NodeId node, const Event& e) {
+  scalar_form_.reset();
+  feed_form(scalar_form_, e);
+  const std::string& form = scalar_form_.form();
+  for (const std::string& member : program_.node(node).enum_forms)
+    if (member == form) return true;
+  return false;
 }
 
 bool Evaluator::const_outgrown(const Frame& f) const {

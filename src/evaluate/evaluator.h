@@ -93,6 +93,7 @@ class Evaluator {
   bool key(Evaluation& v, const Event& e);
   bool end_container(Evaluation& v, const Event& e);
   bool forward(Evaluation& v, const Event& e);
+  bool forward_to_listeners(Evaluation& v, const Event& e);
   enum Begun { kBegun, kRefused, kPassedOver };
   Begun begin_value(Evaluation& v);
   bool skipped_event(Evaluation& v, const Event& e);
@@ -102,6 +103,7 @@ class Evaluator {
   // The node's own keywords on one frame.
   bool choose_value(Frame& f);
   bool check_value(Evaluation& v, Frame& f, const Event& e);
+  bool check_scalar(Evaluation& v, Frame& f, const Event& e);
   bool check_integer(Frame& f, int64_t i);
   bool check_unsigned(Frame& f, uint64_t u);
   bool check_double(Frame& f, double d);
@@ -128,6 +130,7 @@ class Evaluator {
   int32_t acquire_form(size_t limit);
   void feed(int32_t form, const Event& e);
   static void feed_form(CanonicalForm& form, const Event& e);
+  bool in_enum(NodeId node, const Event& e);
   bool const_outgrown(const Frame& f) const;
   const char* decided(const Frame& f) const;
 
@@ -140,7 +143,13 @@ class Evaluator {
   std::unique_ptr<Frame> scratch_;
   std::unique_ptr<Frame> name_check_;  // of a member name under "propertyNames"
   CanonicalForm tag_form_;  // of a tagged union's tag value
-  std::vector<std::string> names_;  // the open members' names of the top evaluation
+  // By node: whether a scalar it judges needs a frame (top_scalar).
+  enum ScalarJudging : char { kNeedsFrame, kChecksAlone, kChecksAndEnum };
+  std::vector<ScalarJudging> judged_alone_;
+  CanonicalForm scalar_form_;  // of a scalar judged without a frame under "enum"
+  // The open members' names of the top evaluation, one after the other.
+  std::vector<char> name_bytes_;
+  std::vector<size_t> name_ends_ = std::vector<size_t>(1, 0);
   size_t name_count_;
   Spent spent_;
 };

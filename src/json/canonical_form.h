@@ -132,8 +132,10 @@ class CanonicalForm {
     form_.append(s, n);
     check();
   }
-  void append64(uint64_t x) {
-    for (int i = 7; i >= 0; --i) form_ += static_cast<char>((x >> (8 * i)) & 0xff);
+  void append64(uint64_t x) {  // big-endian
+    char b[8];
+    for (int i = 0; i < 8; ++i) b[i] = static_cast<char>((x >> (8 * (7 - i))) & 0xff);
+    form_.append(b, 8);
   }
 
   struct Span {

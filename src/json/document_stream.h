@@ -8,10 +8,25 @@
 #define TARNWICK_DOCUMENT_STREAM_H
 
 #include <cstddef>
+#include <cstring>
 
 #include "rapidjson.h"  // RAPIDJSON_ASSERT as the engine defines it
 
 namespace tarnwick {
+
+// The bytes a string copies as they stand: not '"', '\\' or below 0x20.
+struct PlainStringBytes {
+  bool plain[256];
+};
+constexpr PlainStringBytes make_plain_string_bytes() {
+  PlainStringBytes t{};
+  for (int u = 0; u < 256; ++u) t.plain[u] = u >= 0x20 && u != '"' && u != '\\';
+  return t;
+}
+inline const PlainStringBytes& plain_string_bytes() {
+  static constexpr PlainStringBytes table = make_plain_string_bytes();
+  return table;
+}
 
 class DocumentStream {
  public:
@@ -29,6 +44,22 @@ class DocumentStream {
     return c;
   }
   size_t Tell() const { return consumed_ + static_cast<size_t>(current_ - window_); }
+
+  // Inside a string: takes the bytes from the current one up to the first
+  // '"', '\\' or control character, short of the window's last byte (where
+  // Take shows the next window), and puts them on the reader's stack `os` at
+  // once. (The reader names it for input streams too, but never copies a
+  // string onto one.)
+  template <typename OutputStream>
+  auto TakeStringRun(OutputStream& os) -> decltype(os.Push(0), void()) {
+    const char* p = current_;
+    const char* const end = static_cast<size_t>(last_ - p) > kLongestRun ? p + kLongestRun : last_;
+    while (p < end && is_plain_string_byte(*p)) ++p;
+    const size_t n = static_cast<size_t>(p - current_);
+    if (n == 0) return;
+    std::memcpy(os.Push(static_cast<rapidjson::SizeType>(n)), current_, n);
+    current_ = p;
+  }
 
   // Output members the reader names but never calls on an input stream.
   Ch* PutBegin() { RAPIDJSON_ASSERT(false); return 0; }
@@ -54,6 +85,11 @@ class DocumentStream {
   }
 
   static constexpr const char* kEnd = "";
+  static constexpr size_t kLongestRun = 1 << 16;  // a run's length fits the reader's SizeType
+
+  static bool is_plain_string_byte(char c) {
+    return plain_string_bytes().plain[static_cast<unsigned char>(c)];
+  }
 
   const char* window_;   // the first byte of the window
   const char* current_;  // the next byte
