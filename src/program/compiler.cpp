@@ -1,5 +1,6 @@
 #include "compiler.h"
 
+#include <algorithm>
 #include <atomic>
 
 #include <cstring>
@@ -258,12 +259,18 @@ void Compiler::compile_body(NodeId id, const Value& v, const Path& path) {
   gather_names(id, v);
   size_t count;
   const Keyword* table = keyword_table(&count);
+  // The rows in the table's order, each on the first member of its name.
+  const Value* found[kMaxKeywordRows];
+  std::fill(found, found + count, nullptr);
+  for (Value::ConstMemberIterator m = v.MemberBegin(); m != v.MemberEnd(); ++m)
+    if (const KeywordRows* rows = keyword_rows(m->name.GetString(), m->name.GetStringLength()))
+      for (uint16_t r = 0; r < rows->count; ++r)
+        if (!found[rows->index[r]]) found[rows->index[r]] = &m->value;
   for (size_t k = 0; k < count; ++k) {
     const Keyword& keyword = table[k];
-    if (!keyword.compile || program_.draft < keyword.first_draft || program_.draft > keyword.last_draft) continue;
-    Value::ConstMemberIterator m = v.FindMember(keyword.name);
-    if (m == v.MemberEnd()) continue;
-    keyword.compile(*this, id, m->value, v, path);
+    if (!found[k] || !keyword.compile || program_.draft < keyword.first_draft || program_.draft > keyword.last_draft)
+      continue;
+    keyword.compile(*this, id, *found[k], v, path);
   }
   note_early_stop(program_, program_.nodes[id], v);
   if (!program_.nodes[id].stop.dependencies.empty()) program_.any_dependency_stop = true;

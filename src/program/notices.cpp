@@ -141,13 +141,23 @@ void NoticeRecorder::root() {
 
 bool NoticeRecorder::schema_object(const Value& object, const Path& path, bool reference) {
   if (!judged_.insert(&object).second) return false;
-  std::unordered_set<std::string_view> seen;  // views of the schema document's own names
+  // Names seen before: looked up among the members before for a small
+  // object, kept in a set (views of the document's own names) for a large one.
+  const bool small = object.MemberCount() <= 16;
+  std::unordered_set<std::string_view> seen;
+  auto again = [&](Value::ConstMemberIterator m) {
+    const std::string_view name(m->name.GetString(), m->name.GetStringLength());
+    if (!small) return !seen.insert(name).second;
+    for (Value::ConstMemberIterator before = object.MemberBegin(); before != m; ++before)
+      if (std::string_view(before->name.GetString(), before->name.GetStringLength()) == name) return true;
+    return false;
+  };
   uint32_t rank = 0;
   for (Value::ConstMemberIterator m = object.MemberBegin(); m != object.MemberEnd(); ++m, ++rank) {
     const Keyword* row = keyword_of_draft(m->name.GetString(), m->name.GetStringLength(), draft());
     const Notes notes = row ? row->notes : kBesideRef;  // an unknown name is noticed beside a "$ref" too
     const KeywordSite site{*this, object, path, m->name, m->value, rank};
-    if (!seen.insert(std::string_view(m->name.GetString(), m->name.GetStringLength())).second) {
+    if (again(m)) {
       if (notes != kQuiet)
         site.add(kUnknownKeyword, quoted(m->name) + " appears again in this schema object and is ignored; the first one counts");
     } else if (!reference || notes == kBesideRef) {
