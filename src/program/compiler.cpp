@@ -197,10 +197,11 @@ NodeId Compiler::resolve(const Value& object, const Path& path, bool* reference)
 // their lists, each once.
 void Compiler::gather_names(NodeId id, const Value& schema) {
   Node& node = program_.nodes[id];
-  std::unordered_map<std::string, uint32_t>& index = names_[id];
-  auto add = [&node, &index](const Value& name) {
+  std::unordered_map<std::string, uint32_t>* index = nullptr;  // made for the first name
+  auto add = [this, id, &node, &index](const Value& name) {
+    if (!index) index = &names_[id];
     const std::string s(name.GetString(), name.GetStringLength());
-    if (index.emplace(s, static_cast<uint32_t>(node.properties.size())).second) {
+    if (index->emplace(s, static_cast<uint32_t>(node.properties.size())).second) {
       node.properties.emplace_back();
       node.properties.back().name = s;
     }
