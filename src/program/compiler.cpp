@@ -1,6 +1,5 @@
 #include "compiler.h"
 
-#include <algorithm>
 #include <atomic>
 
 #include <cstring>
@@ -261,8 +260,9 @@ void Compiler::compile_body(NodeId id, const Value& v, const Path& path) {
   size_t count;
   const Keyword* table = keyword_table(&count);
   // The rows in the table's order, each on the first member of its name.
-  const Value* found[kMaxKeywordRows];
-  std::fill(found, found + count, nullptr);
+  // (A keyword's compile never compiles a body: it only queues nodes.)
+  std::vector<const Value*>& found = first_of_row_;
+  found.assign(count, nullptr);
   for (Value::ConstMemberIterator m = v.MemberBegin(); m != v.MemberEnd(); ++m)
     if (const KeywordRows* rows = keyword_rows(m->name.GetString(), m->name.GetStringLength()))
       for (uint16_t r = 0; r < rows->count; ++r)

@@ -86,6 +86,7 @@ class Compiler {
     Path path;
   };
   std::vector<Pending> pending_;
+  std::vector<const rapidjson::Value*> first_of_row_;  // compile_body's, by row of the keyword table
   std::unordered_map<NodeId, std::unordered_map<std::string, uint32_t> > names_;  // while compiling
 };
 

@@ -398,7 +398,6 @@ bool read_count(const Value& v, Draft draft, uint32_t* out) {
 namespace {
 
 const size_t kRows = sizeof kKeywords / sizeof *kKeywords;
-static_assert(kRows <= kMaxKeywordRows, "kMaxKeywordRows is below the rows of the table");
 
 // The rows of each name, in the order of the table (a name has at most two:
 // a keyword that changed its meaning between drafts).

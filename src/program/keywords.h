@@ -60,8 +60,6 @@ const int kNewestDraft = 2020;
 
 // Every row, in the order a schema compiles and its end keywords are judged.
 const Keyword* keyword_table(size_t* count);
-// The table has at most this many rows.
-const size_t kMaxKeywordRows = 128;
 // The rows of one name, by their index in the table, in its order.
 struct KeywordRows {
   uint16_t index[2];
