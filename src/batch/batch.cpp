@@ -8,7 +8,8 @@
 
 namespace tarnwick {
 
-SharedSchema::SharedSchema(const char* text, size_t length, const std::string& ref)
+SharedSchema::SharedSchema(const char* text, size_t length, const std::string& ref,
+                           std::vector<program::Notice>* notices)
     : ref_(ref), state_(kCompiled) {
   SpanStream stream(text, length);
   parse_schema(stream, tree_);
@@ -16,10 +17,15 @@ SharedSchema::SharedSchema(const char* text, size_t length, const std::string& r
     state_ = kNotWellFormed;
     return;
   }
+  if (notices && (ref.empty() || ref == "#")) {
+    compiled_ = program::compile_with_notices(tree_.document, notices);
+    return;
+  }
   program::RootState root = program::kRootFound;
   compiled_ = program::compile_program(tree_.document, ref, &root);
   if (root == program::kRootNotPointer) state_ = kBadReference;
   if (root == program::kRootMissing) state_ = kNoSuchSchema;
+  if (notices) *notices = program::schema_notices(tree_.document, nullptr, compiled_.get());
 }
 
 std::string SharedSchema::failure(const std::string* file) const {

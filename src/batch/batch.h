@@ -25,7 +25,11 @@ class SharedSchema {
 
   // Parses `length` bytes of schema text and compiles them, rooted at `ref`
   // (a JSON Pointer in URI fragment form, "#" for the whole document).
-  SharedSchema(const char* text, size_t length, const std::string& ref);
+  // `notices`, when given, receives the notices of the whole document
+  // (program::schema_notices()) unless the text is not well-formed; rooted
+  // at "#", they are recorded by the one compile.
+  SharedSchema(const char* text, size_t length, const std::string& ref,
+               std::vector<program::Notice>* notices = nullptr);
   SharedSchema(const SharedSchema&) = delete;
   SharedSchema& operator=(const SharedSchema&) = delete;
 

@@ -79,31 +79,47 @@ bool is_syntax_character(uint32_t c) {
          c == ')' || c == '[' || c == ']' || c == '{' || c == '}' || c == '|';
 }
 
-std::string hex_escape(uint32_t c) {
+// "\x{...}" of `c` in lower-case hex without leading zeros, appended to `out`.
+void put_hex_escape(std::string& out, uint32_t c) {
   static const char digits[] = "0123456789abcdef";
-  std::string h;
-  do { h.insert(h.begin(), digits[c & 15]); c >>= 4; } while (c);
-  return "\\x{" + h + "}";
+  char h[12];
+  size_t n = sizeof h;
+  h[--n] = '}';
+  do { h[--n] = digits[c & 15]; c >>= 4; } while (c);
+  h[--n] = '{';
+  h[--n] = 'x';
+  h[--n] = '\\';
+  out.append(h + n, sizeof h - n);
 }
 
-std::string literal(uint32_t c) {
-  if (is_letter(c) || is_digit(c)) return std::string(1, static_cast<char>(c));
-  return hex_escape(c);
+void put_literal(std::string& out, uint32_t c) {
+  if (is_letter(c) || is_digit(c))
+    out += static_cast<char>(c);
+  else
+    put_hex_escape(out, c);
 }
 
 // A class that matches nothing, in a form both libraries accept.
 const char* const kNothing = "[^\\x{0}-\\x{10ffff}]";
+// ".": every code point but the line terminators of ECMA-262.
+const char* const kAnyButLineTerminator = "[^\\x{a}\\x{d}\\x{2028}-\\x{2029}]";
+
+// Sorted, with overlapping and adjacent ranges merged, in place.
+void normalize(Ranges& r) {
+  std::sort(r.begin(), r.end());
+  size_t kept = 0;
+  for (size_t i = 0; i < r.size(); i++) {
+    if (kept && r[i].first <= r[kept - 1].second + 1)
+      r[kept - 1].second = std::max(r[kept - 1].second, r[i].second);
+    else
+      r[kept++] = r[i];
+  }
+  r.resize(kept);
+}
 
 Ranges normalized(Ranges r) {
-  std::sort(r.begin(), r.end());
-  Ranges out;
-  for (size_t i = 0; i < r.size(); i++) {
-    if (!out.empty() && r[i].first <= out.back().second + 1)
-      out.back().second = std::max(out.back().second, r[i].second);
-    else
-      out.push_back(r[i]);
-  }
-  return out;
+  normalize(r);
+  return r;
 }
 
 Ranges complement(const Ranges& r) {
@@ -141,34 +157,37 @@ Ranges space_ranges() {
   for (size_t i = 0; i < sizeof table / sizeof table[0]; i++) r.push_back(std::make_pair(table[i][0], table[i][1]));
   return r;
 }
-Ranges line_terminators() {
-  Ranges r;
-  r.push_back(std::make_pair(uint32_t(0x0A), uint32_t(0x0A)));
-  r.push_back(std::make_pair(uint32_t(0x0D), uint32_t(0x0D)));
-  r.push_back(std::make_pair(uint32_t(0x2028), uint32_t(0x2029)));
-  return r;
-}
-
-std::string class_body(const Ranges& ranges) {
-  std::string s;
-  Ranges n = normalized(ranges);
-  for (size_t i = 0; i < n.size(); i++) {
+// The ranges (normalized here) as the members of a class.
+void put_class_body(std::string& out, Ranges& ranges) {
+  normalize(ranges);
+  for (size_t i = 0; i < ranges.size(); i++) {
     // Surrogate code points never occur in UTF-8 text and PCRE2 refuses them
     // as range ends.
-    uint32_t lo = n[i].first, hi = n[i].second;
+    uint32_t lo = ranges[i].first, hi = ranges[i].second;
     if (lo >= 0xD800 && hi <= 0xDFFF) continue;
     if (lo >= 0xD800 && lo <= 0xDFFF) lo = 0xE000;
     if (hi >= 0xD800 && hi <= 0xDFFF) hi = 0xD7FF;
-    s += hex_escape(lo);
-    if (hi != lo) s += "-" + hex_escape(hi);
+    put_hex_escape(out, lo);
+    if (hi != lo) {
+      out += '-';
+      put_hex_escape(out, hi);
+    }
   }
-  return s;
 }
 
-std::string class_text(const CharSet& set, bool negated) {
-  std::string body = class_body(set.ranges) + set.properties;
-  if (body.empty()) return negated ? "[\\x{0}-\\x{10ffff}]" : kNothing;
-  return std::string(negated ? "[^" : "[") + body + "]";
+// The class of `set` appended to `out` (its ranges are normalized on the way).
+void put_class(std::string& out, CharSet& set, bool negated) {
+  const size_t start = out.size();
+  out += negated ? "[^" : "[";
+  const size_t body = out.size();
+  put_class_body(out, set.ranges);
+  out += set.properties;
+  if (out.size() == body) {
+    out.resize(start);
+    out += negated ? "[\\x{0}-\\x{10ffff}]" : kNothing;
+    return;
+  }
+  out += ']';
 }
 
 // General_Category values of ECMA-262 (long names and aliases) with the short
@@ -200,10 +219,13 @@ class Translator {
     count_groups();
   }
 
+  // The translation is written to one string as the pattern is read; a
+  // quantifier looks back at the text of its atom there.
   std::string run() {
-    std::string out = disjunction();
+    out_.reserve(p_.size() * 4);
+    disjunction();
     if (pos_ != p_.size()) throw Refused();  // a ")" with no "("
-    return out;
+    return std::move(out_);
   }
 
   bool backtracking() const { return backtracking_; }
@@ -242,58 +264,66 @@ class Translator {
     }
   }
 
-  std::string disjunction() {
-    std::string out = alternative();
-    while (accept('|')) out += "|" + alternative();
-    return out;
+  void disjunction() {
+    alternative();
+    while (accept('|')) {
+      out_ += '|';
+      alternative();
+    }
   }
 
-  std::string alternative() {
-    std::string out;
-    while (!at_end() && peek() != '|' && peek() != ')') out += term();
-    return out;
+  void alternative() {
+    while (!at_end() && peek() != '|' && peek() != ')') term();
   }
 
-  std::string group(const char* open) {
+  void group(const char* open) {
     if (++depth_ > kMaxGroupDepth) throw Refused();
-    std::string body = disjunction();
+    out_ += open;
+    disjunction();
     expect(')');
     depth_--;
-    return std::string(open) + body + ")";
+    out_ += ')';
   }
 
-  std::string term() {
+  // One term, appended to out_.
+  void term() {
+    const size_t atom = out_.size();
     uint32_t c = peek();
     // Assertions: not quantifiable, except lookaheads in the web grammar.
-    if (c == '^') { pos_++; no_quantifier(); return "^"; }
-    if (c == '$') { pos_++; no_quantifier(); return "\\z"; }
+    if (c == '^') { pos_++; no_quantifier(); out_ += '^'; return; }
+    if (c == '$') { pos_++; no_quantifier(); out_ += "\\z"; return; }
     if (c == '\\' && (peek(1) == 'b' || peek(1) == 'B')) {
       pos_ += 2;
       no_quantifier();
-      if (p_[pos_ - 1] == 'b') return "\\b";
+      if (p_[pos_ - 1] == 'b') {
+        out_ += "\\b";
+        return;
+      }
       // RE2 finds \B between the bytes of one multi-byte character; PCRE2
       // looks at whole characters.
       backtracking_ = true;
-      return "\\B";
+      out_ += "\\B";
+      return;
     }
     if (c == '(' && peek(1) == '?') {
       uint32_t k = peek(2);
       if (k == '=' || k == '!') {
         pos_ += 3;
         backtracking_ = true;
-        std::string a = group(k == '=' ? "(?=" : "(?!");
+        group(k == '=' ? "(?=" : "(?!");
         if (unicode_) no_quantifier();
-        return quantified(a);
+        quantified(atom);
+        return;
       }
       if (k == '<' && (peek(3) == '=' || peek(3) == '!')) {
         uint32_t kind = peek(3);
         pos_ += 4;
         backtracking_ = true;
-        std::string a = group(kind == '=' ? "(?<=" : "(?<!");
+        group(kind == '=' ? "(?<=" : "(?<!");
         no_quantifier();
-        return a;
+        return;
       }
-      if (k == ':') { pos_ += 3; return quantified(group("(?:")); }
+      if (k == ':') { pos_ += 3; group("(?:"); quantified(atom); return; }
       if (k == '<') {
         pos_ += 3;
         std::vector<uint32_t> name;
@@ -301,11 +331,13 @@ class Translator {
         expect('>');
         if (!valid_group_name(name)) throw Refused();
         if (!defined_names_.insert(std::make_pair(name, 1)).second) throw Refused();  // duplicate name
-        return quantified(group("("));
+        group("(");
+        quantified(atom);
+        return;
       }
       throw Refused();
     }
-    if (c == '(') { pos_++; return quantified(group("(")); }
+    if (c == '(') { pos_++; group("("); quantified(atom); return; }
     if (c == ')') throw Refused();
     if (c == '*' || c == '+' || c == '?') throw Refused();  // nothing to repeat
     if (c == '{') {
@@ -314,14 +346,17 @@ class Translator {
       uint32_t lo, hi;
       if (read_braces(lo, hi)) throw Refused();  // a quantifier with nothing to repeat
       pos_ = save + 1;
-      return quantified(literal('{'));
+      put_literal(out_, '{');
+      quantified(atom);
+      return;
     }
     if ((c == '}' || c == ']') && unicode_) throw Refused();
-    if (c == '[') { pos_++; return quantified(char_class()); }
-    if (c == '.') { pos_++; return quantified(class_text(CharSet{line_terminators(), ""}, true)); }
-    if (c == '\\') { pos_++; return quantified(atom_escape()); }
+    if (c == '[') { pos_++; char_class(); quantified(atom); return; }
+    if (c == '.') { pos_++; out_ += kAnyButLineTerminator; quantified(atom); return; }
+    if (c == '\\') { pos_++; atom_escape(); quantified(atom); return; }
     pos_++;
-    return quantified(literal(c));
+    put_literal(out_, c);
+    quantified(atom);
   }
 
   static bool valid_group_name(const std::vector<uint32_t>& name) {
@@ -370,7 +405,8 @@ class Translator {
     return true;
   }
 
-  std::string quantified(const std::string& atom) {
+  // The quantifier, if any, after the atom written from out_[atom] on.
+  void quantified(size_t atom) {
     uint32_t c = peek();
     uint32_t lo, hi;
     if (c == '*') { pos_++; lo = 0; hi = kNone; }
@@ -381,53 +417,77 @@ class Translator {
       if (!read_braces(lo, hi)) {
         if (unicode_) throw Refused();
         pos_ = save;  // a literal brace, read by the next term
-        return atom;
+        return;
       }
       if (hi != kNone && hi < lo) throw Refused();
     } else {
-      return atom;
+      return;
     }
     bool lazy = accept('?');
-    return repeat(atom, lo, hi, lazy);
+    repeat(atom, lo, hi, lazy);
   }
 
-  static std::string count(uint32_t lo, uint32_t hi) {
-    std::string s = "{" + std::to_string(lo);
-    if (hi == kNone) s += ",";
-    else if (hi != lo) s += "," + std::to_string(hi);
-    return s + "}";
+  static void put_count(std::string& out, uint32_t lo, uint32_t hi) {
+    out += '{';
+    out += std::to_string(lo);
+    if (hi == kNone) {
+      out += ',';
+    } else if (hi != lo) {
+      out += ',';
+      out += std::to_string(hi);
+    }
+    out += '}';
   }
 
-  // Whether `atom` is one character, a class or a literal, which a quantifier
-  // may follow without a group: PCRE2 repeats those without a backtracking
-  // frame per repetition.
-  static bool single(const std::string& atom) {
-    if (atom.size() == 1) return true;
-    if (atom[0] == '[') return atom.find('[', 1) == std::string::npos && atom.find(']') == atom.size() - 1;
-    return atom.compare(0, 3, "\\x{") == 0 && atom.find('}') == atom.size() - 1;
+  // Whether the `n` bytes at `atom` are one character, a class or a literal,
+  // which a quantifier may follow without a group: PCRE2 repeats those
+  // without a backtracking frame per repetition.
+  static bool single(const char* atom, size_t n) {
+    if (n == 1) return true;
+    const char* end = atom + n;
+    if (atom[0] == '[') return std::find(atom + 1, end, '[') == end && std::find(atom, end, ']') == end - 1;
+    return n >= 3 && atom[0] == '\\' && atom[1] == 'x' && atom[2] == '{' && std::find(atom, end, '}') == end - 1;
   }
 
-  static std::string repeat(const std::string& atom, uint32_t lo, uint32_t hi, bool lazy) {
-    const std::string suffix = lazy ? "?" : "";
-    const std::string a = single(atom) ? atom : "(?:" + atom + ")";
-    if (lo == 0 && hi == kNone) return a + "*" + suffix;
-    if (lo == 1 && hi == kNone) return a + "+" + suffix;
-    if (lo == 0 && hi == 1) return a + "?" + suffix;
-    if (lo <= kMaxRepeatChunk && (hi == kNone || hi <= kMaxRepeatChunk)) return a + count(lo, hi) + suffix;
+  // The atom written from out_[atom] on, repeated.
+  void repeat(size_t atom, uint32_t lo, uint32_t hi, bool lazy) {
+    if (!single(out_.data() + atom, out_.size() - atom)) {
+      out_.insert(atom, "(?:");
+      out_ += ')';
+    }
+    const char* const suffix = lazy ? "?" : "";
+    if (lo == 0 && hi == kNone) { out_ += '*'; out_ += suffix; return; }
+    if (lo == 1 && hi == kNone) { out_ += '+'; out_ += suffix; return; }
+    if (lo == 0 && hi == 1) { out_ += '?'; out_ += suffix; return; }
+    if (lo <= kMaxRepeatChunk && (hi == kNone || hi <= kMaxRepeatChunk)) {
+      put_count(out_, lo, hi);
+      out_ += suffix;
+      return;
+    }
     if (lo > kMaxCount || (hi != kNone && hi > kMaxCount)) throw Refused();
     // RE2 takes counts up to 1000, also as a product of nested counts: above
     // that the repetition is spelled out as a run of chunks.
-    std::string out;
-    for (uint32_t left = lo; left > 0; left -= std::min(left, kMaxRepeatChunk))
-      out += a + count(std::min(left, kMaxRepeatChunk), std::min(left, kMaxRepeatChunk));
-    if (hi == kNone) return out + a + "*" + suffix;
-    for (uint32_t left = hi - lo; left > 0; left -= std::min(left, kMaxRepeatChunk))
-      out += a + count(0, std::min(left, kMaxRepeatChunk)) + suffix;
-    return out;
+    const std::string a = out_.substr(atom);
+    out_.resize(atom);
+    for (uint32_t left = lo; left > 0; left -= std::min(left, kMaxRepeatChunk)) {
+      out_ += a;
+      put_count(out_, std::min(left, kMaxRepeatChunk), std::min(left, kMaxRepeatChunk));
+    }
+    if (hi == kNone) {
+      out_ += a;
+      out_ += '*';
+      out_ += suffix;
+      return;
+    }
+    for (uint32_t left = hi - lo; left > 0; left -= std::min(left, kMaxRepeatChunk)) {
+      out_ += a;
+      put_count(out_, 0, std::min(left, kMaxRepeatChunk));
+      out_ += suffix;
+    }
   }
 
   // After a "\" outside a class.
-  std::string atom_escape() {
+  void atom_escape() {
     if (at_end()) throw Refused();
     uint32_t c = p_[pos_];
     if (c >= '1' && c <= '9') {
@@ -437,7 +497,8 @@ class Translator {
       if (n <= groups_) return back_reference(n);
       if (unicode_) throw Refused();
       pos_ = save;
-      return literal(legacy_escape());
+      put_literal(out_, legacy_escape());
+      return;
     }
     if (c == 'k' && (unicode_ || !names_.empty())) {
       pos_++;
@@ -451,14 +512,22 @@ class Translator {
     }
     CharSet set;
     bool negated;
-    if (class_escape_set(set, negated)) return class_text(set, negated);
+    if (class_escape_set(set, negated)) {
+      put_class(out_, set, negated);
+      return;
+    }
     uint32_t v = character_escape(false);
-    return is_surrogate(v) ? kNothing : literal(v);  // no UTF-8 string holds a lone surrogate
+    if (is_surrogate(v))
+      out_ += kNothing;  // no UTF-8 string holds a lone surrogate
+    else
+      put_literal(out_, v);
   }
 
-  std::string back_reference(unsigned n) {
+  void back_reference(unsigned n) {
     backtracking_ = true;
-    return "(?:\\g{" + std::to_string(n) + "})";
+    out_ += "(?:\\g{";
+    out_ += std::to_string(n);
+    out_ += "})";
   }
 
   // \d \D \w \W \s \S \p{..} \P{..} after the "\": consumed and true.
@@ -614,7 +683,7 @@ class Translator {
   }
 
   // After "[": the class up to and including its "]".
-  std::string char_class() {
+  void char_class() {
     bool negated = accept('^');
     CharSet set;
     while (!accept(']')) {
@@ -639,7 +708,7 @@ class Translator {
       }
       add(set, first, lo);
     }
-    return class_text(set, negated);
+    put_class(out_, set, negated);
   }
 
   static void add(CharSet& set, const CharSet& atom, uint32_t c) {
@@ -683,12 +752,14 @@ class Translator {
   bool backtracking_;
   std::map<std::vector<uint32_t>, unsigned> names_;
   std::map<std::vector<uint32_t>, int> defined_names_;
+  std::string out_;
 };
 
 }  // namespace
 
 bool translate_ecma_pattern(const char* pattern, size_t length, Grammar grammar, TranslatedPattern& out) {
   std::vector<uint32_t> cps;
+  cps.reserve(length);
   if (!decode_utf8(pattern, length, cps)) return false;
   try {
     Translator t(cps, grammar == kUnicodeGrammar);

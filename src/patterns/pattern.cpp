@@ -19,8 +19,6 @@
 #include <mutex>
 #include <new>
 #include <string>
-#include <unordered_map>
-#include <utility>
 
 #include "../budget_errors.h"
 #include "pattern.h"
@@ -104,40 +102,6 @@ void jit_compile(pcre2_code* code) {
   if (code) pcre2_jit_compile(code, PCRE2_JIT_COMPLETE);
 }
 
-// Whether patterns compiled, as Pattern::compile found on this thread: the
-// schema compiler and the schema notices ask about the same patterns in one
-// call, and the answer depends on the pattern's bytes alone. Bounded in
-// bytes; long patterns are not kept.
-class CompiledMemo {
- public:
-  CompiledMemo() : bytes_(0) {}
-  void record(const char* pattern, size_t length, bool compiles) {
-    if (length > kLongest) return;
-    if (bytes_ + length > kBytes) {
-      known_.clear();
-      bytes_ = 0;
-    }
-    if (known_.insert(std::make_pair(std::string(pattern, length), compiles)).second) bytes_ += length;
-  }
-  // 1 or 0 for a pattern recorded as compiling or not, -1 for one unknown.
-  int find(const char* pattern, size_t length) const {
-    if (length > kLongest) return -1;
-    std::unordered_map<std::string, bool>::const_iterator i = known_.find(std::string(pattern, length));
-    return i == known_.end() ? -1 : i->second;
-  }
-
- private:
-  static const size_t kLongest = 4096;
-  static const size_t kBytes = 1 << 20;
-  std::unordered_map<std::string, bool> known_;
-  size_t bytes_;
-};
-
-CompiledMemo& compiled_memo() {
-  thread_local CompiledMemo memo;
-  return memo;
-}
-
 }  // namespace
 
 // Compiling a pattern settles only whether it compiles: PCRE2 compiles most
@@ -202,12 +166,6 @@ struct Pattern::Engines {
 // as `new RegExp(pattern, "u")` failing over to `new RegExp(pattern)` would.
 // RE2 is compiled here only for a text PCRE2 refuses.
 Pattern* Pattern::compile(const char* pattern, size_t length) {
-  Pattern* p = compile_engines(pattern, length);
-  compiled_memo().record(pattern, length, p != 0);
-  return p;
-}
-
-Pattern* Pattern::compile_engines(const char* pattern, size_t length) {
   const Grammar grammars[] = {kUnicodeGrammar, kWebGrammar};
   for (size_t g = 0; g < 2; g++) {
     std::unique_ptr<Engines> engines(new Engines);
@@ -240,8 +198,6 @@ bool Pattern::search(const char* text, size_t length) const {
 }
 
 bool pattern_compiles_safely(const char* pattern, size_t length) {
-  const int known = compiled_memo().find(pattern, length);
-  if (known >= 0) return known == 1;
   std::unique_ptr<Pattern> p(Pattern::compile(pattern, length));
   return p.get() != 0;
 }

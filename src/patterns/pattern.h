@@ -22,7 +22,6 @@ class Pattern {
 
  private:
   struct Engines;
-  static Pattern* compile_engines(const char* pattern, size_t length);
   explicit Pattern(Engines* engines) : engines_(engines) {}
   Pattern(const Pattern&);
   Pattern& operator=(const Pattern&);

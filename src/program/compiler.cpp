@@ -196,10 +196,11 @@ NodeId Compiler::resolve(const Value& object, const Path& path, bool* reference)
 // their lists, each once.
 void Compiler::gather_names(NodeId id, const Value& schema) {
   Node& node = program_.nodes[id];
-  std::unordered_map<std::string, uint32_t>& index = names_[id];
-  auto add = [&node, &index](const Value& name) {
+  std::unordered_map<std::string, uint32_t>* index = nullptr;  // made for the first name
+  auto add = [this, id, &node, &index](const Value& name) {
+    if (!index) index = &names_[id];
     const std::string s(name.GetString(), name.GetStringLength());
-    if (index.emplace(s, static_cast<uint32_t>(node.properties.size())).second) {
+    if (index->emplace(s, static_cast<uint32_t>(node.properties.size())).second) {
       node.properties.emplace_back();
       node.properties.back().name = s;
     }
@@ -258,12 +259,19 @@ void Compiler::compile_body(NodeId id, const Value& v, const Path& path) {
   gather_names(id, v);
   size_t count;
   const Keyword* table = keyword_table(&count);
+  // The rows in the table's order, each on the first member of its name.
+  // (A keyword's compile never compiles a body: it only queues nodes.)
+  std::vector<const Value*>& found = first_of_row_;
+  found.assign(count, nullptr);
+  for (Value::ConstMemberIterator m = v.MemberBegin(); m != v.MemberEnd(); ++m)
+    if (const KeywordRows* rows = keyword_rows(m->name.GetString(), m->name.GetStringLength()))
+      for (uint16_t r = 0; r < rows->count; ++r)
+        if (!found[rows->index[r]]) found[rows->index[r]] = &m->value;
   for (size_t k = 0; k < count; ++k) {
     const Keyword& keyword = table[k];
-    if (!keyword.compile || program_.draft < keyword.first_draft || program_.draft > keyword.last_draft) continue;
-    Value::ConstMemberIterator m = v.FindMember(keyword.name);
-    if (m == v.MemberEnd()) continue;
-    keyword.compile(*this, id, m->value, v, path);
+    if (!found[k] || !keyword.compile || program_.draft < keyword.first_draft || program_.draft > keyword.last_draft)
+      continue;
+    keyword.compile(*this, id, *found[k], v, path);
   }
   note_early_stop(program_, program_.nodes[id], v);
   if (!program_.nodes[id].stop.dependencies.empty()) program_.any_dependency_stop = true;

@@ -57,6 +57,11 @@ class Compiler {
   const Identifiers* identifiers() const { return identifiers_.get(); }
   // Notices are recorded while compiling (notices.h).
   void record_notices(NoticeRecorder* notices) { notices_ = notices; }
+  // Whether the schema object `v` has a node (compiled or waiting for its
+  // body).
+  bool reached(const rapidjson::Value& v) const { return compiled_.count(&v) != 0; }
+  // Compiles the bodies of the nodes made and not yet compiled.
+  void drain();
   // Patterns are taken from `compiled`, a program of the same document that
   // outlives this compiler's, where it has them.
   void borrow_patterns(const Program* compiled) { lender_ = compiled; }
@@ -66,7 +71,6 @@ class Compiler {
   // compiled later (compile_body), from the queue.
   NodeId compile_node(const rapidjson::Value& v, const Path& path);
   void compile_body(NodeId id, const rapidjson::Value& v, const Path& path);
-  void drain();
   NodeId resolve(const rapidjson::Value& object, const Path& path, bool* reference);
   void gather_names(NodeId id, const rapidjson::Value& schema);
 
@@ -82,6 +86,7 @@ class Compiler {
     Path path;
   };
   std::vector<Pending> pending_;
+  std::vector<const rapidjson::Value*> first_of_row_;  // compile_body's, by row of the keyword table
   std::unordered_map<NodeId, std::unordered_map<std::string, uint32_t> > names_;  // while compiling
 };
 

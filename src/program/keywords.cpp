@@ -2,6 +2,8 @@
 
 #include <cmath>
 #include <cstring>
+#include <string_view>
+#include <unordered_map>
 
 #include "../json/canonical_form.h"
 #include "notices.h"
@@ -395,21 +397,48 @@ bool read_count(const Value& v, Draft draft, uint32_t* out) {
 
 namespace {
 
-bool named(const Keyword& k, const char* name, size_t length) {
-  return std::strlen(k.name) == length && std::memcmp(k.name, name, length) == 0;
+const size_t kRows = sizeof kKeywords / sizeof *kKeywords;
+
+// The rows of each name, in the order of the table (a name has at most two:
+// a keyword that changed its meaning between drafts).
+class RowsByName {
+ public:
+  RowsByName() {
+    for (size_t i = 0; i < kRows; ++i) {
+      KeywordRows& rows = rows_[std::string_view(kKeywords[i].name)];
+      if (rows.count < sizeof rows.index / sizeof *rows.index) rows.index[rows.count++] = static_cast<uint16_t>(i);
+    }
+  }
+  const KeywordRows* find(const char* name, size_t length) const {
+    std::unordered_map<std::string_view, KeywordRows>::const_iterator i = rows_.find(std::string_view(name, length));
+    return i == rows_.end() ? nullptr : &i->second;
+  }
+
+ private:
+  std::unordered_map<std::string_view, KeywordRows> rows_;
+};
+
+const RowsByName& rows_by_name() {
+  static const RowsByName rows;
+  return rows;
 }
 
 }  // namespace
 
+const KeywordRows* keyword_rows(const char* name, size_t length) { return rows_by_name().find(name, length); }
+
 const Keyword* find_keyword(const char* name, size_t length) {
-  for (const Keyword& k : kKeywords)
-    if (named(k, name, length)) return &k;
-  return nullptr;
+  const KeywordRows* rows = keyword_rows(name, length);
+  return rows ? &kKeywords[rows->index[0]] : nullptr;
 }
 
 const Keyword* keyword_of_draft(const char* name, size_t length, int draft) {
-  for (const Keyword& k : kKeywords)
-    if (k.first_draft <= draft && draft <= k.last_draft && named(k, name, length)) return &k;
+  const KeywordRows* rows = keyword_rows(name, length);
+  if (!rows) return nullptr;
+  for (uint16_t r = 0; r < rows->count; ++r) {
+    const Keyword& k = kKeywords[rows->index[r]];
+    if (k.first_draft <= draft && draft <= k.last_draft) return &k;
+  }
   return nullptr;
 }
 

@@ -4,6 +4,9 @@
 #ifndef TARNWICK_PROGRAM_KEYWORDS_H
 #define TARNWICK_PROGRAM_KEYWORDS_H
 
+#include <stdint.h>
+
+#include <cstddef>
 #include <string>
 
 #include "compiler.h"
@@ -57,6 +60,13 @@ const int kNewestDraft = 2020;
 
 // Every row, in the order a schema compiles and its end keywords are judged.
 const Keyword* keyword_table(size_t* count);
+// The rows of one name, by their index in the table, in its order.
+struct KeywordRows {
+  uint16_t index[2];
+  uint16_t count = 0;
+};
+// The rows of `name`, or null for a name the table does not know.
+const KeywordRows* keyword_rows(const char* name, size_t length);
 // The row of `name` (any draft), or null for a keyword the table does not know.
 const Keyword* find_keyword(const char* name, size_t length);
 // The row of `name` that `draft` reads, or null.

@@ -5,7 +5,6 @@
 // an element; a slot that leads back to a schema still on the walk closes a
 // loop. When that slot is no reference, the newest reference on the loop is
 // cut instead and the walk starts again.
-#include <map>
 #include <vector>
 
 #include "compiler.h"
@@ -73,10 +72,10 @@ bool is_reference(const Program& program, SlotRef ref) {
 // One walk over every start; true when it cut a reference further down the
 // loop and must begin again.
 bool walk_once(Program& program, Cuts* cut) {
-  std::map<NodeId, char> state;  // 1: on the walk; 2: done
+  std::vector<char> state(program.nodes.size(), 0);  // by node: 1 on the walk, 2 done
   std::vector<NodeId> starts(1, program.root);
   for (size_t start = 0; start < starts.size(); ++start) {
-    if (starts[start] == kEmptyNode || state.count(starts[start])) continue;
+    if (starts[start] == kEmptyNode || state[starts[start]]) continue;
     std::vector<Step> walk;
     NodeId enter = starts[start];
     SlotRef via = {kNoNode, kNoSlot};
@@ -102,13 +101,12 @@ bool walk_once(Program& program, Cuts* cut) {
       const SlotRef slot = {top.node, top.next[top.taken++]};
       const NodeId target = program.nodes[slot.node].slots[slot.slot].node;
       if (target == kEmptyNode) continue;
-      std::map<NodeId, char>::const_iterator seen = state.find(target);
-      if (seen == state.end()) {
+      if (!state[target]) {
         enter = target;
         via = slot;
         continue;
       }
-      if (seen->second == 2) continue;
+      if (state[target] == 2) continue;
       if (is_reference(program, slot)) {
         empty_slot(program, slot, cut);
         continue;

@@ -141,13 +141,23 @@ void NoticeRecorder::root() {
 
 bool NoticeRecorder::schema_object(const Value& object, const Path& path, bool reference) {
   if (!judged_.insert(&object).second) return false;
-  std::unordered_set<std::string_view> seen;  // views of the schema document's own names
+  // Names seen before: looked up among the members before for a small
+  // object, kept in a set (views of the document's own names) for a large one.
+  const bool small = object.MemberCount() <= 16;
+  std::unordered_set<std::string_view> seen;
+  auto again = [&](Value::ConstMemberIterator m) {
+    const std::string_view name(m->name.GetString(), m->name.GetStringLength());
+    if (!small) return !seen.insert(name).second;
+    for (Value::ConstMemberIterator before = object.MemberBegin(); before != m; ++before)
+      if (std::string_view(before->name.GetString(), before->name.GetStringLength()) == name) return true;
+    return false;
+  };
   uint32_t rank = 0;
   for (Value::ConstMemberIterator m = object.MemberBegin(); m != object.MemberEnd(); ++m, ++rank) {
     const Keyword* row = keyword_of_draft(m->name.GetString(), m->name.GetStringLength(), draft());
     const Notes notes = row ? row->notes : kBesideRef;  // an unknown name is noticed beside a "$ref" too
     const KeywordSite site{*this, object, path, m->name, m->value, rank};
-    if (!seen.insert(std::string_view(m->name.GetString(), m->name.GetStringLength())).second) {
+    if (again(m)) {
       if (notes != kQuiet)
         site.add(kUnknownKeyword, quoted(m->name) + " appears again in this schema object and is ignored; the first one counts");
     } else if (!reference || notes == kBesideRef) {
@@ -196,10 +206,23 @@ void NoticeRecorder::reference_slot(NodeId node, uint32_t slot, const Value& pos
 
 void NoticeRecorder::position(const Value& v, const Path& at, uint32_t rank, const std::string& otherwise) {
   if (v.IsObject()) {
-    if (!judged_.count(&v)) compiler_.schema_at(v, at);
+    if (judged_.count(&v)) return;
+    if (!putting_off_)
+      compiler_.schema_at(v, at);
+    else if (!compiler_.reached(v))  // a schema the compiler has reached is judged once its body is compiled
+      put_off_.push_back(PutOff{&v, at});
   } else if (!(v.IsBool() && draft() != kDraft04)) {
     add(at, rank, kNotASchema, otherwise);
   }
+}
+
+void NoticeRecorder::compile_put_off() {
+  putting_off_ = false;
+  // Compiling one may put none off: the list does not grow while it is read.
+  for (const PutOff& p : put_off_)
+    if (!judged_.count(p.value)) compiler_.schema_at(*p.value, p.path);
+  compiler_.drain();
+  put_off_.clear();
 }
 
 bool NoticeRecorder::unusable_by_base(const Value& object, const Value& ref, Unresolved* why) const {
@@ -274,19 +297,40 @@ std::vector<Notice> NoticeRecorder::finish() {
   return notices;
 }
 
-std::vector<Notice> schema_notices(const Value& document, Draft* draft, const Program* compiled) {
-  Program program;
-  Compiler compiler(document, program);
-  compiler.borrow_patterns(compiled);
+std::unique_ptr<Program> compile_with_notices(const Value& document, std::vector<Notice>* notices,
+                                              const Program* lender) {
+  std::unique_ptr<Program> program(new Program);
+  Compiler compiler(document, *program);
+  compiler.borrow_patterns(lender);
   NoticeRecorder recorder(document, compiler);
   compiler.record_notices(&recorder);
   recorder.root();
-  compiler.compile();  // never evaluated: no lookups of names are made
+  // First the program as compile_program() makes it, then the schemas only
+  // the notices judge ("definitions" that no reference reaches, sub-schemas
+  // the keywords skip). No slot of the program leads to those, so the loops
+  // cut from its root are the program's own, and dropping them leaves the
+  // program whole.
+  recorder.put_off_positions();
+  compiler.compile();
+  const size_t own_nodes = program->nodes.size();
+  const bool any_dependency_stop = program->any_dependency_stop;
+  recorder.compile_put_off();
   std::vector<std::pair<NodeId, uint32_t> > cut;
-  cut_reference_loops(program, &cut);
+  cut_reference_loops(*program, &cut);
   recorder.cuts(cut);
-  if (draft) *draft = program.draft;
-  return recorder.finish();
+  program->nodes.resize(own_nodes);
+  program->any_dependency_stop = any_dependency_stop;
+  compiler.index_names();
+  note_tagged_unions(*program);
+  *notices = recorder.finish();
+  return program;
+}
+
+std::vector<Notice> schema_notices(const Value& document, Draft* draft, const Program* compiled) {
+  std::vector<Notice> notices;
+  const std::unique_ptr<Program> program = compile_with_notices(document, &notices, compiled);
+  if (draft) *draft = program->draft;
+  return notices;
 }
 
 }  // namespace program

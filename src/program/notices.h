@@ -10,6 +10,7 @@
 #define TARNWICK_PROGRAM_NOTICES_H
 
 #include <string>
+#include <memory>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
@@ -34,6 +35,14 @@ struct Notice {
 // in force. `compiled`, a program of the same document, lends its patterns.
 std::vector<Notice> schema_notices(const rapidjson::Value& document, Draft* draft = nullptr,
                                    const Program* compiled = nullptr);
+
+// One compile for both: the program of the whole document, the same as
+// compile_program(document) makes, and its notices (`*notices`), the same as
+// schema_notices(document) lists. The schemas that only the notices judge
+// are compiled after the program is complete, so that they take none of its
+// node numbers, and are dropped at the end. `lender` as for schema_notices().
+std::unique_ptr<Program> compile_with_notices(const rapidjson::Value& document, std::vector<Notice>* notices,
+                                              const Program* lender = nullptr);
 
 // "draft-04", "draft-06", "draft-07".
 const char* draft_name(Draft draft);
@@ -63,6 +72,11 @@ class NoticeRecorder {
 
   // The root's "$schema" (before compiling), the cut slots (after).
   void root();
+  // While on, a schema position that the compiler has not reached is put
+  // off (position()) rather than compiled; compile_put_off() turns it off
+  // and compiles what was put off, in the order it was.
+  void put_off_positions() { putting_off_ = true; }
+  void compile_put_off();
   void cuts(const std::vector<std::pair<NodeId, uint32_t> >& cut);
   std::vector<Notice> finish();
 
@@ -101,6 +115,12 @@ class NoticeRecorder {
   std::unordered_set<const rapidjson::Value*> judged_;
   std::unordered_set<const rapidjson::Value*> ignored_patterns_;
   std::unordered_map<uint64_t, Located> reference_slots_;
+  struct PutOff {
+    const rapidjson::Value* value;
+    Path path;
+  };
+  bool putting_off_ = false;
+  std::vector<PutOff> put_off_;
 };
 
 // The context of one keyword's rule: the member `name: value` of the schema

@@ -73,9 +73,7 @@ double definitions_of(const rapidjson::Value& root) {
 // The notices of a schema tree as a list of three character vectors (kind,
 // pointer, detail), one element per notice, and the name of the draft in
 // force.
-Rcpp::List notices_list(const rapidjson::Value& root, const tarnwick::CompiledSchema* compiled = nullptr) {
-  tarnwick::Draft draft = tarnwick::kDraft04;
-  const std::vector<tarnwick::program::Notice> notices = tarnwick::program::schema_notices(root, &draft, compiled);
+Rcpp::List notices_list(const std::vector<tarnwick::program::Notice>& notices, tarnwick::Draft draft) {
   const R_xlen_t n = static_cast<R_xlen_t>(notices.size());
   Rcpp::CharacterVector kind(n), pointer(n), detail(n);
   for (R_xlen_t i = 0; i < n; ++i) {
@@ -85,6 +83,12 @@ Rcpp::List notices_list(const rapidjson::Value& root, const tarnwick::CompiledSc
   }
   return Rcpp::List::create(Rcpp::Named("kind") = kind, Rcpp::Named("pointer") = pointer,
                             Rcpp::Named("detail") = detail, Rcpp::Named("draft") = tarnwick::draft_name(draft));
+}
+
+Rcpp::List notices_list(const rapidjson::Value& root) {
+  tarnwick::Draft draft = tarnwick::kDraft04;
+  const std::vector<tarnwick::program::Notice> notices = tarnwick::program::schema_notices(root, &draft);
+  return notices_list(notices, draft);
 }
 
 namespace {
@@ -104,7 +108,8 @@ Rcpp::List compile_schema(SEXP source, SEXP ref, SEXP file) {
     Rcpp::stop("The schema must be one string");
   }
   std::string root = Rcpp::as<std::string>(ref);
-  std::unique_ptr<SharedSchema> schema(new SharedSchema(text, length, root));
+  std::vector<tarnwick::program::Notice> found;
+  std::unique_ptr<SharedSchema> schema(new SharedSchema(text, length, root, &found));
   const char* states[] = {"compiled", "not well-formed", "no such schema", "bad reference"};
   Rcpp::RObject message, objects, references, definitions, notices, pointer;
   if (schema->state() != SharedSchema::kCompiled) {
@@ -118,7 +123,7 @@ Rcpp::List compile_schema(SEXP source, SEXP ref, SEXP file) {
     objects = Rcpp::wrap(counts.objects);
     references = Rcpp::wrap(counts.references);
     definitions = Rcpp::wrap(definitions_of(document));
-    notices = notices_list(document, schema->state() == SharedSchema::kCompiled ? &schema->compiled() : nullptr);
+    notices = notices_list(found, tarnwick::draft_of_root(document));
   }
   const char* state = states[schema->state()];
   if (schema->state() == SharedSchema::kCompiled) {

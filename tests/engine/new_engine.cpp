@@ -28,7 +28,8 @@ bool parse_text(const std::string& schema, tarnwick::SchemaTree& tree) {
 
 // Each document is read twice by one validation, as a worker thread reuses
 // its validation from one document to the next: the second outcome must be
-// the first.
+// the first. A third reading, on the program compiled with the notices (as
+// the batch interface compiles), must give it too.
 std::string new_engine_outcome(const std::string& schema, const std::string& document) {
   return caught([&]() -> std::string {
     tarnwick::SchemaTree tree;
@@ -37,18 +38,23 @@ std::string new_engine_outcome(const std::string& schema, const std::string& doc
       return std::to_string(v.code) + " " + v.message;
     }
     std::unique_ptr<tarnwick::CompiledSchema> compiled = tarnwick::compile_schema(tree.document);
-    tarnwick::Validation validation(*compiled);
-    std::string outcomes[2];
-    for (std::string& text : outcomes) {
-      text = caught([&]() -> std::string {
-        validation.start(nullptr);
+    std::vector<tarnwick::program::Notice> notices;
+    std::unique_ptr<tarnwick::CompiledSchema> noticed = tarnwick::program::compile_with_notices(tree.document, &notices);
+    tarnwick::Validation validation(*compiled), with_notices(*noticed);
+    std::string outcomes[3];
+    for (int i = 0; i < 3; ++i) {
+      tarnwick::Validation& reading = i < 2 ? validation : with_notices;
+      outcomes[i] = caught([&]() -> std::string {
+        reading.start(nullptr);
         rapidjson::StringStream document_stream(document.c_str());
-        validation.read_stream(document_stream);
-        tarnwick::Verdict v = validation.verdict(tarnwick::kJsonStringValid);
+        reading.read_stream(document_stream);
+        tarnwick::Verdict v = reading.verdict(tarnwick::kJsonStringValid);
         return std::to_string(v.code) + " " + v.message;
       });
     }
     if (outcomes[1] != outcomes[0]) return "the validation, reused, gave " + outcomes[1] + " after " + outcomes[0];
+    if (outcomes[2] != outcomes[0])
+      return "the program compiled with the notices gave " + outcomes[2] + " after " + outcomes[0];
     return outcomes[0];
   });
 }
@@ -78,17 +84,13 @@ std::string new_engine_outcome_at(const std::string& schema, const std::string& 
 // detail, tab-separated), then the draft in force.
 std::string new_engine_notices(const std::string& schema) {
   return caught([&]() -> std::string {
-    tarnwick::SchemaTree tree;
-    tarnwick::SpanStream stream(schema.data(), schema.size());
-    tarnwick::parse_schema(stream, tree);
-    if (tree.HasParseError()) return std::string();
-    tarnwick::Draft draft;
+    // As the batch interface asks: one compile gives the program and its notices.
+    std::vector<tarnwick::program::Notice> notices;
+    tarnwick::SharedSchema shared(schema.data(), schema.size(), "#", &notices);
+    if (shared.state() == tarnwick::SharedSchema::kNotWellFormed) return std::string();
     std::string out;
-    // As the batch interface asks: the compiled program lends its patterns.
-    std::unique_ptr<tarnwick::CompiledSchema> compiled = tarnwick::compile_schema(tree.document);
-    for (const tarnwick::program::Notice& n : tarnwick::program::schema_notices(tree.document, &draft, compiled.get()))
-      out += n.kind + "\t" + n.pointer + "\t" + n.detail + "\n";
-    return out + "draft: " + tarnwick::draft_name(draft);
+    for (const tarnwick::program::Notice& n : notices) out += n.kind + "\t" + n.pointer + "\t" + n.detail + "\n";
+    return out + "draft: " + tarnwick::draft_name(tarnwick::draft_of_root(shared.tree().document));
   });
 }
 

@@ -251,3 +251,50 @@ test_that("the progress function hears how far a long batch has come; an interru
   expect_identical(calls, 1)
   expect_true(json_is_valid("[1]", tarnwick_schema(slow), threads = 2))
 })
+
+# tarnwick_schema() compiles the program and records its notices in one
+# compile; the schemas only the notices judge (definitions no reference
+# reaches, and those the notices come to before any reference does) are
+# compiled after the program and dropped. The program must validate as the
+# single-document function's, which compiles the schema alone, and the notices
+# must name the places only those schemas hold.
+test_that("a schema compiled with its notices validates as one compiled alone", {
+  cases <- list(
+    list(schema = '{"definitions": {
+                      "unused": {"allOf": [{"$ref": "#/definitions/item"}], "frobnicate": 1,
+                                 "patternProperties": {"(": {"type": "string"}},
+                                 "dependencies": {"a": {"required": ["b"]}}},
+                      "item": {"type": "object", "required": ["id"],
+                               "properties": {"id": {"type": "integer", "minimum": 1},
+                                              "next": {"$ref": "#/definitions/item"}}},
+                      "loop": {"allOf": [{"$ref": "#/definitions/loop"}]}},
+                    "type": "array", "items": {"$ref": "#/definitions/item"}, "maxItems": 3}',
+         docs = c('[]', '[{"id": 1}]', '[{"id": 0}]', '[{"id": 1, "next": {"id": 2, "next": {}}}]',
+                  '[{"id": 1}, {"id": 2}, {"id": 3}, {"id": 4}]', '[{"a": 1}]', '{"id": 1}'),
+         notices = c("#/definitions/unused/frobnicate", "#/definitions/unused/patternProperties/%28")),
+    list(schema = '{"$schema": "http://json-schema.org/draft-07/schema#",
+                    "definitions": {
+                      "a": {"anyOf": [{"$ref": "#/definitions/a"}, {"type": "string", "maxLength": 2}]},
+                      "d": {"dependencies": {"x": {"required": ["y"]}}, "format": "email"},
+                      "spare": {"if": {"type": "string"}, "then": {"$ref": "#/definitions/d"},
+                                "else": {"const": 1}, "unknownHere": true}},
+                    "properties": {"s": {"$ref": "#/definitions/a"}, "o": {"$ref": "#/definitions/d"}}}',
+         docs = c('{}', '{"s": "ab"}', '{"s": "abc"}', '{"s": 1}', '{"o": {"x": 1}}', '{"o": {"x": 1, "y": 2}}',
+                  '{"o": {"x": 1}, "s": "abc"}'),
+         notices = c("#/definitions/a/anyOf/0/%24ref", "#/definitions/d/format", "#/definitions/spare/unknownHere"))
+  )
+  for (case in cases) {
+    compiled <- suppressWarnings(tarnwick_schema(case$schema))
+    result <- validate_json(case$docs, compiled)
+    for (i in seq_along(case$docs)) {
+      single <- single_verdict(case$docs[[i]], case$schema)
+      expect_identical(result$code[[i]], single$code, info = case$docs[[i]])
+      expect_identical(result$message[[i]], single$message, info = case$docs[[i]])
+    }
+    expect_true(all(case$notices %in% compiled$notices$pointer), info = case$schema)
+    # Rooted elsewhere, the program is compiled alone and the notices apart.
+    rooted <- suppressWarnings(tarnwick_schema(case$schema, ref = "#/definitions"))
+    expect_identical(rooted$notices, compiled$notices)
+    expect_identical(tarnwick:::schema_notices(case$schema), compiled$notices)
+  }
+})

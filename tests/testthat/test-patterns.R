@@ -135,6 +135,16 @@ test_that("quantifiers, and braces that are not one", {
     list("^.{0,2048}$", strrep("a", 2049), FALSE),
     list("^a{1500}$", strrep("a", 1500), TRUE),
     list("^a{1500}$", strrep("a", 1499), FALSE),
+    list("^(ab){1001}$", strrep("ab", 1001), TRUE),   # a group beyond 1000, repeated in chunks
+    list("^(ab){1001}$", strrep("ab", 1000), FALSE),
+    list("^a{1000,1002}?b$", paste0(strrep("a", 1001), "b"), TRUE),  # lazy, each chunk lazy
+    list("^a{1000,1002}?b$", paste0(strrep("a", 1003), "b"), FALSE),
+    list("^(?:a|bc){2,3}$", "bcabc", TRUE),
+    list("^(?:a|bc){2,3}$", "a", FALSE),
+    list("^[a-c]{2}?$", "ab", TRUE),
+    list("^[a-c]{2}?$", "abc", FALSE),
+    list("^x(?=a){2}a$", "xa", TRUE),          # the web grammar: a quantified lookahead
+    list("^x(?=a){2}a$", "xb", FALSE),
     list("^a{$", "a{", TRUE),                  # the web grammar: literal braces
     list("^x{,5}$", "x{,5}", TRUE),
     list("^a{1,2$", "a{1,2", TRUE),
