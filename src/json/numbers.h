@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 namespace tarnwick {
 
@@ -21,39 +22,12 @@ struct NumberValue {
   double d;            // of kDouble
 };
 
-// The double nearest to the unsigned decimal [p, end) when its digits fit in
-// 53 bits and its power of ten is within 10^+-22: both are then exact doubles,
-// and one multiplication or division rounds correctly. False otherwise.
-inline bool read_short_decimal(const char* p, const char* end, double* d) {
-  static const double kPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
-                                   1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
-  const uint64_t kMost = uint64_t(1) << 53;
-  uint64_t m = 0;
-  long exponent = 0;
-  for (; p < end && *p >= '0' && *p <= '9'; ++p)
-    if ((m = m * 10 + static_cast<unsigned>(*p - '0')) > kMost) return false;
-  if (p < end && *p == '.')
-    for (++p; p < end && *p >= '0' && *p <= '9'; ++p, --exponent)
-      if ((m = m * 10 + static_cast<unsigned>(*p - '0')) > kMost) return false;
-  if (p < end) {  // 'e' or 'E'
-    ++p;
-    bool negative = false;
-    if (p < end && (*p == '+' || *p == '-')) negative = *p++ == '-';
-    long e = 0;
-    for (; p < end && e < 1000; ++p) e = e * 10 + (*p - '0');
-    exponent += negative ? -e : e;
-  }
-  if (exponent < -22 || exponent > 22) return false;
-  const double mantissa = static_cast<double>(m);
-  *d = exponent >= 0 ? mantissa * kPowers[exponent] : mantissa / kPowers[-exponent];
-  return true;
-}
-
 // Reads the `length` bytes at `text`, which the reader has already found to
-// be a well-formed JSON number. Doubles are rounded to nearest (ties to even),
-// as std::from_chars does; a magnitude below the least subnormal comes out as
-// a zero of the number's sign, one above the greatest double as kOutOfRange.
-inline NumberValue read_number(const char* text, size_t length) {
+// be a well-formed JSON number, on the long way: any number of digits, any
+// exponent. Doubles are rounded to nearest (ties to even), as std::from_chars
+// does; a magnitude below the least subnormal comes out as a zero of the
+// number's sign, one above the greatest double as kOutOfRange.
+inline NumberValue read_any_number(const char* text, size_t length) {
   const char* const end = text + length;
   const bool minus = length > 0 && text[0] == '-';
   NumberValue value;
@@ -85,10 +59,6 @@ inline NumberValue read_number(const char* text, size_t length) {
     }
   }
   value.kind = NumberValue::kDouble;
-  if (read_short_decimal(text + (minus ? 1 : 0), end, &value.d)) {
-    if (minus) value.d = -value.d;
-    return value;
-  }
   if (std::from_chars(text, end, value.d).ec == std::errc()) return value;
   // Out of range: tiny or huge, told apart by the power of ten of the first
   // significant digit (the digits of "0.000123e-400" start at 10^-404).
@@ -118,6 +88,120 @@ inline NumberValue read_number(const char* text, size_t length) {
     value.kind = NumberValue::kOutOfRange;
   }
   return value;
+}
+
+// The bytes scan_number may look at from the first byte of a number: a minus
+// sign, 19 digits and a decimal point, 'e', a sign and 4 exponent digits, and
+// the byte after them.
+const size_t kNumberScanBytes = 28;
+
+// Reads the JSON number that starts at `text` in one pass, when it is short:
+// at most 19 digits before the exponent, and an exponent of at most 4 digits
+// that is not above +308. The bytes [text, end) must be readable and the
+// number must end before `end`. Returns the number's length and sets *value
+// as read_any_number would; returns 0, leaving *value unspecified, for
+// anything else: text that is not a whole well-formed number (an error, or
+// a number that may go on past `end`), and the long numbers.
+//
+// Within these bounds the reader's own pass over the number could not have
+// failed: its "too big" checks start at 309 integer digits or an exponent
+// above 308.
+inline size_t scan_number(const char* text, const char* end, NumberValue* value) {
+  if (end - text < static_cast<std::ptrdiff_t>(kNumberScanBytes)) return 0;
+  const char* p = text;
+  const bool minus = *p == '-';
+  p += minus;
+  const char* const digits = p;
+  unsigned digit = static_cast<unsigned char>(*p) - unsigned('0');
+  if (digit > 9) return 0;
+  uint64_t m = digit;
+  ++p;
+  if (digit != 0) {  // a leading 0 is the whole integer part
+    for (const char* const last = digits + 19; (digit = static_cast<unsigned char>(*p) - unsigned('0')) <= 9; ++p) {
+      if (p == last) return 0;
+      m = m * 10 + digit;
+    }
+  }
+  bool whole = true;
+  int exponent = 0;
+  if (*p == '.') {
+    const char* const fraction = ++p;
+    const char* const last = digits + 20;  // 19 digits and the point
+    digit = static_cast<unsigned char>(*p) - unsigned('0');
+    if (digit > 9) return 0;
+    do {
+      if (p == last) return 0;
+      m = m * 10 + digit;
+      ++p;
+    } while ((digit = static_cast<unsigned char>(*p) - unsigned('0')) <= 9);
+    exponent = -static_cast<int>(p - fraction);
+    whole = false;
+  }
+  if ((*p | 0x20) == 'e') {
+    ++p;
+    const bool negative = *p == '-';
+    if (*p == '-' || *p == '+') ++p;
+    digit = static_cast<unsigned char>(*p) - unsigned('0');
+    if (digit > 9) return 0;
+    unsigned e = 0;
+    const char* const last = p + 4;
+    do {
+      if (p == last) return 0;
+      e = e * 10 + digit;
+      ++p;
+    } while ((digit = static_cast<unsigned char>(*p) - unsigned('0')) <= 9);
+    if (negative)
+      exponent -= static_cast<int>(e);
+    else if (e > 308)
+      return 0;
+    else
+      exponent += static_cast<int>(e);
+    whole = false;
+  }
+  const size_t length = static_cast<size_t>(p - text);
+  value->magnitude = m;
+  if (whole) {
+    if (!minus) {
+      value->kind = m <= UINT32_MAX ? NumberValue::kUint : NumberValue::kUint64;
+      return length;
+    }
+    if (m <= (uint64_t(1) << 63)) {
+      value->kind = m <= (uint64_t(1) << 31) ? NumberValue::kInt : NumberValue::kInt64;
+      return length;
+    }
+    // Below -2^63: the double nearest to the integer, which the conversion
+    // of m rounds to.
+    value->kind = NumberValue::kDouble;
+    value->d = -static_cast<double>(m);
+    return length;
+  }
+  // Digits within 53 bits and a power of ten within 10^+-22 are both exact
+  // doubles, and one multiplication or division rounds correctly.
+  static const double kPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                   1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+  if (m <= (uint64_t(1) << 53) && exponent >= -22 && exponent <= 22) {
+    const double mantissa = static_cast<double>(m);
+    const double d = exponent >= 0 ? mantissa * kPowers[exponent] : mantissa / kPowers[-exponent];
+    value->kind = NumberValue::kDouble;
+    value->d = minus ? -d : d;
+    return length;
+  }
+  *value = read_any_number(text, length);
+  return length;
+}
+
+// Reads the `length` bytes at `text`, which the reader has already found to
+// be a well-formed JSON number: scan_number's one pass over a copy when the
+// number is short, read_any_number otherwise.
+inline NumberValue read_number(const char* text, size_t length) {
+  NumberValue value;
+  if (length < kNumberScanBytes) {
+    char copy[kNumberScanBytes];
+    std::memcpy(copy, text, length);
+    std::memset(copy + length, ' ', kNumberScanBytes - length);
+    if (scan_number(copy, copy + kNumberScanBytes, &value) == length) return value;
+  }
+  return read_any_number(text, length);
 }
 
 // A number as m * 10^e with m not divisible by 10 (or m == 0).

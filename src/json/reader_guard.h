@@ -55,16 +55,17 @@ class ReaderGuard {
   bool Double(double d) { return count() && handler_.Double(d); }
   bool RawNumber(const Ch* s, rapidjson::SizeType n, bool) {
     fits(n);
-    const NumberValue v = read_number(s, n);
-    switch (v.kind) {
-      case NumberValue::kUint: return Uint(static_cast<unsigned>(v.magnitude));
-      case NumberValue::kUint64: return Uint64(v.magnitude);
-      case NumberValue::kInt: return Int(static_cast<int>(static_cast<int64_t>(0 - v.magnitude)));
-      case NumberValue::kInt64: return Int64(static_cast<int64_t>(0 - v.magnitude));
-      case NumberValue::kDouble: return Double(v.d);
-      default: number_too_big_ = true; return false;
-    }
+    return number(read_number(s, n));
   }
+  // The reader's reading of a number in place (src/vendor/README.md): the
+  // length of the number at `begin` read into its value, or 0 to have the
+  // reader take the number the usual way (to RawNumber); then, once the
+  // reader has moved past it, its event.
+  size_t ScanNumber(const Ch* begin, const Ch* end) {
+    const size_t n = scan_number(begin, end, &scanned_);
+    return n <= limits_.max_value_bytes ? n : 0;
+  }
+  bool ScannedNumber() { return number(scanned_); }
   bool String(const Ch* s, rapidjson::SizeType n, bool copy) {
     fits(n);
     return count() && handler_.String(s, n, copy);
@@ -83,6 +84,16 @@ class ReaderGuard {
   bool number_too_big() const { return number_too_big_; }
 
  private:
+  bool number(const NumberValue& v) {
+    switch (v.kind) {
+      case NumberValue::kUint: return Uint(static_cast<unsigned>(v.magnitude));
+      case NumberValue::kUint64: return Uint64(v.magnitude);
+      case NumberValue::kInt: return Int(static_cast<int>(static_cast<int64_t>(0 - v.magnitude)));
+      case NumberValue::kInt64: return Int64(static_cast<int64_t>(0 - v.magnitude));
+      case NumberValue::kDouble: return Double(v.d);
+      default: number_too_big_ = true; return false;
+    }
+  }
   bool open() {
     if (++depth_ > kMaxNesting) exceeded_ = true;
     counts_[depth_] = 0;
@@ -112,6 +123,7 @@ class ReaderGuard {
   bool exceeded_ = false;
   bool number_too_big_ = false;
   std::vector<uint64_t> counts_;
+  NumberValue scanned_;  // of ScanNumber, for ScannedNumber
 };
 
 }  // namespace json
