@@ -90,10 +90,76 @@ inline NumberValue read_any_number(const char* text, size_t length) {
   return value;
 }
 
-// The bytes scan_number may look at from the first byte of a number: a minus
-// sign, 19 digits and a decimal point, 'e', a sign and 4 exponent digits, and
-// the byte after them.
-const size_t kNumberScanBytes = 28;
+// *value = read_any_number(text, length), kept out of line: scan_number
+// seldom needs it, and would otherwise keep a frame for it.
+#if defined(__GNUC__)
+__attribute__((noinline))
+#endif
+inline void read_any_number_into(const char* text, size_t length, NumberValue* value) {
+  *value = read_any_number(text, length);
+}
+
+// The bytes from the first of a number that scan_number may read: its
+// digits are read 8 bytes at a time, which past 19 digits and a point stops
+// by the 29th byte; then 'e', a sign, 4 digits and the byte after the number
+// end by the 28th.
+const size_t kNumberScanBytes = 32;
+
+// The 8 bytes at `p` as one word, the first in the lowest byte (one load on
+// a little-endian machine), each XORed with '0': digits become 0 to 9, and
+// no other byte does.
+inline uint64_t eight_digits_at(const char* p) {
+  const unsigned char* b = reinterpret_cast<const unsigned char*>(p);
+  const uint64_t word = uint64_t(b[0]) | uint64_t(b[1]) << 8 | uint64_t(b[2]) << 16 | uint64_t(b[3]) << 24 |
+                        uint64_t(b[4]) << 32 | uint64_t(b[5]) << 40 | uint64_t(b[6]) << 48 | uint64_t(b[7]) << 56;
+  return word ^ 0x3030303030303030u;
+}
+
+// How many bytes of `x` (from eight_digits_at), from the lowest, are digits.
+// A byte that is no digit is 10 or more; adding 0x76 to its low 7 bits, or
+// its own high bit, then sets its high bit, with no carry to the next byte.
+inline unsigned leading_digits(uint64_t x) {
+  const uint64_t others = (((x & 0x7F7F7F7F7F7F7F7Fu) + 0x7676767676767676u) | x) & 0x8080808080808080u;
+  if (others == 0) return 8;
+#if defined(__GNUC__)
+  return static_cast<unsigned>(__builtin_ctzll(others)) >> 3;
+#else
+  unsigned n = 0;
+  while (!(others & (uint64_t(0x80) << (8 * n)))) ++n;
+  return n;
+#endif
+}
+
+// The number the lowest `n` (1 to 8) digits of `x` write, the lowest byte the
+// first digit. Shifted up to the top bytes, they are the last of 8 digits
+// after leading zeros; then neighbouring digits pair up into bytes (10a + b),
+// and the four pairs are weighed 10^6, 10^4, 10^2, 1 by two multiplications
+// whose upper halves add up to the number.
+inline uint64_t digits_value(uint64_t x, unsigned n) {
+  x <<= 8 * (8 - n);
+  x = x * 10 + (x >> 8);  // byte 2k: digit 2k and digit 2k + 1 as one number
+  const uint64_t pairs = 0x000000FF000000FFu;
+  return ((x & pairs) * (100 + (uint64_t(1000000) << 32)) + ((x >> 16) & pairs) * (1 + (uint64_t(10000) << 32))) >>
+         32;
+}
+
+// Appends the run of digits at `p` to `m`, which holds `count` digits, and
+// moves `p` past it; false (with `p` and `m` anywhere) when `m` would pass 19
+// digits.
+const uint64_t kPowersOfTen[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000};
+
+inline bool append_digits(const char*& p, uint64_t& m, unsigned& count) {
+  for (;;) {
+    const uint64_t x = eight_digits_at(p);
+    const unsigned n = leading_digits(x);
+    if (count + n > 19) return false;
+    if (n == 0) return true;
+    m = m * kPowersOfTen[n] + digits_value(x, n);
+    count += n;
+    p += n;
+    if (n < 8) return true;
+  }
+}
 
 // Reads the JSON number that starts at `text` in one pass, when it is short:
 // at most 19 digits before the exponent, and an exponent of at most 4 digits
@@ -111,29 +177,29 @@ inline size_t scan_number(const char* text, const char* end, NumberValue* value)
   const char* p = text;
   const bool minus = *p == '-';
   p += minus;
-  const char* const digits = p;
-  unsigned digit = static_cast<unsigned char>(*p) - unsigned('0');
-  if (digit > 9) return 0;
-  uint64_t m = digit;
-  ++p;
-  if (digit != 0) {  // a leading 0 is the whole integer part
-    for (const char* const last = digits + 19; (digit = static_cast<unsigned char>(*p) - unsigned('0')) <= 9; ++p) {
-      if (p == last) return 0;
-      m = m * 10 + digit;
-    }
+  uint64_t m = 0;
+  unsigned count = 1;  // digits in m
+  if (*p == '0') {     // the whole integer part
+    ++p;
+  } else {
+    const uint64_t x = eight_digits_at(p);
+    count = leading_digits(x);
+    if (count == 0) return 0;
+    m = digits_value(x, count);
+    p += count;
+    if (count == 8 && !append_digits(p, m, count)) return 0;
   }
   bool whole = true;
   int exponent = 0;
   if (*p == '.') {
     const char* const fraction = ++p;
-    const char* const last = digits + 20;  // 19 digits and the point
-    digit = static_cast<unsigned char>(*p) - unsigned('0');
-    if (digit > 9) return 0;
-    do {
-      if (p == last) return 0;
-      m = m * 10 + digit;
-      ++p;
-    } while ((digit = static_cast<unsigned char>(*p) - unsigned('0')) <= 9);
+    const uint64_t x = eight_digits_at(p);
+    const unsigned n = leading_digits(x);
+    if (n == 0 || count + n > 19) return 0;
+    m = m * kPowersOfTen[n] + digits_value(x, n);
+    count += n;
+    p += n;
+    if (n == 8 && !append_digits(p, m, count)) return 0;
     exponent = -static_cast<int>(p - fraction);
     whole = false;
   }
@@ -141,7 +207,7 @@ inline size_t scan_number(const char* text, const char* end, NumberValue* value)
     ++p;
     const bool negative = *p == '-';
     if (*p == '-' || *p == '+') ++p;
-    digit = static_cast<unsigned char>(*p) - unsigned('0');
+    unsigned digit = static_cast<unsigned char>(*p) - unsigned('0');
     if (digit > 9) return 0;
     unsigned e = 0;
     const char* const last = p + 4;
@@ -186,7 +252,7 @@ inline size_t scan_number(const char* text, const char* end, NumberValue* value)
     value->d = minus ? -d : d;
     return length;
   }
-  *value = read_any_number(text, length);
+  read_any_number_into(text, length, value);
   return length;
 }
 
