@@ -30,9 +30,10 @@ class DocumentStream {
   }
   size_t Tell() const { return consumed_ + static_cast<size_t>(current_ - window_); }
 
-  // For the reader's reading of numbers in place (src/vendor/README.md):
-  // the bytes of the window from the current one on, [Buffered(&end), end),
-  // and taking `count` of them at once, fewer than Buffered shows.
+  // For the reader's reading of numbers in place (a local change of the
+  // vendored reader, src/vendor/rapidjson/LOCAL_CHANGES.md): the bytes of
+  // the window from the current one on, [Buffered(&end), end), and taking
+  // `count` of them at once, fewer than Buffered shows.
   const Ch* Buffered(const Ch** end) const {
     *end = last_ + 1;
     return current_;

@@ -57,10 +57,11 @@ class ReaderGuard {
     fits(n);
     return number(read_number(s, n));
   }
-  // The reader's reading of a number in place (src/vendor/README.md): the
-  // length of the number at `begin` read into its value, or 0 to have the
-  // reader take the number the usual way (to RawNumber); then, once the
-  // reader has moved past it, its event.
+  // The reader's reading of a number in place (a local change of the
+  // vendored reader, src/vendor/rapidjson/LOCAL_CHANGES.md): the length of
+  // the number at `begin` read into its value, or 0 to have the reader take
+  // the number the usual way (to RawNumber); then, once the reader has moved
+  // past it, its event.
   size_t ScanNumber(const Ch* begin, const Ch* end) {
     const size_t n = scan_number(begin, end, &scanned_);
     return n <= limits_.max_value_bytes ? n : 0;
