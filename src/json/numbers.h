@@ -10,6 +10,12 @@
 #include <cstdint>
 #include <cstring>
 
+#if defined(__GNUC__)
+#define TARNWICK_NOINLINE __attribute__((noinline))
+#else
+#define TARNWICK_NOINLINE
+#endif
+
 namespace tarnwick {
 
 // What a JSON number's text denotes, in the kind of event rapidjson's reader
@@ -92,10 +98,7 @@ inline NumberValue read_any_number(const char* text, size_t length) {
 
 // *value = read_any_number(text, length), kept out of line: scan_number
 // seldom needs it, and would otherwise keep a frame for it.
-#if defined(__GNUC__)
-__attribute__((noinline))
-#endif
-inline void read_any_number_into(const char* text, size_t length, NumberValue* value) {
+TARNWICK_NOINLINE inline void read_any_number_into(const char* text, size_t length, NumberValue* value) {
   *value = read_any_number(text, length);
 }
 
@@ -161,19 +164,8 @@ inline bool append_digits(const char*& p, uint64_t& m, unsigned& count) {
   }
 }
 
-// Reads the JSON number that starts at `text` in one pass, when it is short:
-// at most 19 digits before the exponent, and an exponent of at most 4 digits
-// that is not above +308. The bytes [text, end) must be readable and the
-// number must end before `end`. Returns the number's length and sets *value
-// as read_any_number would; returns 0, leaving *value unspecified, for
-// anything else: text that is not a whole well-formed number (an error, or
-// a number that may go on past `end`), and the long numbers.
-//
-// Within these bounds the reader's own pass over the number could not have
-// failed: its "too big" checks start at 309 integer digits or an exponent
-// above 308.
-inline size_t scan_number(const char* text, const char* end, NumberValue* value) {
-  if (end - text < static_cast<std::ptrdiff_t>(kNumberScanBytes)) return 0;
+// scan_number where the kNumberScanBytes bytes from `text` are readable.
+inline size_t scan_short_number(const char* text, NumberValue* value) {
   const char* p = text;
   const bool minus = *p == '-';
   p += minus;
@@ -256,6 +248,34 @@ inline size_t scan_number(const char* text, const char* end, NumberValue* value)
   return length;
 }
 
+// scan_number over fewer than kNumberScanBytes bytes: over a copy of them
+// followed by spaces, where a number that reaches the spaces is not read.
+TARNWICK_NOINLINE inline size_t scan_number_in_copy(const char* text, const char* end, NumberValue* value) {
+  if (end <= text) return 0;
+  const size_t shown = static_cast<size_t>(end - text);
+  char copy[kNumberScanBytes];
+  std::memcpy(copy, text, shown);
+  std::memset(copy + shown, ' ', kNumberScanBytes - shown);
+  const size_t n = scan_short_number(copy, value);
+  return n < shown ? n : 0;
+}
+
+// Reads the JSON number that starts at `text` in one pass, when it is short:
+// at most 19 digits before the exponent, and an exponent of at most 4 digits
+// that is not above +308. The bytes [text, end) must be readable and the
+// number must end before `end`. Returns the number's length and sets *value
+// as read_any_number would; returns 0, leaving *value unspecified, for
+// anything else: text that is not a whole well-formed number (an error, or
+// a number that may go on past `end`), and the long numbers.
+//
+// Within these bounds the reader's own pass over the number could not have
+// failed: its "too big" checks start at 309 integer digits or an exponent
+// above 308.
+inline size_t scan_number(const char* text, const char* end, NumberValue* value) {
+  if (end - text >= static_cast<std::ptrdiff_t>(kNumberScanBytes)) return scan_short_number(text, value);
+  return scan_number_in_copy(text, end, value);
+}
+
 // Reads the `length` bytes at `text`, which the reader has already found to
 // be a well-formed JSON number: scan_number's one pass over a copy when the
 // number is short, read_any_number otherwise.
@@ -265,7 +285,7 @@ inline NumberValue read_number(const char* text, size_t length) {
     char copy[kNumberScanBytes];
     std::memcpy(copy, text, length);
     std::memset(copy + length, ' ', kNumberScanBytes - length);
-    if (scan_number(copy, copy + kNumberScanBytes, &value) == length) return value;
+    if (scan_short_number(copy, &value) == length) return value;
   }
   return read_any_number(text, length);
 }

@@ -303,13 +303,18 @@ void number_scanning() {
     const size_t n = tarnwick::scan_number(bytes, bytes + sizeof bytes, &value);
     check(n == c.length, std::string("scan_number of ") + c.text, "read " + std::to_string(n));
   }
-  // The bytes shown end within the number, or leave too few for a number
-  // of any length to be seen whole: nothing is read.
-  const char* cut = "-142221.8906";
+  // Shown only up to its last digit, a number may go on past the bytes
+  // shown: nothing is read. Shown with the byte after it, it is read, from a
+  // copy when the bytes shown are fewer than a scan may look at.
+  char bytes[64];
+  std::memset(bytes, ' ', sizeof bytes);
+  std::memcpy(bytes, "-142221.8906,", 13);
   tarnwick::NumberValue value;
-  check(tarnwick::scan_number(cut, cut + std::strlen(cut), &value) == 0 &&
-            tarnwick::scan_number(cut, cut + tarnwick::kNumberScanBytes - 1, &value) == 0,
-        "scan_number reads nothing that may go on past the bytes shown");
+  size_t lengths[3];
+  for (size_t shown : {size_t(12), size_t(13), sizeof bytes})
+    lengths[shown == 12 ? 0 : shown == 13 ? 1 : 2] = tarnwick::scan_number(bytes, bytes + shown, &value);
+  check(lengths[0] == 0 && lengths[1] == 12 && lengths[2] == 12 && value.d == -142221.8906,
+        "scan_number reads a number whose end is shown, and no other");
 
   std::mt19937_64 random(13);
   const char alphabet[] = "0123456789-+.eE ";
