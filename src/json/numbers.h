@@ -146,11 +146,11 @@ inline uint64_t digits_value(uint64_t x, unsigned n) {
          32;
 }
 
+const uint64_t kPowersOfTen[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000};
+
 // Appends the run of digits at `p` to `m`, which holds `count` digits, and
 // moves `p` past it; false (with `p` and `m` anywhere) when `m` would pass 19
 // digits.
-const uint64_t kPowersOfTen[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000};
-
 inline bool append_digits(const char*& p, uint64_t& m, unsigned& count) {
   for (;;) {
     const uint64_t x = eight_digits_at(p);

@@ -2,7 +2,9 @@
 // nested deeper than kMaxNesting, counts the elements of each array and the
 // members of each object against the input limits, and reads every number's
 // text (the Reader runs with kParseNumbersAsStringsFlag) into the event of
-// its exact value (numbers.h).
+// its exact value (numbers.h): in place, from the stream's buffer, when the
+// reader offers it (ScanNumber), else from the text the reader collected
+// (RawNumber).
 #ifndef TARNWICK_JSON_READER_GUARD_H
 #define TARNWICK_JSON_READER_GUARD_H
 
