@@ -96,10 +96,11 @@ inline NumberValue read_any_number(const char* text, size_t length) {
   return value;
 }
 
-// *value = read_any_number(text, length), kept out of line: scan_number
-// seldom needs it, and would otherwise keep a frame for it.
-TARNWICK_NOINLINE inline void read_any_number_into(const char* text, size_t length, NumberValue* value) {
+// *value = read_any_number(text, length), and `length`: kept out of line and
+// called last, so that scan_number, which seldom needs it, keeps no frame.
+TARNWICK_NOINLINE inline size_t read_any_number_into(const char* text, size_t length, NumberValue* value) {
   *value = read_any_number(text, length);
+  return length;
 }
 
 // The bytes from the first of a number that scan_number may read: its
@@ -244,8 +245,7 @@ inline size_t scan_short_number(const char* text, NumberValue* value) {
     value->d = minus ? -d : d;
     return length;
   }
-  read_any_number_into(text, length, value);
-  return length;
+  return read_any_number_into(text, length, value);
 }
 
 // scan_number over fewer than kNumberScanBytes bytes: over a copy of them
