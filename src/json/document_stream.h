@@ -61,6 +61,16 @@ class DocumentStream {
     current_ = p;
   }
 
+  // For the reader's reading of numbers in place (a local change of the
+  // vendored reader, src/vendor/rapidjson/LOCAL_CHANGES.md): the bytes of
+  // the window from the current one on, [Buffered(&end), end), and taking
+  // `count` of them at once, fewer than Buffered shows.
+  const Ch* Buffered(const Ch** end) const {
+    *end = last_ + 1;
+    return current_;
+  }
+  void Skip(size_t count) { current_ += count; }
+
   // Output members the reader names but never calls on an input stream.
   Ch* PutBegin() { RAPIDJSON_ASSERT(false); return 0; }
   void Put(Ch) { RAPIDJSON_ASSERT(false); }

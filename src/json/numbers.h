@@ -8,6 +8,13 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
+
+#if defined(__GNUC__)
+#define TARNWICK_NOINLINE __attribute__((noinline))
+#else
+#define TARNWICK_NOINLINE
+#endif
 
 namespace tarnwick {
 
@@ -21,39 +28,12 @@ struct NumberValue {
   double d;            // of kDouble
 };
 
-// The double nearest to the unsigned decimal [p, end) when its digits fit in
-// 53 bits and its power of ten is within 10^+-22: both are then exact doubles,
-// and one multiplication or division rounds correctly. False otherwise.
-inline bool read_short_decimal(const char* p, const char* end, double* d) {
-  static const double kPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
-                                   1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
-  const uint64_t kMost = uint64_t(1) << 53;
-  uint64_t m = 0;
-  long exponent = 0;
-  for (; p < end && *p >= '0' && *p <= '9'; ++p)
-    if ((m = m * 10 + static_cast<unsigned>(*p - '0')) > kMost) return false;
-  if (p < end && *p == '.')
-    for (++p; p < end && *p >= '0' && *p <= '9'; ++p, --exponent)
-      if ((m = m * 10 + static_cast<unsigned>(*p - '0')) > kMost) return false;
-  if (p < end) {  // 'e' or 'E'
-    ++p;
-    bool negative = false;
-    if (p < end && (*p == '+' || *p == '-')) negative = *p++ == '-';
-    long e = 0;
-    for (; p < end && e < 1000; ++p) e = e * 10 + (*p - '0');
-    exponent += negative ? -e : e;
-  }
-  if (exponent < -22 || exponent > 22) return false;
-  const double mantissa = static_cast<double>(m);
-  *d = exponent >= 0 ? mantissa * kPowers[exponent] : mantissa / kPowers[-exponent];
-  return true;
-}
-
 // Reads the `length` bytes at `text`, which the reader has already found to
-// be a well-formed JSON number. Doubles are rounded to nearest (ties to even),
-// as std::from_chars does; a magnitude below the least subnormal comes out as
-// a zero of the number's sign, one above the greatest double as kOutOfRange.
-inline NumberValue read_number(const char* text, size_t length) {
+// be a well-formed JSON number, on the long way: any number of digits, any
+// exponent. Doubles are rounded to nearest (ties to even), as std::from_chars
+// does; a magnitude below the least subnormal comes out as a zero of the
+// number's sign, one above the greatest double as kOutOfRange.
+inline NumberValue read_any_number(const char* text, size_t length) {
   const char* const end = text + length;
   const bool minus = length > 0 && text[0] == '-';
   NumberValue value;
@@ -85,10 +65,6 @@ inline NumberValue read_number(const char* text, size_t length) {
     }
   }
   value.kind = NumberValue::kDouble;
-  if (read_short_decimal(text + (minus ? 1 : 0), end, &value.d)) {
-    if (minus) value.d = -value.d;
-    return value;
-  }
   if (std::from_chars(text, end, value.d).ec == std::errc()) return value;
   // Out of range: tiny or huge, told apart by the power of ten of the first
   // significant digit (the digits of "0.000123e-400" start at 10^-404).
@@ -118,6 +94,200 @@ inline NumberValue read_number(const char* text, size_t length) {
     value.kind = NumberValue::kOutOfRange;
   }
   return value;
+}
+
+// *value = read_any_number(text, length), and `length`: kept out of line and
+// called last, so that scan_number, which seldom needs it, keeps no frame.
+TARNWICK_NOINLINE inline size_t read_any_number_into(const char* text, size_t length, NumberValue* value) {
+  *value = read_any_number(text, length);
+  return length;
+}
+
+// The bytes from the first of a number that scan_number may read: its
+// digits are read 8 bytes at a time, which past 19 digits and a point stops
+// by the 29th byte; then 'e', a sign, 4 digits and the byte after the number
+// end by the 28th.
+const size_t kNumberScanBytes = 32;
+
+// The 8 bytes at `p` as one word, the first in the lowest byte (one load on
+// a little-endian machine), each XORed with '0': digits become 0 to 9, and
+// no other byte does.
+inline uint64_t eight_digits_at(const char* p) {
+  const unsigned char* b = reinterpret_cast<const unsigned char*>(p);
+  const uint64_t word = uint64_t(b[0]) | uint64_t(b[1]) << 8 | uint64_t(b[2]) << 16 | uint64_t(b[3]) << 24 |
+                        uint64_t(b[4]) << 32 | uint64_t(b[5]) << 40 | uint64_t(b[6]) << 48 | uint64_t(b[7]) << 56;
+  return word ^ 0x3030303030303030u;
+}
+
+// How many bytes of `x` (from eight_digits_at), from the lowest, are digits.
+// A byte that is no digit is 10 or more; adding 0x76 to its low 7 bits, or
+// its own high bit, then sets its high bit, with no carry to the next byte.
+inline unsigned leading_digits(uint64_t x) {
+  const uint64_t others = (((x & 0x7F7F7F7F7F7F7F7Fu) + 0x7676767676767676u) | x) & 0x8080808080808080u;
+  if (others == 0) return 8;
+#if defined(__GNUC__)
+  return static_cast<unsigned>(__builtin_ctzll(others)) >> 3;
+#else
+  unsigned n = 0;
+  while (!(others & (uint64_t(0x80) << (8 * n)))) ++n;
+  return n;
+#endif
+}
+
+// The number the lowest `n` (1 to 8) digits of `x` write, the lowest byte the
+// first digit. Shifted up to the top bytes, they are the last of 8 digits
+// after leading zeros; then neighbouring digits pair up into bytes (10a + b),
+// and the four pairs are weighed 10^6, 10^4, 10^2, 1 by two multiplications
+// whose upper halves add up to the number.
+inline uint64_t digits_value(uint64_t x, unsigned n) {
+  x <<= 8 * (8 - n);
+  x = x * 10 + (x >> 8);  // byte 2k: digit 2k and digit 2k + 1 as one number
+  const uint64_t pairs = 0x000000FF000000FFu;
+  return ((x & pairs) * (100 + (uint64_t(1000000) << 32)) + ((x >> 16) & pairs) * (1 + (uint64_t(10000) << 32))) >>
+         32;
+}
+
+const uint64_t kPowersOfTen[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000};
+
+// Appends the run of digits at `p` to `m`, which holds `count` digits, and
+// moves `p` past it; false (with `p` and `m` anywhere) when `m` would pass 19
+// digits.
+inline bool append_digits(const char*& p, uint64_t& m, unsigned& count) {
+  for (;;) {
+    const uint64_t x = eight_digits_at(p);
+    const unsigned n = leading_digits(x);
+    if (count + n > 19) return false;
+    if (n == 0) return true;
+    m = m * kPowersOfTen[n] + digits_value(x, n);
+    count += n;
+    p += n;
+    if (n < 8) return true;
+  }
+}
+
+// scan_number where the kNumberScanBytes bytes from `text` are readable.
+inline size_t scan_short_number(const char* text, NumberValue* value) {
+  const char* p = text;
+  const bool minus = *p == '-';
+  p += minus;
+  uint64_t m = 0;
+  unsigned count = 1;  // digits in m
+  if (*p == '0') {     // the whole integer part
+    ++p;
+  } else {
+    const uint64_t x = eight_digits_at(p);
+    count = leading_digits(x);
+    if (count == 0) return 0;
+    m = digits_value(x, count);
+    p += count;
+    if (count == 8 && !append_digits(p, m, count)) return 0;
+  }
+  bool whole = true;
+  int exponent = 0;
+  if (*p == '.') {
+    const char* const fraction = ++p;
+    const uint64_t x = eight_digits_at(p);
+    const unsigned n = leading_digits(x);
+    if (n == 0 || count + n > 19) return 0;
+    m = m * kPowersOfTen[n] + digits_value(x, n);
+    count += n;
+    p += n;
+    if (n == 8 && !append_digits(p, m, count)) return 0;
+    exponent = -static_cast<int>(p - fraction);
+    whole = false;
+  }
+  if ((*p | 0x20) == 'e') {
+    ++p;
+    const bool negative = *p == '-';
+    if (*p == '-' || *p == '+') ++p;
+    unsigned digit = static_cast<unsigned char>(*p) - unsigned('0');
+    if (digit > 9) return 0;
+    unsigned e = 0;
+    const char* const last = p + 4;
+    do {
+      if (p == last) return 0;
+      e = e * 10 + digit;
+      ++p;
+    } while ((digit = static_cast<unsigned char>(*p) - unsigned('0')) <= 9);
+    if (negative)
+      exponent -= static_cast<int>(e);
+    else if (e > 308)
+      return 0;
+    else
+      exponent += static_cast<int>(e);
+    whole = false;
+  }
+  const size_t length = static_cast<size_t>(p - text);
+  value->magnitude = m;
+  if (whole) {
+    if (!minus) {
+      value->kind = m <= UINT32_MAX ? NumberValue::kUint : NumberValue::kUint64;
+      return length;
+    }
+    if (m <= (uint64_t(1) << 63)) {
+      value->kind = m <= (uint64_t(1) << 31) ? NumberValue::kInt : NumberValue::kInt64;
+      return length;
+    }
+    // Below -2^63: the double nearest to the integer, which the conversion
+    // of m rounds to.
+    value->kind = NumberValue::kDouble;
+    value->d = -static_cast<double>(m);
+    return length;
+  }
+  // Digits within 53 bits and a power of ten within 10^+-22 are both exact
+  // doubles, and one multiplication or division rounds correctly.
+  static const double kPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                   1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+  if (m <= (uint64_t(1) << 53) && exponent >= -22 && exponent <= 22) {
+    const double mantissa = static_cast<double>(m);
+    const double d = exponent >= 0 ? mantissa * kPowers[exponent] : mantissa / kPowers[-exponent];
+    value->kind = NumberValue::kDouble;
+    value->d = minus ? -d : d;
+    return length;
+  }
+  return read_any_number_into(text, length, value);
+}
+
+// scan_number over fewer than kNumberScanBytes bytes: over a copy of them
+// followed by spaces, where a number that reaches the spaces is not read.
+TARNWICK_NOINLINE inline size_t scan_number_in_copy(const char* text, const char* end, NumberValue* value) {
+  if (end <= text) return 0;
+  const size_t shown = static_cast<size_t>(end - text);
+  char copy[kNumberScanBytes];
+  std::memcpy(copy, text, shown);
+  std::memset(copy + shown, ' ', kNumberScanBytes - shown);
+  const size_t n = scan_short_number(copy, value);
+  return n < shown ? n : 0;
+}
+
+// Reads the JSON number that starts at `text` in one pass, when it is short:
+// at most 19 digits before the exponent, and an exponent of at most 4 digits
+// that is not above +308. The bytes [text, end) must be readable and the
+// number must end before `end`. Returns the number's length and sets *value
+// as read_any_number would; returns 0, leaving *value unspecified, for
+// anything else: text that is not a whole well-formed number (an error, or
+// a number that may go on past `end`), and the long numbers.
+//
+// Within these bounds the reader's own pass over the number could not have
+// failed: its "too big" checks start at 309 integer digits or an exponent
+// above 308.
+inline size_t scan_number(const char* text, const char* end, NumberValue* value) {
+  if (end - text >= static_cast<std::ptrdiff_t>(kNumberScanBytes)) return scan_short_number(text, value);
+  return scan_number_in_copy(text, end, value);
+}
+
+// Reads the `length` bytes at `text`, which the reader has already found to
+// be a well-formed JSON number: scan_number's one pass over a copy when the
+// number is short, read_any_number otherwise.
+inline NumberValue read_number(const char* text, size_t length) {
+  NumberValue value;
+  if (length < kNumberScanBytes) {
+    char copy[kNumberScanBytes];
+    std::memcpy(copy, text, length);
+    std::memset(copy + length, ' ', kNumberScanBytes - length);
+    if (scan_short_number(copy, &value) == length) return value;
+  }
+  return read_any_number(text, length);
 }
 
 // A number as m * 10^e with m not divisible by 10 (or m == 0).

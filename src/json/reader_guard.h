@@ -2,7 +2,9 @@
 // nested deeper than kMaxNesting, counts the elements of each array and the
 // members of each object against the input limits, and reads every number's
 // text (the Reader runs with kParseNumbersAsStringsFlag) into the event of
-// its exact value (numbers.h).
+// its exact value (numbers.h): in place, from the stream's buffer, when the
+// reader offers it (ScanNumber), else from the text the reader collected
+// (RawNumber).
 #ifndef TARNWICK_JSON_READER_GUARD_H
 #define TARNWICK_JSON_READER_GUARD_H
 
@@ -55,16 +57,18 @@ class ReaderGuard {
   bool Double(double d) { return count() && handler_.Double(d); }
   bool RawNumber(const Ch* s, rapidjson::SizeType n, bool) {
     fits(n);
-    const NumberValue v = read_number(s, n);
-    switch (v.kind) {
-      case NumberValue::kUint: return Uint(static_cast<unsigned>(v.magnitude));
-      case NumberValue::kUint64: return Uint64(v.magnitude);
-      case NumberValue::kInt: return Int(static_cast<int>(static_cast<int64_t>(0 - v.magnitude)));
-      case NumberValue::kInt64: return Int64(static_cast<int64_t>(0 - v.magnitude));
-      case NumberValue::kDouble: return Double(v.d);
-      default: number_too_big_ = true; return false;
-    }
+    return number(read_number(s, n));
   }
+  // The reader's reading of a number in place (a local change of the
+  // vendored reader, src/vendor/rapidjson/LOCAL_CHANGES.md): the length of
+  // the number at `begin` read into its value, or 0 to have the reader take
+  // the number the usual way (to RawNumber); then, once the reader has moved
+  // past it, its event.
+  size_t ScanNumber(const Ch* begin, const Ch* end) {
+    const size_t n = scan_number(begin, end, &scanned_);
+    return n <= limits_.max_value_bytes ? n : 0;
+  }
+  bool ScannedNumber() { return number(scanned_); }
   bool String(const Ch* s, rapidjson::SizeType n, bool copy) {
     fits(n);
     return count() && handler_.String(s, n, copy);
@@ -83,6 +87,16 @@ class ReaderGuard {
   bool number_too_big() const { return number_too_big_; }
 
  private:
+  bool number(const NumberValue& v) {
+    switch (v.kind) {
+      case NumberValue::kUint: return Uint(static_cast<unsigned>(v.magnitude));
+      case NumberValue::kUint64: return Uint64(v.magnitude);
+      case NumberValue::kInt: return Int(static_cast<int>(static_cast<int64_t>(0 - v.magnitude)));
+      case NumberValue::kInt64: return Int64(static_cast<int64_t>(0 - v.magnitude));
+      case NumberValue::kDouble: return Double(v.d);
+      default: number_too_big_ = true; return false;
+    }
+  }
   bool open() {
     if (++depth_ > kMaxNesting) exceeded_ = true;
     counts_[depth_] = 0;
@@ -112,6 +126,7 @@ class ReaderGuard {
   bool exceeded_ = false;
   bool number_too_big_ = false;
   std::vector<uint64_t> counts_;
+  NumberValue scanned_;  // of ScanNumber, for ScannedNumber
 };
 
 }  // namespace json

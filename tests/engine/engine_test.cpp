@@ -11,6 +11,7 @@
 #include <cstring>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "engine.h"
 #include "read_document.h"
@@ -246,6 +247,171 @@ void number_reading() {
   check(wrong == 0, "numbers read as strtod reads them", first);
 }
 
+// The length of the JSON number at the start of `text` (NUL-terminated), or
+// 0 when no number starts there: the grammar, written out plainly.
+size_t grammar_length(const char* text) {
+  const char* p = text;
+  auto digits = [&p]() {
+    const char* start = p;
+    while (*p >= '0' && *p <= '9') ++p;
+    return p > start;
+  };
+  if (*p == '-') ++p;
+  if (*p == '0')
+    ++p;
+  else if (!(*p >= '1' && *p <= '9') || !digits())
+    return 0;
+  if (*p == '.' && (++p, !digits())) return 0;
+  if (*p == 'e' || *p == 'E') {
+    ++p;
+    if (*p == '+' || *p == '-') ++p;
+    if (!digits()) return 0;
+  }
+  return static_cast<size_t>(p - text);
+}
+
+bool same_value(const tarnwick::NumberValue& a, const tarnwick::NumberValue& b) {
+  if (a.kind != b.kind) return false;
+  if (a.kind == tarnwick::NumberValue::kDouble) return std::memcmp(&a.d, &b.d, sizeof a.d) == 0;  // -0.0 too
+  return a.kind == tarnwick::NumberValue::kOutOfRange || a.magnitude == b.magnitude;
+}
+
+// scan_number, the reading in one pass from the reader's buffer: when it
+// reads a number, its length is the grammar's and its value that of the
+// long way (read_any_number); it leaves whatever is not a whole short
+// number to the reader, and never reads a number that may go on past the
+// end of the bytes it is shown.
+void number_scanning() {
+  struct Case {
+    const char* text;
+    size_t length;  // 0: left to the reader
+  } cases[] = {
+      {"0,", 1}, {"-0]", 2}, {"01", 1}, {"-01", 2}, {"0e0 ", 3}, {"-0.0}", 4}, {"1E+2,", 4}, {"2.5e-3,", 6},
+      {"12345678,", 8}, {"1234567812345678,", 16}, {"12345678.12345678,", 17}, {"1234567890123456789,", 19},
+      {"1234567890.123456789,", 20}, {"-9223372036854775809,", 20}, {"1e308,", 5}, {"1e-9999,", 7},
+      {"1e-400,", 6}, {"9.9e308,", 7},
+      // errors: the reader reports them
+      {"-,", 0}, {"-a", 0}, {"1.,", 0}, {"1.e5", 0}, {"1e,", 0}, {"1e+,", 0}, {".5", 0}, {"+1", 0}, {"--1", 0},
+      // long forms: the reader's own pass
+      {"12345678901234567890,", 0}, {"1234567890.1234567891,", 0}, {"0.1234567890123456789,", 0},
+      {"1e309,", 0}, {"0.1e309,", 0}, {"1e00001,", 0}, {"1e-99999,", 0}};
+  for (const Case& c : cases) {
+    char bytes[64];
+    std::memset(bytes, ' ', sizeof bytes);
+    std::memcpy(bytes, c.text, std::strlen(c.text));
+    tarnwick::NumberValue value;
+    const size_t n = tarnwick::scan_number(bytes, bytes + sizeof bytes, &value);
+    check(n == c.length, std::string("scan_number of ") + c.text, "read " + std::to_string(n));
+  }
+  // Shown only up to its last digit, a number may go on past the bytes
+  // shown: nothing is read. Shown with the byte after it, it is read, from a
+  // copy when the bytes shown are fewer than a scan may look at.
+  char bytes[64];
+  std::memset(bytes, ' ', sizeof bytes);
+  std::memcpy(bytes, "-142221.8906,", 13);
+  tarnwick::NumberValue value;
+  size_t lengths[3];
+  for (size_t shown : {size_t(12), size_t(13), sizeof bytes})
+    lengths[shown == 12 ? 0 : shown == 13 ? 1 : 2] = tarnwick::scan_number(bytes, bytes + shown, &value);
+  check(lengths[0] == 0 && lengths[1] == 12 && lengths[2] == 12 && value.d == -142221.8906,
+        "scan_number reads a number whose end is shown, and no other");
+
+  std::mt19937_64 random(13);
+  const char alphabet[] = "0123456789-+.eE ";
+  int wrong = 0;
+  std::string first;
+  for (int i = 0; i < 400000; ++i) {
+    char bytes[48];
+    const size_t length = 1 + random() % 30;
+    for (size_t k = 0; k < sizeof bytes - 1; ++k)
+      bytes[k] = k < length ? (random() % 4 ? char('0' + random() % 10) : alphabet[random() % 16]) : ' ';
+    bytes[sizeof bytes - 1] = '\0';
+    if (random() % 3 == 0) bytes[0] = '-';
+    const size_t n = tarnwick::scan_number(bytes, bytes + sizeof bytes, &value);
+    if (n == 0) continue;
+    if (n != grammar_length(bytes) || !same_value(value, tarnwick::read_any_number(bytes, n))) {
+      if (!wrong) first = std::string(bytes, length);
+      ++wrong;
+    }
+  }
+  check(wrong == 0, "numbers scanned in one pass as the long way reads them", first);
+}
+
+// The verdict on `document` read through `stream`, or "too large".
+template <class Stream>
+std::string verdict_through(const tarnwick::CompiledSchema& schema, const tarnwick::InputLimits& limits,
+                            Stream& stream) {
+  try {
+    tarnwick::Validation validation(schema, 0, limits);
+    validation.read_stream(stream);
+    const tarnwick::Verdict v = validation.verdict(tarnwick::kJsonStringValid);
+    return std::to_string(v.code) + " " + v.message;
+  } catch (const tarnwick::validation_too_large&) {
+    return "too large";
+  }
+}
+
+// Documents read through rapidjson's StringStream, whose numbers the reader
+// takes the usual way, and through the package's streams, which show the
+// reader their buffers, give the same verdicts: with the file operations'
+// buffer and with small ones that refill inside numbers, and with the limits
+// lowered so far that the reader's stack may not grow (a document's first
+// number or string is then refused, through every stream alike).
+void streams_agree() {
+  std::string many = "[";
+  std::mt19937_64 random(17);
+  for (int i = 0; i < 600; ++i) {
+    static const char* const forms[] = {"%lld", "%.4f", "%.3e", "%.17g", "-%lld.%03lld", "%lldE+%d"};
+    char text[64];
+    const long long a = static_cast<long long>(random() % 100000000000ull), b = static_cast<long long>(random() % 1000);
+    switch (random() % 6) {
+      case 0: std::snprintf(text, sizeof text, forms[0], a); break;
+      case 1: std::snprintf(text, sizeof text, forms[1], static_cast<double>(a) / 997); break;
+      case 2: std::snprintf(text, sizeof text, forms[2], static_cast<double>(a) * 1e-200); break;
+      case 3: std::snprintf(text, sizeof text, forms[3], static_cast<double>(a) / 7e9); break;
+      case 4: std::snprintf(text, sizeof text, forms[4], a, b); break;
+      default: std::snprintf(text, sizeof text, forms[5], a, static_cast<int>(b % 290)); break;
+    }
+    many += (i ? "," : "") + std::string(text);
+  }
+  many += "]";
+  const char* const schemas[] = {"{\"items\": {\"maximum\": 1e300}}", "{\"items\": {\"type\": \"integer\"}}",
+                                 "{\"items\": {\"multipleOf\": 0.001}}"};
+  const std::string documents[] = {many, "[1, 2.5, -3e2]", "123", "-0.0", "1e309", "[1.e5]", "[1, 1.7976931348623159e308]",
+                                   "{\"a\": 12345678.12345678, \"b\": \"x\"}", std::string(5000, ' ') + "[9007199254740993]"};
+  tarnwick::InputLimits lowered;
+  lowered.max_value_bytes = 100;  // a stack of at most 153 bytes: never the first 256
+  int differ = 0, compared = 0;
+  std::string first;
+  for (const char* schema_text : schemas) {
+    tarnwick::SchemaTree tree;
+    rapidjson::StringStream schema_stream(schema_text);
+    tarnwick::parse_schema_tree(schema_stream, tree);
+    const std::unique_ptr<tarnwick::CompiledSchema> schema = tarnwick::compile_schema(tree.document);
+    for (const std::string& document : documents) {
+      for (const tarnwick::InputLimits& limits : {tarnwick::InputLimits(), lowered}) {
+        rapidjson::StringStream text(document.c_str());
+        const std::string expected = verdict_through(*schema, limits, text);
+        std::vector<std::string> got;
+        tarnwick::SpanStream span(document.data(), document.size());
+        got.push_back(verdict_through(*schema, limits, span));
+        for (size_t size : {size_t(4096), size_t(61), size_t(33), size_t(4)}) {
+          FILE* file = fmemopen(const_cast<char*>(document.data()), document.size(), "r");
+          std::vector<char> buffer(size);
+          tarnwick::FileStream stream(file, buffer.data(), buffer.size());
+          got.push_back(verdict_through(*schema, limits, stream));
+          std::fclose(file);
+        }
+        for (const std::string& g : got) {
+          ++compared;
+          if (g != expected && !differ++) first = document.substr(0, 60) + ": " + expected + " / " + g;
+        }
+      }
+    }
+  }
+  check(differ == 0 && compared > 0, "verdicts alike through StringStream and the package's streams", first);
+}
+
 }  // namespace
 
 int main() {
@@ -253,5 +419,7 @@ int main() {
   read_errors();
   decimal_rule();
   number_reading();
+  number_scanning();
+  streams_agree();
   return failures ? 1 : 0;
 }

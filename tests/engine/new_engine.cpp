@@ -1,6 +1,8 @@
 // The package's engine (src/engine.h, src/batch/batch.h), as the comparison harness
 // reaches it.
+#include <cstdio>
 #include <string>
+#include <vector>
 
 #include "batch/batch.h"
 #include "read_document.h"
@@ -26,10 +28,58 @@ bool parse_text(const std::string& schema, tarnwick::SchemaTree& tree) {
 
 }  // namespace
 
+namespace {
+
+// A document without NUL bytes through the package's own streams, which
+// hand the reader their buffers (numbers are read in place): as the text
+// operations read it (SpanStream), and as the file operations read it
+// (FileStream) with their 4096-byte buffer and with a 45-byte one, whose
+// refills fall inside numbers of many documents.
+std::string through_package_streams(tarnwick::Validation& validation, const std::string& document,
+                                    const std::string& expected) {
+  std::string text;
+  auto outcome = [&](tarnwick::DocumentStream& stream) {
+    validation.start(nullptr);
+    validation.read(stream);
+    tarnwick::Verdict v = validation.verdict(tarnwick::kJsonStringValid);
+    return std::to_string(v.code) + " " + v.message;
+  };
+  text = caught([&]() -> std::string {
+    tarnwick::SpanStream stream(document.data(), document.size());
+    return outcome(stream);
+  });
+  if (text != expected) return "the validation through SpanStream gave " + text + " after " + expected;
+  for (size_t size : {size_t(4096), size_t(45)}) {
+    text = caught([&]() -> std::string {
+      std::FILE* file = document.empty() ? std::fopen("/dev/null", "r")
+                                         : fmemopen(const_cast<char*>(document.data()), document.size(), "r");
+      if (!file) return "no in-memory file";
+      std::vector<char> buffer(size);
+      std::string result;
+      try {
+        tarnwick::FileStream stream(file, buffer.data(), buffer.size());
+        result = outcome(stream);
+      } catch (...) {
+        std::fclose(file);
+        throw;
+      }
+      std::fclose(file);
+      return result;
+    });
+    if (text != expected)
+      return "the validation through FileStream (" + std::to_string(size) + "-byte buffer) gave " + text + " after " +
+             expected;
+  }
+  return expected;
+}
+
+}  // namespace
+
 // Each document is read twice by one validation, as a worker thread reuses
 // its validation from one document to the next: the second outcome must be
 // the first. A third reading, on the program compiled with the notices (as
-// the batch interface compiles), must give it too.
+// the batch interface compiles), must give it too; then the readings through
+// the package's own streams, which must agree.
 std::string new_engine_outcome(const std::string& schema, const std::string& document) {
   return caught([&]() -> std::string {
     tarnwick::SchemaTree tree;
@@ -55,7 +105,8 @@ std::string new_engine_outcome(const std::string& schema, const std::string& doc
     if (outcomes[1] != outcomes[0]) return "the validation, reused, gave " + outcomes[1] + " after " + outcomes[0];
     if (outcomes[2] != outcomes[0])
       return "the program compiled with the notices gave " + outcomes[2] + " after " + outcomes[0];
-    return outcomes[0];
+    if (document.find('\0') != std::string::npos) return outcomes[0];
+    return through_package_streams(validation, document, outcomes[0]);
   });
 }
 

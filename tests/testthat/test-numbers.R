@@ -83,3 +83,39 @@ test_that("multipleOf holds when the decimal quotient is an exact integer", {
     list("1.5e-323", '{"multipleOf": 1e-323}', 200)
   ))
 })
+
+test_that("a number across a refill of a file's buffer is read whole, by every file operation", {
+  # The number starts 4 bytes before the 4096th byte (the file operations'
+  # buffer) or the 65535th (the batch's, plain files); only its exact value
+  # passes "maximum", and an error inside it is at its own offset.
+  schema_text <- '{"items": {"maximum": 1234.5678}}'
+  schema_file <- fixture_file(schema_text)
+  schema <- tarnwick_schema(schema_text)
+  across <- function(at, number) paste0("[1, 2.5, ", strrep(" ", at - 4 - 9), number, ", -3e2]")
+  for (at in c(4096, 65535)) {
+    texts <- c(across(at, "1234.5678"), across(at, "1234.56781"), across(at, "-1234.5678e-1"), across(at, "1.e5"))
+    codes <- c(0L, 200L, 0L, 100L)
+    error <- reader_parse_msg(at - 2, "Miss fraction part in number.")
+    plain <- vapply(texts, function(text) fixture_file(text), "")
+    gzipped <- vapply(texts, function(text) {
+      path <- tempfile(fileext = ".json.gz")
+      con <- gzfile(path, "wb")
+      writeBin(charToRaw(text), con)
+      close(con)
+      path
+    }, "")
+    for (i in seq_along(texts)) {
+      info <- paste("number at", at - 4, "case", i)
+      single <- validate_jsonfile_with_schemafile(plain[[i]], schema_file)
+      expect_identical(as.integer(single$value), codes[[i]], info = info)
+      text <- validate_json_with_schema(texts[[i]], schema_text)
+      expect_identical(text$value, single$value, info = info)
+      if (codes[[i]] != 0L) expect_identical(text$message, single$message, info = info)
+      if (i == 4) expect_identical(single$message, error, info = info)
+    }
+    batch <- validate_json(c(plain, gzipped), schema, file = TRUE)
+    expect_identical(batch$code, c(codes, codes), info = paste("batch, number at", at - 4))
+    expect_identical(batch$document_pointer[c(2, 6)], c("#/2", "#/2"))
+    expect_identical(batch$message[c(4, 8)], c(error, error))
+  }
+})
