@@ -5,10 +5,12 @@
 // NUL is validated against itself (every schema is also a JSON document).
 //
 // Every input runs the whole pipeline:
-//   1. both texts through rapidjson::StringStream, as the text operations do;
+//   1. both texts through rapidjson::StringStream, and again through
+//      tarnwick::SpanStream as the text operations read them (the reader then
+//      copies strings in runs and reads numbers in place);
 //   2. both texts through tarnwick::FileStream over an in-memory file with
-//      the smallest read buffer the stream accepts, as the file operations do,
-//      so that every refill boundary is crossed;
+//      the smallest read buffer the stream accepts, so that every refill
+//      boundary is crossed, and with the file operations' 4096 bytes;
 //   3. for a schema without "$ref", the schema wrapped as {"allOf": [S]} and,
 //      for an object, as {"not": {"not": S}};
 //   4. both texts again with the input limits lowered to kFuzzLimits, so that
@@ -499,6 +501,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   rapidjson::StringStream document_stream(document_text.c_str());
   Outcome text_outcome = run(schema_stream, schema_text, document_stream);
   check_oracle(text_outcome, schema_text, document_text, 0);
+  {
+    const std::string schema_cut(schema_text.c_str()), document_cut(document_text.c_str());
+    tarnwick::SpanStream schema_span(schema_cut.data(), schema_cut.size());
+    tarnwick::SpanStream document_span(document_cut.data(), document_cut.size());
+    Outcome span_outcome = run(schema_span, schema_cut, document_span);
+    if (span_outcome.text != text_outcome.text)
+      finding("StringStream and SpanStream disagree",
+              "StringStream: " + text_outcome.text + "\nSpanStream: " + span_outcome.text);
+  }
   if (!text_outcome.threw) check_pointers(text_outcome.verdict, schema_text, document_text);
   check_wrapped(text_outcome, schema_text, document_text);
   check_notices(schema_text);
@@ -522,6 +533,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             "text: " + text_outcome.text + "\nfile: " + file_outcome.text);
   if (!comparable && !file_outcome.threw && file_outcome.verdict.code == tarnwick::kValid)
     finding("a document file with a NUL byte was valid", file_outcome.text);
+
+  MemoryFile schema_file_again(schema_text), document_file_again(document_text);
+  if (schema_file_again.file && document_file_again.file) {
+    std::vector<char> schema_page(4096), document_page(4096);
+    tarnwick::FileStream schema_paged(schema_file_again.file, schema_page.data(), schema_page.size());
+    tarnwick::FileStream document_paged(document_file_again.file, document_page.data(), document_page.size());
+    Outcome paged = run(schema_paged, schema_text, document_paged);
+    if (paged.text != file_outcome.text)
+      finding("file streams with 4- and 4096-byte buffers disagree",
+              "4 bytes: " + file_outcome.text + "\n4096 bytes: " + paged.text);
+  }
 
   static const tarnwick::InputLimits limits = fuzz_limits();
   rapidjson::StringStream limited_schema(schema_text.c_str());

@@ -94,7 +94,11 @@ class DocumentStream {
     consumed_ = total;
   }
 
-  static constexpr const char* kEnd = "";
+  // One NUL byte, the same object in every translation unit (an inline
+  // variable): the streams tell "ended" by this address, which a string
+  // literal would not give, as identical literals of two translation units
+  // need not be one object (nor are they under the sanitizers).
+  static constexpr char kEnd[1] = {'\0'};
   static constexpr size_t kLongestRun = 1 << 16;  // a run's length fits the reader's SizeType
 
   static bool is_plain_string_byte(char c) {
