@@ -8,8 +8,8 @@
 
 namespace tarnwick {
 
-SharedSchema::SharedSchema(const char* text, size_t length, const std::string& ref)
-    : ref_(ref), state_(kCompiled) {
+SharedSchema::SharedSchema(const char* text, size_t length, const std::string& ref, Draft draft)
+    : ref_(ref), draft_(draft), state_(kCompiled) {
   SpanStream stream(text, length);
   parse_schema(stream, tree_);
   if (tree_.HasParseError()) {
@@ -17,7 +17,7 @@ SharedSchema::SharedSchema(const char* text, size_t length, const std::string& r
     return;
   }
   program::RootState root = program::kRootFound;
-  compiled_ = program::compile_program(tree_.document, ref, &root);
+  compiled_ = program::compile_program(tree_.document, ref, &root, draft);
   if (root == program::kRootNotPointer) state_ = kBadReference;
   if (root == program::kRootMissing) state_ = kNoSuchSchema;
 }

@@ -24,8 +24,9 @@ class SharedSchema {
   enum State { kCompiled, kNotWellFormed, kNoSuchSchema, kBadReference };
 
   // Parses `length` bytes of schema text and compiles them, rooted at `ref`
-  // (a JSON Pointer in URI fragment form, "#" for the whole document).
-  SharedSchema(const char* text, size_t length, const std::string& ref);
+  // (a JSON Pointer in URI fragment form, "#" for the whole document), by
+  // the rules of `draft` (kDraftOfRoot: the one the root's "$schema" names).
+  SharedSchema(const char* text, size_t length, const std::string& ref, Draft draft = program::kDraftOfRoot);
   SharedSchema(const SharedSchema&) = delete;
   SharedSchema& operator=(const SharedSchema&) = delete;
 
@@ -39,6 +40,7 @@ class SharedSchema {
  private:
   SchemaTree tree_;
   std::string ref_;
+  Draft draft_;
   std::unique_ptr<CompiledSchema> compiled_;
   State state_;
 };

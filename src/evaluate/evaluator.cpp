@@ -65,6 +65,7 @@ struct Evaluator::Frame {
   bool array_uniqueness = false;  // this value is an element of an array under "uniqueItems"
   std::vector<NodeId> pattern_schemas;  // the member's; an array's unmatched "contains" in [0]
   uint32_t pattern_count = 0;
+  uint32_t contains_matched = 0;  // the elements of an array that "contains" accepted
   uint8_t value_pattern_kind = kPatternsOnly, object_pattern_kind = kPatternsOnly;
   std::vector<char> present;  // by property index
   bool has_present = false;
@@ -646,10 +647,31 @@ bool Evaluator::choose_value(Frame& f) {
   }
   ++f.element_index;
   if (n.contains != kNoNode) {
-    if (f.pattern_schemas[0] == kEmptyNode) f.pattern_schemas[0] = kNoNode;
+    if (f.pattern_schemas[0] == kEmptyNode) count_contained(f);
     f.value_pattern_kind = kContainsCheck;
   }
   return true;
+}
+
+// An element that "contains" accepted. The array stops trying it on its
+// elements once no count could fail (the count is settled from the
+// "minContains" reached when there is no "maxContains").
+void Evaluator::count_contained(Frame& array) {
+  const Node& n = program_.node(array.node);
+  ++array.contains_matched;
+  if (array.contains_matched >= n.min_contains && n.max_contains == kUnbounded) {
+    array.pattern_schemas[0] = kNoNode;
+    array.pattern_count = 0;
+  }
+}
+
+// The counts of "contains", "minContains" and "maxContains" at the end of
+// an array.
+const char* Evaluator::contains_failure(const Frame& array) const {
+  const Node& n = program_.node(array.node);
+  if (array.contains_matched < n.min_contains) return n.has_min_contains ? "minContains" : "contains";
+  if (array.contains_matched > n.max_contains) return "maxContains";
+  return nullptr;
 }
 
 // The node's checks of a scalar.
@@ -706,6 +728,8 @@ bool Evaluator::check_value(Evaluation& v, Frame& f, const Event& e) {
       if (n.contains != kNoNode) {
         f.pattern_schemas.assign(1, n.contains);
         f.pattern_count = n.contains == kEmptyNode ? 0 : 1;
+        f.contains_matched = 0;
+        if (n.min_contains == 0 && n.max_contains == kUnbounded) f.pattern_schemas[0] = kNoNode, f.pattern_count = 0;
       }
       break;
     default:
@@ -892,7 +916,8 @@ bool Evaluator::check_end_object(Frame& f, uint32_t members) {
       if (n.properties[i].required && !f.present[i]) return f.invalid_keyword = "required", false;
   if (members < n.min_properties) return f.invalid_keyword = "minProperties", false;
   if (members > n.max_properties) return f.invalid_keyword = "maxProperties", false;
-  if (n.has_dependencies)
+  if (n.has_dependencies) {
+    if (n.dependent_keywords) return check_dependent(f);
     for (size_t i = 0; i < n.properties.size(); ++i) {
       if (!f.present[i]) continue;
       const program::Property& p = n.properties[i];
@@ -903,6 +928,23 @@ bool Evaluator::check_end_object(Frame& f, uint32_t members) {
         return f.invalid_keyword = "dependencies", false;
       }
     }
+  }
+  return true;
+}
+
+// "dependentRequired", then "dependentSchemas" (draft 2019-09 and later),
+// each name by name; a name may have both.
+bool Evaluator::check_dependent(Frame& f) {
+  const Node& n = program_.node(f.node);
+  for (size_t i = 0; i < n.properties.size(); ++i)
+    if (f.present[i] && n.properties[i].has_list)
+      for (uint32_t k : n.properties[i].needs)
+        if (!f.present[k]) return f.invalid_keyword = "dependentRequired", false;
+  for (size_t i = 0; i < n.properties.size(); ++i) {
+    const uint32_t slot = n.properties[i].dependency_slot;
+    if (f.present[i] && slot != kNoSlot && !is_valid(f.evaluations[slot]))
+      return f.invalid_keyword = "dependentSchemas", false;
+  }
   return true;
 }
 
@@ -911,7 +953,8 @@ bool Evaluator::check_end_array(Frame& f, uint32_t elements) {
   f.in_array = false;
   if (elements < n.min_items) return f.invalid_keyword = "minItems", false;
   if (elements > n.max_items) return f.invalid_keyword = "maxItems", false;
-  if (n.contains != kNoNode && f.pattern_schemas[0] != kNoNode) return f.invalid_keyword = "contains", false;
+  if (n.contains != kNoNode)
+    if (const char* keyword = contains_failure(f)) return f.invalid_keyword = keyword, false;
   return true;
 }
 
@@ -920,10 +963,7 @@ bool Evaluator::check_end(Frame& f, Frame* below) {
   const Node& n = program_.node(f.node);
   if (!f.pattern_evaluations.empty()) {
     if (f.object_pattern_kind == kContainsCheck) {
-      if (is_valid(f.pattern_evaluations[0]) && below) {
-        below->pattern_schemas[0] = kNoNode;
-        below->pattern_count = 0;
-      }
+      if (is_valid(f.pattern_evaluations[0]) && below) count_contained(*below);
     } else {
       size_t count = f.pattern_evaluations.size();
       bool other_valid = false;
@@ -948,6 +988,7 @@ bool Evaluator::check_end(Frame& f, Frame* below) {
       }
     if (!found) return f.invalid_keyword = "enum", false;
   }
+  if (n.ref_slot != kNoSlot && !is_valid(f.evaluations[n.ref_slot])) return f.invalid_keyword = "$ref", false;
   for (uint32_t i = n.all_of.begin; i < n.all_of.begin + n.all_of.count; ++i)
     if (!is_valid(f.evaluations[i])) return f.invalid_keyword = "allOf", false;
   if (n.any_of.count) {

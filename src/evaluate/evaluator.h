@@ -111,6 +111,9 @@ class Evaluator {
   bool check_key(Evaluation& v, Frame& f, const char* s, uint32_t n);
   bool check_end_object(Frame& f, uint32_t members);
   bool check_end_array(Frame& f, uint32_t elements);
+  bool check_dependent(Frame& f);
+  void count_contained(Frame& array);
+  const char* contains_failure(const Frame& array) const;
   bool check_end(Frame& f, Frame* below);
   bool start_parallel(Evaluation& v, Frame& f, bool object);
   bool hand_to_union(Evaluation& v, Frame& f, const Event& e);

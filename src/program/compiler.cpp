@@ -16,26 +16,18 @@ Draft draft_of_root(const Value& root) {
   if (!root.IsObject()) return kDraft04;
   Value::ConstMemberIterator m = root.FindMember("$schema");
   if (m == root.MemberEnd() || !m->value.IsString()) return kDraft04;
-  const char* s = m->value.GetString();
-  size_t n = m->value.GetStringLength();
-  static const char kPrefix[] = "json-schema.org/draft-0";
-  static const char kSuffix[] = "/schema";
-  if (n >= 8 && std::memcmp(s, "https://", 8) == 0) {
-    s += 8;
-    n -= 8;
-  } else if (n >= 7 && std::memcmp(s, "http://", 7) == 0) {
-    s += 7;
-    n -= 7;
-  } else {
+  std::string uri(m->value.GetString(), m->value.GetStringLength());
+  if (uri.compare(0, 8, "https://") == 0)
+    uri.erase(0, 8);
+  else if (uri.compare(0, 7, "http://") == 0)
+    uri.erase(0, 7);
+  else
     return kDraft04;
-  }
-  if (n > 0 && s[n - 1] == '#') --n;
-  const size_t prefix = sizeof kPrefix - 1, suffix = sizeof kSuffix - 1;
-  if (n != prefix + 1 + suffix || std::memcmp(s, kPrefix, prefix) != 0 ||
-      std::memcmp(s + prefix + 1, kSuffix, suffix) != 0)
-    return kDraft04;
-  if (s[prefix] == '6') return kDraft06;
-  if (s[prefix] == '7') return kDraft07;
+  if (!uri.empty() && uri[uri.size() - 1] == '#') uri.erase(uri.size() - 1);
+  if (uri == "json-schema.org/draft-06/schema") return kDraft06;
+  if (uri == "json-schema.org/draft-07/schema") return kDraft07;
+  if (uri == "json-schema.org/draft/2019-09/schema") return kDraft2019;
+  if (uri == "json-schema.org/draft/2020-12/schema") return kDraft2020;
   return kDraft04;
 }
 
@@ -44,9 +36,10 @@ uint64_t next_program_serial() {
   return ++serial;
 }
 
-std::unique_ptr<Program> compile_program(const Value& document, const std::string& ref, RootState* state) {
+std::unique_ptr<Program> compile_program(const Value& document, const std::string& ref, RootState* state,
+                                         Draft requested) {
   std::unique_ptr<Program> program(new Program);
-  Compiler compiler(document, *program);
+  Compiler compiler(document, *program, requested);
   if (state) *state = kRootFound;
   if (ref.empty() || ref == "#") {
     compiler.compile();
@@ -67,11 +60,37 @@ std::unique_ptr<Program> compile_program(const Value& document, const std::strin
   return program;
 }
 
-Compiler::Compiler(const Value& document, Program& program) : document_(document), program_(program) {
-  program_.draft = draft_of_root(document);
+Compiler::Compiler(const Value& document, Program& program, Draft requested)
+    : document_(document), program_(program), requested_(requested != kDraftOfRoot) {
+  program_.draft = requested_ ? requested : draft_of_root(document);
   program_.nodes.resize(1);  // kEmptyNode
   program_.nodes[0].pointer = "#";
-  if (program_.draft != kDraft04) identifiers_.reset(new Identifiers(document));
+  if (program_.draft != kDraft04) identifiers_.reset(new Identifiers(document, program_.draft));
+}
+
+// Under draft 2019-09 and later a "$ref" beside keywords that judge the
+// value is one keyword among them (a slot of its own, compile_reference);
+// alone, or beside annotations and keywords the validator does not build,
+// it stands for its target, as it does in every earlier draft.
+bool Compiler::stands_for_target(const Value& v, Path* target) const {
+  if (!local_reference(v, identifiers_.get(), target)) return false;
+  if (program_.draft < kDraft2019) return true;
+  for (Value::ConstMemberIterator m = v.MemberBegin(); m != v.MemberEnd(); ++m) {
+    const Keyword* row = keyword_of_draft(m->name.GetString(), m->name.GetStringLength(), program_.draft);
+    if (row && row->compile && std::strcmp(row->name, "$ref") != 0) return false;
+  }
+  return true;
+}
+
+void Compiler::reference_slot(NodeId id, const Value& object, const Path& path) {
+  Path target;
+  if (!local_reference(object, identifiers_.get(), &target)) return;
+  Slot slot;
+  slot.node = resolve(object, path, &slot.reference, true);
+  program_.nodes[id].slots.push_back(slot);
+  const uint32_t index = static_cast<uint32_t>(program_.nodes[id].slots.size() - 1);
+  program_.nodes[id].ref_slot = index;
+  if (notices_ && slot.reference) notices_->reference_slot(id, index, object, path);
 }
 
 // Nodes are compiled from a queue, not by recursion: a chain of references
@@ -98,7 +117,7 @@ bool Compiler::compile_root_at(const Path& path) {
   bool found = true;
   if (v->IsObject()) {
     Path target;
-    if (local_reference(*v, identifiers_.get(), &target)) {
+    if (stands_for_target(*v, &target)) {
       found = false;
       program_.root = resolve(*v, path, &found);
     } else {
@@ -117,7 +136,7 @@ NodeId Compiler::schema_at(const Value& v, const Path& path, bool* reference) {
   if (reference) *reference = false;
   if (v.IsObject()) {
     Path target;
-    if (local_reference(v, identifiers_.get(), &target)) return resolve(v, path, reference);
+    if (stands_for_target(v, &target)) return resolve(v, path, reference);
     return compile_node(v, path);
   }
   if (v.IsFalse() && program_.draft != kDraft04) return compile_node(v, path);
@@ -158,7 +177,8 @@ const Pattern* Compiler::pattern(const Value& v) {
 // A chain of references is followed to the first value that is no local
 // reference; a chain that comes back to a reference it passed, or leads to
 // no schema, is the empty schema.
-NodeId Compiler::resolve(const Value& object, const Path& path, bool* reference) {
+// `beside`: `object` holds keywords beside its "$ref", whose slot this is.
+NodeId Compiler::resolve(const Value& object, const Path& path, bool* reference, bool beside) {
   std::unordered_set<const Value*> passed;
   std::vector<Link> links;
   const Value* current = &object;
@@ -166,12 +186,15 @@ NodeId Compiler::resolve(const Value& object, const Path& path, bool* reference)
   ChainEnd end = kChainSchema;
   for (;;) {
     Path next;
-    if (!local_reference(*current, identifiers_.get(), &next)) break;
+    const bool first = current == &object && passed.empty();
+    if (first && beside ? !local_reference(*current, identifiers_.get(), &next)
+                        : !stands_for_target(*current, &next))
+      break;
     if (!passed.insert(current).second) {
       end = kChainLoop;
       break;
     }
-    if (notices_) links.push_back(Link{current, target});
+    if (notices_) links.push_back(Link{current, target, !(first && beside)});
     target = next;
     current = value_at(document_, next);
     if (!current) {
@@ -193,7 +216,7 @@ NodeId Compiler::resolve(const Value& object, const Path& path, bool* reference)
 }
 
 // The names of "properties", then of "required", then of "dependencies" and
-// their lists, each once.
+// their lists ("dependentRequired", then "dependentSchemas"), each once.
 void Compiler::gather_names(NodeId id, const Value& schema) {
   Node& node = program_.nodes[id];
   std::unordered_map<std::string, uint32_t>& index = names_[id];
@@ -211,14 +234,20 @@ void Compiler::gather_names(NodeId id, const Value& schema) {
   if (m != schema.MemberEnd() && m->value.IsArray())
     for (Value::ConstValueIterator r = m->value.Begin(); r != m->value.End(); ++r)
       if (r->IsString()) add(*r);
-  m = schema.FindMember("dependencies");
-  if (m != schema.MemberEnd() && m->value.IsObject())
-    for (Value::ConstMemberIterator d = m->value.MemberBegin(); d != m->value.MemberEnd(); ++d) {
-      add(d->name);
-      if (d->value.IsArray())
-        for (Value::ConstValueIterator t = d->value.Begin(); t != d->value.End(); ++t)
-          if (t->IsString()) add(*t);
-    }
+  // Draft 2019-09 split "dependencies" in two.
+  static const char* const kDependencies[] = {"dependencies", nullptr};
+  static const char* const kDependentKeywords[] = {"dependentRequired", "dependentSchemas"};
+  const char* const* keywords = program_.draft >= kDraft2019 ? kDependentKeywords : kDependencies;
+  for (size_t k = 0; k < 2 && keywords[k]; ++k) {
+    m = schema.FindMember(keywords[k]);
+    if (m != schema.MemberEnd() && m->value.IsObject())
+      for (Value::ConstMemberIterator d = m->value.MemberBegin(); d != m->value.MemberEnd(); ++d) {
+        add(d->name);
+        if (d->value.IsArray())
+          for (Value::ConstValueIterator t = d->value.Begin(); t != d->value.End(); ++t)
+            if (t->IsString()) add(*t);
+      }
+  }
 }
 
 uint32_t Compiler::property_of(NodeId node, const Value& name) const {
@@ -245,6 +274,7 @@ NodeId Compiler::compile_node(const Value& v, const Path& path) {
   Node& node = program_.nodes.back();
   node.pointer = fragment_of(path);
   node.draft_rules = program_.draft != kDraft04;
+  node.dependent_keywords = program_.draft >= kDraft2019;
   if (!v.IsObject()) {  // the schema `false`
     node.rejects_all = true;
     node.types = 0;

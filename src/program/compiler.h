@@ -19,8 +19,8 @@ namespace tarnwick {
 namespace program {
 
 // The draft that the root of a schema document selects: an object whose
-// "$schema" names draft 06 or 07 (http or https, with or without one
-// trailing '#'); every other root keeps draft 04.
+// "$schema" names draft 06, 07, 2019-09 or 2020-12 (http or https, with or
+// without one trailing '#'); every other root keeps draft 04.
 Draft draft_of_root(const rapidjson::Value& root);
 
 // Where evaluation starts: `ref` "#" (or empty) is the whole document,
@@ -28,13 +28,14 @@ Draft draft_of_root(const rapidjson::Value& root);
 // (references still resolve against the whole document).
 enum RootState { kRootFound, kRootMissing, kRootNotPointer };
 
-// Null when `ref` names no schema (`state` says why).
+// Null when `ref` names no schema (`state` says why). `requested`, when not
+// kDraftOfRoot, is the draft in force whatever the root's "$schema" says.
 std::unique_ptr<Program> compile_program(const rapidjson::Value& document, const std::string& ref = "#",
-                                         RootState* state = nullptr);
+                                         RootState* state = nullptr, Draft requested = kDraftOfRoot);
 
 class Compiler {
  public:
-  Compiler(const rapidjson::Value& document, Program& program);
+  Compiler(const rapidjson::Value& document, Program& program, Draft requested = kDraftOfRoot);
   void compile();
   // The node at `path` as the root: false when no schema stands there.
   bool compile_root_at(const Path& path);
@@ -45,6 +46,11 @@ class Compiler {
   NodeId schema_at(const rapidjson::Value& v, const Path& path, bool* reference = nullptr);
   // The same, as a slot of `node`.
   uint32_t add_slot(NodeId node, const rapidjson::Value& v, const Path& path);
+  // The "$ref" of `object` as a slot of `node` (drafts 2019-09 and later,
+  // where it stands beside other keywords).
+  void reference_slot(NodeId node, const rapidjson::Value& object, const Path& path);
+  // Whether `v` holds a local "$ref" that stands for its whole object.
+  bool stands_for_target(const rapidjson::Value& v, Path* target) const;
   const Pattern* pattern(const rapidjson::Value& v);
   // The index of `name` among the properties of `node`, or kNoIndex.
   uint32_t property_of(NodeId node, const rapidjson::Value& name) const;
@@ -52,6 +58,8 @@ class Compiler {
   void index_names();
 
   Draft draft() const { return program_.draft; }
+  // The draft was asked for, not chosen by the root's "$schema".
+  bool draft_requested() const { return requested_; }
   Node& node(NodeId id) { return program_.nodes[id]; }
   // Null under draft 04.
   const Identifiers* identifiers() const { return identifiers_.get(); }
@@ -67,11 +75,12 @@ class Compiler {
   NodeId compile_node(const rapidjson::Value& v, const Path& path);
   void compile_body(NodeId id, const rapidjson::Value& v, const Path& path);
   void drain();
-  NodeId resolve(const rapidjson::Value& object, const Path& path, bool* reference);
+  NodeId resolve(const rapidjson::Value& object, const Path& path, bool* reference, bool beside = false);
   void gather_names(NodeId id, const rapidjson::Value& schema);
 
   const rapidjson::Value& document_;
   Program& program_;
+  bool requested_;
   std::unique_ptr<Identifiers> identifiers_;
   NoticeRecorder* notices_ = nullptr;
   const Program* lender_ = nullptr;

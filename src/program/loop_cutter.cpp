@@ -15,10 +15,12 @@ namespace program {
 
 namespace {
 
-// The in-place slots of a node in the order they are walked: allOf, anyOf,
-// oneOf, not, schema dependencies by property, if, then, else.
+// The in-place slots of a node in the order they are walked: a "$ref"
+// beside other keywords, allOf, anyOf, oneOf, not, schema dependencies by
+// property, if, then, else.
 std::vector<uint32_t> walk_order(const Node& node) {
   std::vector<uint32_t> order;
+  if (node.ref_slot != kNoSlot) order.push_back(node.ref_slot);
   const Range* ranges[] = {&node.all_of, &node.any_of, &node.one_of};
   for (const Range* r : ranges)
     for (uint32_t i = 0; i < r->count; ++i) order.push_back(r->begin + i);

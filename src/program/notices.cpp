@@ -67,6 +67,8 @@ const char* draft_name(Draft draft) {
   switch (draft) {
     case kDraft06: return "draft-06";
     case kDraft07: return "draft-07";
+    case kDraft2019: return "draft-2019-09";
+    case kDraft2020: return "draft-2020-12";
     default: return "draft-04";
   }
 }
@@ -125,7 +127,7 @@ void NoticeRecorder::root() {
     return;
   }
   Value::ConstMemberIterator declared = document_.FindMember("$schema");
-  if (declared == document_.MemberEnd() || draft() != kDraft04) return;
+  if (declared == document_.MemberEnd() || draft() != kDraft04 || compiler_.draft_requested()) return;
   const Path at = append(Path(), "$schema", 7);
   const uint32_t rank = static_cast<uint32_t>(declared - document_.MemberBegin());
   const Value& uri = declared->value;
@@ -150,7 +152,12 @@ bool NoticeRecorder::schema_object(const Value& object, const Path& path, bool r
     if (!seen.insert(std::string_view(m->name.GetString(), m->name.GetStringLength())).second) {
       if (notes != kQuiet)
         site.add(kUnknownKeyword, quoted(m->name) + " appears again in this schema object and is ignored; the first one counts");
-    } else if (!reference || notes == kBesideRef) {
+    } else if (reference && notes == kReferenceRow) {
+      // The reference itself: its chain is noticed by chain().
+    } else if (!reference || notes == kBesideRef || draft() >= kDraft2019) {
+      // From draft 2019-09 on a reference stands for its object only beside
+      // keywords that judge nothing (Compiler::stands_for_target), so each of
+      // them has its own rule.
       if (!row)
         notice_unknown(site);
       else if (row->notice)
@@ -168,7 +175,9 @@ bool NoticeRecorder::schema_object(const Value& object, const Path& path, bool r
 void NoticeRecorder::chain(const std::vector<Link>& links, ChainEnd end, const Value* target) {
   for (size_t i = 0; i < links.size(); ++i) {
     const Link& link = links[i];
-    if (!schema_object(*link.object, link.path, true)) return;
+    // A reference beside other keywords is one of its object's keywords:
+    // the object is judged as a schema of its own.
+    if (link.whole && !schema_object(*link.object, link.path, true)) return;
     const Value& ref = link.object->FindMember("$ref")->value;
     const Path at = append(link.path, "$ref", 4);
     const uint32_t rank = member_rank(*link.object, "$ref");
@@ -202,6 +211,11 @@ void NoticeRecorder::position(const Value& v, const Path& at, uint32_t rank, con
   }
 }
 
+bool NoticeRecorder::local(const Value& object) const {
+  Path unused;
+  return local_reference(object, compiler_.identifiers(), &unused);
+}
+
 bool NoticeRecorder::unusable_by_base(const Value& object, const Value& ref, Unresolved* why) const {
   const Identifiers* identifiers = compiler_.identifiers();
   Path unused;
@@ -216,7 +230,8 @@ void NoticeRecorder::cuts(const std::vector<std::pair<NodeId, uint32_t> >& cut) 
     add(at->second.path, at->second.rank, kRemoteReference,
         "\"$ref\" " + quoted(*at->second.ref) +
             " leads back to an enclosing schema through \"allOf\", \"anyOf\", \"oneOf\", \"not\"" +
-            (draft() == kDraft07 ? ", \"dependencies\" or \"if\"/\"then\"/\"else\"" : " or \"dependencies\"") +
+            (draft() >= kDraft2019 ? ", \"dependentSchemas\", \"if\"/\"then\"/\"else\" or \"$ref\""
+             : draft() == kDraft07 ? ", \"dependencies\" or \"if\"/\"then\"/\"else\"" : " or \"dependencies\"") +
             " without going into the document, and counts as the empty schema {}");
   }
 }
@@ -274,9 +289,9 @@ std::vector<Notice> NoticeRecorder::finish() {
   return notices;
 }
 
-std::vector<Notice> schema_notices(const Value& document, Draft* draft, const Program* compiled) {
+std::vector<Notice> schema_notices(const Value& document, Draft* draft, const Program* compiled, Draft requested) {
   Program program;
-  Compiler compiler(document, program);
+  Compiler compiler(document, program, requested);
   compiler.borrow_patterns(compiled);
   NoticeRecorder recorder(document, compiler);
   compiler.record_notices(&recorder);

@@ -33,9 +33,9 @@ struct Notice {
 // The notices of a whole schema document in document order, and the draft
 // in force. `compiled`, a program of the same document, lends its patterns.
 std::vector<Notice> schema_notices(const rapidjson::Value& document, Draft* draft = nullptr,
-                                   const Program* compiled = nullptr);
+                                   const Program* compiled = nullptr, Draft requested = kDraftOfRoot);
 
-// "draft-04", "draft-06", "draft-07".
+// "draft-04", "draft-06", "draft-07", "draft-2019-09", "draft-2020-12".
 const char* draft_name(Draft draft);
 
 // How a chain of local references ended (Compiler::resolve).
@@ -44,6 +44,7 @@ enum ChainEnd { kChainSchema, kChainLoop, kChainMissing, kChainNotSchema };
 struct Link {
   const rapidjson::Value* object;  // a schema object with a local "$ref"
   Path path;
+  bool whole;  // the reference stands for the whole object (false: a keyword beside others)
 };
 
 class NoticeRecorder {
@@ -77,6 +78,8 @@ class NoticeRecorder {
   Draft draft() const;
   const rapidjson::Value& document() const { return document_; }
   bool unusable_by_base(const rapidjson::Value& object, const rapidjson::Value& ref, Unresolved* why) const;
+  // Whether the "$ref" of `object` is local.
+  bool local(const rapidjson::Value& object) const;
 
  private:
   struct Found {

@@ -313,14 +313,18 @@ const rapidjson::Value* member(const rapidjson::Value& object, const char* name)
 
 }  // namespace
 
-Identifiers::Identifiers(const rapidjson::Value& root) { walk(root, Path(), std::string()); }
+Identifiers::Identifiers(const rapidjson::Value& root, int draft) : draft_(draft) {
+  walk(root, Path(), std::string());
+}
 
 // Only the places that hold schemas are walked: an "$id" inside "enum" or an
 // unknown keyword names nothing.
 void Identifiers::walk(const rapidjson::Value& v, const Path& path, std::string base) {
   if (!v.IsObject()) return;
+  const bool later = draft_ >= 2019;
   const rapidjson::Value* ref = member(v, "$ref");
-  if (ref && ref->IsString()) {
+  const bool refers = ref && ref->IsString();
+  if (refers && !later) {
     bases_at_.insert(std::make_pair(&v, base));
   } else if (const rapidjson::Value* id = member(v, "$id")) {
     if (id->IsString()) {
@@ -329,6 +333,12 @@ void Identifiers::walk(const rapidjson::Value& v, const Path& path, std::string 
       bases_.insert(std::make_pair(base, path));
       if (!fragment.empty()) names_.insert(std::make_pair(base + "#" + fragment, path));
     }
+  }
+  if (later) {
+    if (refers) bases_at_.insert(std::make_pair(&v, base));
+    for (const char* anchor : {"$anchor", "$dynamicAnchor"})
+      if (const rapidjson::Value* name = member(v, anchor))
+        if (name->IsString()) names_.insert(std::make_pair(base + "#" + std::string(name->GetString(), name->GetStringLength()), path));
   }
   if (path.empty()) bases_.insert(std::make_pair(base, path));
 
@@ -352,6 +362,22 @@ void Identifiers::walk(const rapidjson::Value& v, const Path& path, std::string 
         for (rapidjson::Value::ConstMemberIterator i = m->MemberBegin(); i != m->MemberEnd(); ++i)
           walk(i->value, append(q, i->name.GetString(), i->name.GetStringLength()), base);
       }
+  if (!later) return;
+  static const char* const kLaterSchemas[] = {"unevaluatedProperties", "unevaluatedItems", "contentSchema"};
+  for (const char* keyword : kLaterSchemas)
+    if (const rapidjson::Value* s = member(v, keyword))
+      if (s->IsObject()) walk(*s, append(path, keyword, std::strlen(keyword)), base);
+  if (const rapidjson::Value* a = member(v, "prefixItems"))
+    if (a->IsArray()) {
+      const Path q = append(path, "prefixItems", 11);
+      for (rapidjson::SizeType i = 0; i < a->Size(); ++i) walk((*a)[i], append(q, i), base);
+    }
+  if (const rapidjson::Value* m = member(v, "dependentSchemas"))
+    if (m->IsObject()) {
+      const Path q = append(path, "dependentSchemas", 16);
+      for (rapidjson::Value::ConstMemberIterator i = m->MemberBegin(); i != m->MemberEnd(); ++i)
+        walk(i->value, append(q, i->name.GetString(), i->name.GetStringLength()), base);
+    }
 }
 
 int Identifiers::target(const rapidjson::Value* object, const rapidjson::Value& ref, Path* out,

@@ -39,10 +39,13 @@ struct Unresolved {
   std::string uri;
 };
 
-// The base URIs and names of drafts 06 and 07.
+// The base URIs and names of drafts 06 and later: "$id", and from draft
+// 2019-09 on "$anchor" (and "$dynamicAnchor", as a name) and an "$id" beside
+// a "$ref", which resolves against it. `draft` is the draft's number (6, 7,
+// 2019, 2020).
 class Identifiers {
  public:
-  explicit Identifiers(const rapidjson::Value& root);
+  Identifiers(const rapidjson::Value& root, int draft);
   // 1 with the target of the "$ref" of `object`, 0 when it leads outside
   // the document (`why` says how), -1 when `object` stands where no schema
   // is read.
@@ -51,6 +54,7 @@ class Identifiers {
 
  private:
   void walk(const rapidjson::Value& v, const Path& path, std::string base);
+  int draft_;
   std::unordered_map<std::string, Path> bases_;
   std::unordered_map<std::string, Path> names_;
   std::unordered_map<const rapidjson::Value*, std::string> bases_at_;

@@ -57,11 +57,11 @@ struct TreeCounts {
 };
 
 // The members of the root's "definitions" and, from draft 06 on, "$defs".
-double definitions_of(const rapidjson::Value& root) {
+double definitions_of(const rapidjson::Value& root, tarnwick::Draft draft) {
   if (!root.IsObject()) return 0;
   double count = 0;
   for (const char* container : {"definitions", "$defs"}) {
-    if (container[0] == '$' && tarnwick::draft_of_root(root) == tarnwick::kDraft04) continue;
+    if (container[0] == '$' && draft == tarnwick::kDraft04) continue;
     rapidjson::Value::ConstMemberIterator d = root.FindMember(container);
     if (d != root.MemberEnd() && d->value.IsObject()) count += d->value.MemberCount();
   }
@@ -73,9 +73,11 @@ double definitions_of(const rapidjson::Value& root) {
 // The notices of a schema tree as a list of three character vectors (kind,
 // pointer, detail), one element per notice, and the name of the draft in
 // force.
-Rcpp::List notices_list(const rapidjson::Value& root, const tarnwick::CompiledSchema* compiled = nullptr) {
+Rcpp::List notices_list(const rapidjson::Value& root, const tarnwick::CompiledSchema* compiled = nullptr,
+                        tarnwick::Draft requested = tarnwick::program::kDraftOfRoot) {
   tarnwick::Draft draft = tarnwick::kDraft04;
-  const std::vector<tarnwick::program::Notice> notices = tarnwick::program::schema_notices(root, &draft, compiled);
+  const std::vector<tarnwick::program::Notice> notices =
+      tarnwick::program::schema_notices(root, &draft, compiled, requested);
   const R_xlen_t n = static_cast<R_xlen_t>(notices.size());
   Rcpp::CharacterVector kind(n), pointer(n), detail(n);
   for (R_xlen_t i = 0; i < n; ++i) {
@@ -89,9 +91,23 @@ Rcpp::List notices_list(const rapidjson::Value& root, const tarnwick::CompiledSc
 
 namespace {
 
+// The draft asked for: NULL for the one the root's "$schema" names, else
+// its number (4, 6, 7, 2019, 2020), as R checked it.
+tarnwick::Draft requested_draft(SEXP draft) {
+  if (Rf_isNull(draft)) return tarnwick::program::kDraftOfRoot;
+  switch (Rcpp::as<int>(draft)) {
+    case 4: return tarnwick::kDraft04;
+    case 6: return tarnwick::kDraft06;
+    case 7: return tarnwick::kDraft07;
+    case 2019: return tarnwick::kDraft2019;
+    case 2020: return tarnwick::kDraft2020;
+    default: Rcpp::stop("'draft' names no draft the validator implements");
+  }
+}
+
 // Parses and compiles the schema (a string or a raw vector) rooted at `ref`.
 // The outcome comes back as a list; R raises the errors.
-Rcpp::List compile_schema(SEXP source, SEXP ref, SEXP file) {
+Rcpp::List compile_schema(SEXP source, SEXP ref, SEXP file, SEXP draft) {
   const char* text;
   size_t length;
   if (TYPEOF(source) == RAWSXP) {
@@ -104,7 +120,8 @@ Rcpp::List compile_schema(SEXP source, SEXP ref, SEXP file) {
     Rcpp::stop("The schema must be one string");
   }
   std::string root = Rcpp::as<std::string>(ref);
-  std::unique_ptr<SharedSchema> schema(new SharedSchema(text, length, root));
+  const tarnwick::Draft requested = requested_draft(draft);
+  std::unique_ptr<SharedSchema> schema(new SharedSchema(text, length, root, requested));
   const char* states[] = {"compiled", "not well-formed", "no such schema", "bad reference"};
   Rcpp::RObject message, objects, references, definitions, notices, pointer;
   if (schema->state() != SharedSchema::kCompiled) {
@@ -117,8 +134,11 @@ Rcpp::List compile_schema(SEXP source, SEXP ref, SEXP file) {
     counts.walk(document);
     objects = Rcpp::wrap(counts.objects);
     references = Rcpp::wrap(counts.references);
-    definitions = Rcpp::wrap(definitions_of(document));
-    notices = notices_list(document, schema->state() == SharedSchema::kCompiled ? &schema->compiled() : nullptr);
+    notices = notices_list(document, schema->state() == SharedSchema::kCompiled ? &schema->compiled() : nullptr,
+                           requested);
+    const tarnwick::Draft in_force = requested != tarnwick::program::kDraftOfRoot ? requested
+                                                                               : tarnwick::draft_of_root(document);
+    definitions = Rcpp::wrap(definitions_of(document, in_force));
   }
   const char* state = states[schema->state()];
   if (schema->state() == SharedSchema::kCompiled) {
@@ -503,9 +523,9 @@ SEXP validate_ndjson(SEXP pointer, SEXP path, SEXP shown, SEXP threads, SEXP all
 
 }  // namespace
 
-extern "C" SEXP tarnwick_compile_schema(SEXP source, SEXP ref, SEXP file) {
+extern "C" SEXP tarnwick_compile_schema(SEXP source, SEXP ref, SEXP file, SEXP draft) {
   BEGIN_RCPP
-  return compile_schema(source, ref, file);
+  return compile_schema(source, ref, file, draft);
   END_RCPP
 }
 
