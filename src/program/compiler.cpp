@@ -275,6 +275,7 @@ NodeId Compiler::compile_node(const Value& v, const Path& path) {
   node.pointer = fragment_of(path);
   node.draft_rules = program_.draft != kDraft04;
   node.dependent_keywords = program_.draft >= kDraft2019;
+  node.contains_evaluates = program_.draft >= kDraft2020;
   if (!v.IsObject()) {  // the schema `false`
     node.rejects_all = true;
     node.types = 0;

@@ -173,6 +173,7 @@ void compile_dependencies(Compiler& c, NodeId id, const Value& v, const Value&, 
 }
 
 void compile_additional_properties(Compiler& c, NodeId id, const Value& v, const Value&, const Path& p) {
+  if (v.IsBool() || v.IsObject()) c.node(id).evaluates_all_members = true;
   if (v.IsBool()) {
     c.node(id).additional_properties = v.GetBool();
   } else if (v.IsObject()) {
@@ -193,6 +194,7 @@ void compile_items(Compiler& c, NodeId id, const Value& v, const Value&, const P
   if (v.IsObject() || (c.draft() != kDraft04 && v.IsBool())) {
     const NodeId schema = c.schema_at(v, q);
     c.node(id).items = schema;
+    c.node(id).evaluates_all_items = true;
   } else if (v.IsArray()) {
     // After an empty list "additionalItems" judges every element.
     c.node(id).has_item_list = true;
@@ -210,7 +212,9 @@ void compile_max_items(Compiler& c, NodeId id, const Value& v, const Value&, con
   compile_count(c.node(id).max_items, v, c.draft());
 }
 
-void compile_additional_items(Compiler& c, NodeId id, const Value& v, const Value&, const Path& p) {
+void compile_additional_items(Compiler& c, NodeId id, const Value& v, const Value& schema, const Path& p) {
+  const Value* items = member(schema, "items");
+  if ((v.IsBool() || v.IsObject()) && items && items->IsArray()) c.node(id).evaluates_all_items = true;
   if (v.IsBool()) {
     c.node(id).additional_items = v.GetBool();
   } else if (v.IsObject()) {
@@ -269,14 +273,15 @@ void compile_property_names(Compiler& c, NodeId id, const Value& v, const Value&
   c.node(id).property_names = schema;
 }
 
-// "if" counts only with "then" or "else" beside it; the three take slots in
-// that order.
+// "if" counts only with "then" or "else" beside it, and from draft 2019-09
+// on alone too (what it evaluates counts for "unevaluatedProperties"); the
+// three take slots in that order.
 void compile_if(Compiler& c, NodeId id, const Value& v, const Value& schema, const Path& p) {
   const Value* then = member(schema, "then");
   const Value* otherwise = member(schema, "else");
   if (then && !schema_like(*then)) then = nullptr;
   if (otherwise && !schema_like(*otherwise)) otherwise = nullptr;
-  if (!schema_like(v) || (!then && !otherwise)) return;
+  if (!schema_like(v) || (!then && !otherwise && c.draft() < kDraft2019)) return;
   const uint32_t if_slot = c.add_slot(id, v, key(p, "if"));
   c.node(id).if_slot = if_slot;
   if (then) {
@@ -301,6 +306,7 @@ void compile_exclusive_maximum_bound(Compiler& c, NodeId id, const Value& v, con
 void compile_items_2020(Compiler& c, NodeId id, const Value& v, const Value& schema, const Path& p) {
   if (!schema_like(v)) return;
   const NodeId node = c.schema_at(v, key(p, "items"));
+  c.node(id).evaluates_all_items = true;
   const Value* prefix = member(schema, "prefixItems");
   if (prefix && prefix->IsArray())
     c.node(id).additional_items_schema = node;
@@ -359,6 +365,18 @@ void compile_min_contains(Compiler& c, NodeId id, const Value& v, const Value&, 
 }
 void compile_max_contains(Compiler& c, NodeId id, const Value& v, const Value&, const Path&) {
   read_count(v, c.draft(), &c.node(id).max_contains);
+}
+
+void compile_unevaluated_properties(Compiler& c, NodeId id, const Value& v, const Value&, const Path& p) {
+  if (!schema_like(v)) return;
+  const NodeId schema = c.schema_at(v, key(p, "unevaluatedProperties"));
+  c.node(id).unevaluated_properties = schema;
+}
+
+void compile_unevaluated_items(Compiler& c, NodeId id, const Value& v, const Value&, const Path& p) {
+  if (!schema_like(v)) return;
+  const NodeId schema = c.schema_at(v, key(p, "unevaluatedItems"));
+  c.node(id).unevaluated_items = schema;
 }
 
 void compile_reference(Compiler& c, NodeId id, const Value&, const Value& schema, const Path& p) {
@@ -447,8 +465,12 @@ const Keyword kKeywords[] = {
      false},
     {"maxContains", 2019, 2020, compile_max_contains, kAtEnd, kNotInPlace, kChecked, notice_count, 0, false},
     {"minContains", 2019, 2020, compile_min_contains, kAtEnd, kNotInPlace, kChecked, notice_count, 0, false},
-    {"unevaluatedItems", 2019, 2020, nullptr, kUnread, kNotInPlace, kChecked, notice_not_built, 0, false},
-    {"unevaluatedProperties", 2019, 2020, nullptr, kUnread, kNotInPlace, kChecked, notice_not_built, 0, false},
+
+    // Judged when the object ends, after every other keyword.
+    {"unevaluatedItems", 2019, 2020, compile_unevaluated_items, kAtEnd, kNotInPlace, kChecked, notice_subschema, 0,
+     false},
+    {"unevaluatedProperties", 2019, 2020, compile_unevaluated_properties, kAtEnd, kNotInPlace, kChecked,
+     notice_subschema, 0, false},
     {"contentSchema", 2019, 2020, nullptr, kAnnotation, kNotInPlace, kQuiet, nullptr, 0, false},
     {"prefixItems", 2020, 2020, compile_prefix_items, kAtMembers, kNotInPlace, kChecked, notice_schema_list, 0, false},
     {"items", 2020, 2020, compile_items_2020, kAtMembers, kNotInPlace, kChecked, notice_items_2020, 0, false},

@@ -43,6 +43,8 @@ void add_children(const Node& node, std::vector<NodeId>& starts) {
   if (node.additional_items_schema != kNoNode) starts.push_back(node.additional_items_schema);
   if (node.contains != kNoNode) starts.push_back(node.contains);
   if (node.property_names != kNoNode) starts.push_back(node.property_names);
+  if (node.unevaluated_properties != kNoNode) starts.push_back(node.unevaluated_properties);
+  if (node.unevaluated_items != kNoNode) starts.push_back(node.unevaluated_items);
 }
 
 struct SlotRef {

@@ -136,6 +136,17 @@ struct Node {
   // 2019-09 and later: how many elements "contains" must match.
   uint32_t min_contains = 1, max_contains = kUnbounded;
   bool has_min_contains = false;
+  // 2019-09 and later: "unevaluatedProperties" (kEmptyNode for true), and
+  // whether "additionalProperties" is there, which evaluates every member.
+  NodeId unevaluated_properties = kNoNode;
+  bool evaluates_all_members = false;
+  // The same for arrays: "unevaluatedItems", whether "items" (a schema, or
+  // in 2020-12 after "prefixItems") or "additionalItems" (after a list)
+  // evaluates every element, and whether the elements "contains" accepts
+  // count as evaluated (2020-12).
+  NodeId unevaluated_items = kNoNode;
+  bool evaluates_all_items = false;
+  bool contains_evaluates = false;
   // 2019-09 and later: a "$ref" beside other keywords, judged in a slot of
   // its own.
   uint32_t ref_slot = kNoSlot;

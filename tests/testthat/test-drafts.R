@@ -27,18 +27,14 @@ suite_not_passing <- list(
             c("draft6", "draft7", "draft2019-09", "draft2020-12")),
     sprintf("%s/%s.json: validate definition against metaschema: invalid definition schema",
             c("draft6", "draft7", "draft2019-09", "draft2020-12"), c("definitions", "definitions", "defs", "defs"))),
-  # unevaluatedProperties and unevaluatedItems are not built.
-  unevaluated = c(
-    "draft2019-09/unevaluatedProperties.json", "draft2019-09/unevaluatedItems.json",
-    "draft2020-12/unevaluatedProperties.json", "draft2020-12/unevaluatedItems.json",
-    sprintf("%s/ref.json: ref creates new scope when adjacent to keywords: referenced subschema doesn't see annotations from properties",
-            c("draft2019-09", "draft2020-12")),
-    sprintf("%s/not.json: collect annotations inside a 'not', even if collection is disabled: unevaluated property",
-            c("draft2019-09", "draft2020-12"))),
-  # $recursiveRef (2019-09) and $dynamicRef (2020-12) are not built.
-  dynamic_references = c(
-    "draft2019-09/recursiveRef.json", "draft2020-12/dynamicRef.json",
-    "draft2019-09/ref.json: $ref with $recursiveAnchor: extra items disallowed for root"),
+  # $recursiveRef (2019-09) and $dynamicRef (2020-12) are not built; these
+  # cases of unevaluated* reach what they evaluate through them.
+  unevaluated_through_dynamic_references = c(
+    "draft2019-09/unevaluatedProperties.json: unevaluatedProperties with $recursiveRef: with no unevaluated properties",
+    "draft2019-09/unevaluatedItems.json: unevaluatedItems with $recursiveRef: with no unevaluated items",
+    "draft2020-12/unevaluatedProperties.json: unevaluatedProperties with $dynamicRef: with no unevaluated properties",
+    "draft2020-12/unevaluatedItems.json: unevaluatedItems with $dynamicRef: with no unevaluated items"),
+  dynamic_references = c("draft2019-09/recursiveRef.json", "draft2020-12/dynamicRef.json"),
   # A "$schema" naming a meta-schema of its own (with "$vocabulary") is not
   # read: draft-04 rules apply.
   vocabularies = c("draft2019-09/vocabulary.json", "draft2020-12/vocabulary.json")
@@ -61,8 +57,10 @@ test_that("every mandatory case of the JSON-Schema-Test-Suite's draft6, draft7, 
     got <- validate_json(cases$data[i], schema)$code
     expected <- if (cases$valid[i] == "TRUE") 0L else 200L
     if (skipped[i]) {
-      # A listed case judged otherwise than the suite says has its schema noticed.
+      # A listed case judged otherwise than the suite says has its schema
+      # noticed; one listed by name is one that does not pass yet.
       if (!identical(got, expected)) expect_gt(nrow(schema$notices), 0, label = info)
+      if (whole[i] %in% listed) expect_false(identical(got, expected), info = paste("passes now:", info))
       next
     }
     if (cases$ref[i] == "#")
