@@ -1037,6 +1037,8 @@ bool Evaluator::check_end(Frame& f, Frame* below) {
     if (!found) return f.invalid_keyword = "enum", false;
   }
   if (n.ref_slot != kNoSlot && !is_valid(f.evaluations[n.ref_slot])) return f.invalid_keyword = "$ref", false;
+  if (n.dynamic_slot != kNoSlot && !is_valid(f.evaluations[n.dynamic_slot]))
+    return f.invalid_keyword = program_.draft == program::kDraft2019 ? "$recursiveRef" : "$dynamicRef", false;
   for (uint32_t i = n.all_of.begin; i < n.all_of.begin + n.all_of.count; ++i)
     if (!is_valid(f.evaluations[i])) return f.invalid_keyword = "allOf", false;
   if (n.any_of.count) {

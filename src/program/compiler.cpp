@@ -104,6 +104,7 @@ void Compiler::drain() {
   while (!pending_.empty()) {
     const Pending next = pending_.back();
     pending_.pop_back();
+    scope_ = next.scope;
     compile_body(next.node, *next.value, next.path);
   }
 }
@@ -180,6 +181,7 @@ const Pattern* Compiler::pattern(const Value& v) {
 // `beside`: `object` holds keywords beside its "$ref", whose slot this is.
 NodeId Compiler::resolve(const Value& object, const Path& path, bool* reference, bool beside) {
   std::unordered_set<const Value*> passed;
+  std::vector<const Value*> in_order;
   std::vector<Link> links;
   const Value* current = &object;
   Path target = path;
@@ -194,6 +196,7 @@ NodeId Compiler::resolve(const Value& object, const Path& path, bool* reference,
       end = kChainLoop;
       break;
     }
+    in_order.push_back(current);
     if (notices_) links.push_back(Link{current, target, !(first && beside)});
     target = next;
     current = value_at(document_, next);
@@ -205,7 +208,12 @@ NodeId Compiler::resolve(const Value& object, const Path& path, bool* reference,
   NodeId node = kEmptyNode;
   if (end == kChainSchema) {
     if (current->IsObject() || (program_.draft != kDraft04 && current->IsFalse())) {
+      // The schemas the chain passed are in the dynamic scope of its target.
+      const uint32_t scope = scope_;
+      if (identifiers_ && identifiers_->dynamic())
+        for (const Value* link : in_order) scope_ = scope_entering(scope_, *link);
       node = compile_node(*current, target);
+      scope_ = scope;
       if (reference) *reference = true;
     } else if (!(program_.draft != kDraft04 && current->IsTrue())) {
       end = kChainNotSchema;
@@ -266,10 +274,20 @@ void Compiler::index_names() {
 }
 
 NodeId Compiler::compile_node(const Value& v, const Path& path) {
-  std::unordered_map<const Value*, NodeId>::const_iterator known = compiled_.find(&v);
-  if (known != compiled_.end()) return known->second;
-  const NodeId id = static_cast<NodeId>(program_.nodes.size());
-  compiled_.emplace(&v, id);
+  const uint32_t scope = identifiers_ && identifiers_->dynamic() ? scope_entering(scope_, v) : 0;
+  NodeId id;
+  if (scope == 0) {
+    std::unordered_map<const Value*, NodeId>::const_iterator known = compiled_.find(&v);
+    if (known != compiled_.end()) return known->second;
+    id = static_cast<NodeId>(program_.nodes.size());
+    compiled_.emplace(&v, id);
+  } else {
+    std::map<std::pair<const Value*, uint32_t>, NodeId>::const_iterator known =
+        compiled_in_scope_.find(std::make_pair(&v, scope));
+    if (known != compiled_in_scope_.end()) return known->second;
+    id = static_cast<NodeId>(program_.nodes.size());
+    compiled_in_scope_.emplace(std::make_pair(&v, scope), id);
+  }
   program_.nodes.emplace_back();
   Node& node = program_.nodes.back();
   node.pointer = fragment_of(path);
@@ -281,8 +299,69 @@ NodeId Compiler::compile_node(const Value& v, const Path& path) {
     node.types = 0;
     return id;
   }
-  pending_.push_back(Pending{id, &v, path});
+  pending_.push_back(Pending{id, &v, path, scope});
   return id;
+}
+
+// The dynamic scope once the resource of `v` is entered from `scope`.
+uint32_t Compiler::scope_entering(uint32_t scope, const Value& v) {
+  const Value* resource = identifiers_->resource_of(&v);
+  if (!resource || scopes_[scope].innermost == resource) return scope;
+  Scope entered = scopes_[scope];
+  entered.innermost = resource;
+  if (const Identifiers::Anchors* anchors = identifiers_->dynamic_anchors(resource))
+    for (const std::pair<std::string, Path>& a : *anchors) entered.anchors.insert(a);
+  Value::ConstMemberIterator recursive = resource->FindMember("$recursiveAnchor");
+  if (program_.draft == kDraft2019 && recursive != resource->MemberEnd() && recursive->value.IsTrue()) {
+    if (!entered.run) entered.run_start = identifiers_->resource_path(resource);
+    entered.run = true;
+  } else {
+    entered.run = false;
+  }
+  std::string key = std::to_string(reinterpret_cast<uintptr_t>(resource)) + (entered.run ? "+" : "-") +
+                    fragment_of(entered.run_start);
+  for (const std::pair<const std::string, Path>& a : entered.anchors) key += "\n" + a.first + "\t" + fragment_of(a.second);
+  std::map<std::string, uint32_t>::const_iterator known = scope_ids_.find(key);
+  if (known != scope_ids_.end()) return known->second;
+  const uint32_t id = static_cast<uint32_t>(scopes_.size());
+  scopes_.push_back(std::move(entered));
+  scope_ids_.emplace(std::move(key), id);
+  return id;
+}
+
+void Compiler::dynamic_slot(NodeId id, const Value& object, const Value& ref, const Path& path) {
+  if (!ref.IsString() || !identifiers_) return;
+  Path target;
+  if (identifiers_->target(&object, ref, &target) != 1) return;  // not in this document: noticed, ignored
+  const Value* initial = value_at(document_, target);
+  if (!initial) return;
+  const Scope& scope = scopes_[scope_];
+  const bool recursive = program_.draft == kDraft2019;
+  if (recursive) {
+    Value::ConstMemberIterator anchor = initial->IsObject() ? initial->FindMember("$recursiveAnchor") : Value::ConstMemberIterator();
+    if (initial->IsObject() && anchor != initial->MemberEnd() && anchor->value.IsTrue() && scope.run)
+      target = scope.run_start;
+  } else {
+    // Only a reference to a "$dynamicAnchor" of that name looks into the scope.
+    const std::string text(ref.GetString(), ref.GetStringLength());
+    const size_t hash = text.find('#');
+    const std::string name = hash == std::string::npos ? std::string() : text.substr(hash + 1);
+    Value::ConstMemberIterator anchor = initial->IsObject() ? initial->FindMember("$dynamicAnchor") : Value::ConstMemberIterator();
+    if (!name.empty() && name[0] != '/' && initial->IsObject() && anchor != initial->MemberEnd() &&
+        anchor->value.IsString() && name == std::string(anchor->value.GetString(), anchor->value.GetStringLength())) {
+      std::map<std::string, Path>::const_iterator bound = scope.anchors.find(name);
+      if (bound != scope.anchors.end()) target = bound->second;
+    }
+  }
+  const Value* chosen = value_at(document_, target);
+  if (!chosen) return;
+  Slot slot;
+  slot.node = schema_at(*chosen, target, &slot.reference);
+  slot.reference = slot.node != kEmptyNode;
+  program_.nodes[id].slots.push_back(slot);
+  const uint32_t index = static_cast<uint32_t>(program_.nodes[id].slots.size() - 1);
+  program_.nodes[id].dynamic_slot = index;
+  if (notices_ && slot.reference) notices_->reference_slot(id, index, object, path, recursive ? "$recursiveRef" : "$dynamicRef");
 }
 
 void Compiler::compile_body(NodeId id, const Value& v, const Path& path) {

@@ -6,6 +6,7 @@
 #ifndef TARNWICK_PROGRAM_COMPILER_H
 #define TARNWICK_PROGRAM_COMPILER_H
 
+#include <map>
 #include <memory>
 #include <unordered_map>
 #include <vector>
@@ -49,6 +50,10 @@ class Compiler {
   // The "$ref" of `object` as a slot of `node` (drafts 2019-09 and later,
   // where it stands beside other keywords).
   void reference_slot(NodeId node, const rapidjson::Value& object, const Path& path);
+  // The "$dynamicRef" (2020-12) or "$recursiveRef" (2019-09) `ref` of
+  // `object` as a slot of `node`, its target chosen by the dynamic scope
+  // the node is compiled in.
+  void dynamic_slot(NodeId node, const rapidjson::Value& object, const rapidjson::Value& ref, const Path& path);
   // Whether `v` holds a local "$ref" that stands for its whole object.
   bool stands_for_target(const rapidjson::Value& v, Path* target) const;
   const Pattern* pattern(const rapidjson::Value& v);
@@ -76,6 +81,7 @@ class Compiler {
   void compile_body(NodeId id, const rapidjson::Value& v, const Path& path);
   void drain();
   NodeId resolve(const rapidjson::Value& object, const Path& path, bool* reference, bool beside = false);
+  uint32_t scope_entering(uint32_t scope, const rapidjson::Value& v);
   void gather_names(NodeId id, const rapidjson::Value& schema);
 
   const rapidjson::Value& document_;
@@ -85,10 +91,27 @@ class Compiler {
   NoticeRecorder* notices_ = nullptr;
   const Program* lender_ = nullptr;
   std::unordered_map<const rapidjson::Value*, NodeId> compiled_;
+  // Where the document has "$dynamicRef" or "$recursiveRef", a schema is
+  // compiled once for each dynamic scope it is reached in: the innermost
+  // schema resource, the "$dynamicAnchor" names bound by the outermost
+  // resource that has them, and the outermost resource of the run of
+  // resources with "$recursiveAnchor": true that ends at the innermost.
+  // Scope 0 is the empty scope (and the only one elsewhere).
+  struct Scope {
+    const rapidjson::Value* innermost = nullptr;
+    std::map<std::string, Path> anchors;
+    bool run = false;
+    Path run_start;
+  };
+  std::vector<Scope> scopes_ = std::vector<Scope>(1);
+  std::map<std::string, uint32_t> scope_ids_;
+  std::map<std::pair<const rapidjson::Value*, uint32_t>, NodeId> compiled_in_scope_;
+  uint32_t scope_ = 0;  // of the schema whose keywords are compiling
   struct Pending {
     NodeId node;
     const rapidjson::Value* value;
     Path path;
+    uint32_t scope;
   };
   std::vector<Pending> pending_;
   std::unordered_map<NodeId, std::unordered_map<std::string, uint32_t> > names_;  // while compiling

@@ -310,6 +310,28 @@ void notice_not_built(const KeywordSite& s) {
   s.add(kUnknownKeyword, key(s) + " is not implemented in " + draft_words(s.notices.draft()) + " and is ignored");
 }
 
+// "$dynamicRef" and "$recursiveRef": noticed when they lead nowhere in this
+// document.
+void notice_dynamic_reference(const KeywordSite& s) {
+  const Value& v = s.value;
+  const char* rest = " and is ignored; the rest of this schema object applies";
+  if (!v.IsString()) {
+    s.add(kNotASchema, key(s) + " is " + described(v) + ", not a reference," + rest);
+    return;
+  }
+  Unresolved why;
+  if (s.notices.unusable_by_base(s.object, v, &why)) {
+    if (why.reason == Unresolved::kOtherDocument)
+      s.add(kRemoteReference, key(s) + " " + quoted(v) + " refers to " + quoted(why.uri.data(), why.uri.size()) +
+                                  ", which is neither this document nor a schema with that \"$id\" in it and is "
+                                  "never fetched," + rest);
+    else if (why.reason == Unresolved::kNoName)
+      s.add(kRemoteReference, key(s) + " " + quoted(v) + " names no schema with that \"$id\" or anchor in this document" + rest);
+    else
+      s.add(kRemoteReference, key(s) + " " + quoted(v) + " is not a JSON Pointer fragment" + rest);
+  }
+}
+
 void notice_dependent_required(const KeywordSite& s) {
   const std::string k = key(s);
   if (!s.value.IsObject()) {

@@ -379,6 +379,10 @@ void compile_unevaluated_items(Compiler& c, NodeId id, const Value& v, const Val
   c.node(id).unevaluated_items = schema;
 }
 
+void compile_dynamic_reference(Compiler& c, NodeId id, const Value& v, const Value& schema, const Path& p) {
+  c.dynamic_slot(id, schema, v, p);
+}
+
 void compile_reference(Compiler& c, NodeId id, const Value&, const Value& schema, const Path& p) {
   c.reference_slot(id, schema, p);
 }
@@ -457,7 +461,8 @@ const Keyword kKeywords[] = {
     {"divisibleBy", 3, 3, nullptr, kUnread, kNotInPlace, kChecked, nullptr, 0, true},
     {"$anchor", 2019, 2020, nullptr, kAnnotation, kNotInPlace, kChecked, notice_anchor, 0, false},
     {"$vocabulary", 2019, 2020, nullptr, kAnnotation, kNotInPlace, kQuiet, nullptr, 0, false},
-    {"$recursiveRef", 2019, 2019, nullptr, kUnread, kNotInPlace, kChecked, notice_not_built, 0, true},
+    {"$recursiveRef", 2019, 2019, compile_dynamic_reference, kAtEnd, kNotInPlace, kChecked, notice_dynamic_reference, 0,
+     true},
     {"$recursiveAnchor", 2019, 2019, nullptr, kUnread, kNotInPlace, kQuiet, nullptr, 0, true},
     {"dependentRequired", 2019, 2020, compile_dependent_required, kAtEnd, kNotInPlace, kChecked,
      notice_dependent_required, 0, false},
@@ -474,7 +479,8 @@ const Keyword kKeywords[] = {
     {"contentSchema", 2019, 2020, nullptr, kAnnotation, kNotInPlace, kQuiet, nullptr, 0, false},
     {"prefixItems", 2020, 2020, compile_prefix_items, kAtMembers, kNotInPlace, kChecked, notice_schema_list, 0, false},
     {"items", 2020, 2020, compile_items_2020, kAtMembers, kNotInPlace, kChecked, notice_items_2020, 0, false},
-    {"$dynamicRef", 2020, 2020, nullptr, kUnread, kNotInPlace, kChecked, notice_not_built, 0, false},
+    {"$dynamicRef", 2020, 2020, compile_dynamic_reference, kAtEnd, kNotInPlace, kChecked, notice_dynamic_reference, 0,
+     false},
     {"$dynamicAnchor", 2020, 2020, nullptr, kAnnotation, kNotInPlace, kQuiet, nullptr, 0, false},
 };
 

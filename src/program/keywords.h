@@ -92,6 +92,7 @@ void notice_id(const KeywordSite&);
 void notice_reference(const KeywordSite&);
 void notice_anchor(const KeywordSite&);
 void notice_not_built(const KeywordSite&);
+void notice_dynamic_reference(const KeywordSite&);
 void notice_dependent_required(const KeywordSite&);
 void notice_items_2020(const KeywordSite&);
 

@@ -21,6 +21,7 @@ namespace {
 std::vector<uint32_t> walk_order(const Node& node) {
   std::vector<uint32_t> order;
   if (node.ref_slot != kNoSlot) order.push_back(node.ref_slot);
+  if (node.dynamic_slot != kNoSlot) order.push_back(node.dynamic_slot);
   const Range* ranges[] = {&node.all_of, &node.any_of, &node.one_of};
   for (const Range* r : ranges)
     for (uint32_t i = 0; i < r->count; ++i) order.push_back(r->begin + i);

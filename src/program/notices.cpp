@@ -198,9 +198,11 @@ void NoticeRecorder::chain(const std::vector<Link>& links, ChainEnd end, const V
   }
 }
 
-void NoticeRecorder::reference_slot(NodeId node, uint32_t slot, const Value& position, const Path& path) {
+void NoticeRecorder::reference_slot(NodeId node, uint32_t slot, const Value& position, const Path& path,
+                                    const char* keyword) {
   reference_slots_[(static_cast<uint64_t>(node) << 32) | slot] =
-      Located{append(path, "$ref", 4), member_rank(position, "$ref"), &position.FindMember("$ref")->value};
+      Located{append(path, keyword, std::strlen(keyword)), member_rank(position, keyword),
+              &position.FindMember(keyword)->value, keyword};
 }
 
 void NoticeRecorder::position(const Value& v, const Path& at, uint32_t rank, const std::string& otherwise) {
@@ -228,7 +230,7 @@ void NoticeRecorder::cuts(const std::vector<std::pair<NodeId, uint32_t> >& cut) 
         reference_slots_.find((static_cast<uint64_t>(c.first) << 32) | c.second);
     if (at == reference_slots_.end()) continue;
     add(at->second.path, at->second.rank, kRemoteReference,
-        "\"$ref\" " + quoted(*at->second.ref) +
+        "\"" + std::string(at->second.keyword) + "\" " + quoted(*at->second.ref) +
             " leads back to an enclosing schema through \"allOf\", \"anyOf\", \"oneOf\", \"not\"" +
             (draft() >= kDraft2019 ? ", \"dependentSchemas\", \"if\"/\"then\"/\"else\" or \"$ref\""
              : draft() == kDraft07 ? ", \"dependencies\" or \"if\"/\"then\"/\"else\"" : " or \"dependencies\"") +

@@ -58,7 +58,8 @@ class NoticeRecorder {
   // The links a local reference went through and where they ended.
   void chain(const std::vector<Link>& links, ChainEnd end, const rapidjson::Value* target);
   // A slot filled by a local reference, for the loop cutter's cuts.
-  void reference_slot(NodeId node, uint32_t slot, const rapidjson::Value& position, const Path& path);
+  void reference_slot(NodeId node, uint32_t slot, const rapidjson::Value& position, const Path& path,
+                      const char* keyword = "$ref");
   void pattern_ignored(const rapidjson::Value& pattern) { ignored_patterns_.insert(&pattern); }
   bool ignored(const rapidjson::Value& pattern) const { return ignored_patterns_.count(&pattern) != 0; }
 
@@ -92,6 +93,7 @@ class NoticeRecorder {
     Path path;
     uint32_t rank;
     const rapidjson::Value* ref;
+    const char* keyword;
   };
   std::vector<uint32_t> order_of(const Found& f) const;
   std::string lacking_keywords();

@@ -150,6 +150,9 @@ struct Node {
   // 2019-09 and later: a "$ref" beside other keywords, judged in a slot of
   // its own.
   uint32_t ref_slot = kNoSlot;
+  // "$dynamicRef" (2020-12) or "$recursiveRef" (2019-09), in a slot of its
+  // own, judged after "$ref".
+  uint32_t dynamic_slot = kNoSlot;
   NodeId property_names = kNoNode;
   uint32_t if_slot = kNoSlot, then_slot = kNoSlot, else_slot = kNoSlot;
   Bound exclusive_minimum_bound, exclusive_maximum_bound;

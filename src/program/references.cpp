@@ -319,9 +319,30 @@ Identifiers::Identifiers(const rapidjson::Value& root, int draft) : draft_(draft
 
 // Only the places that hold schemas are walked: an "$id" inside "enum" or an
 // unknown keyword names nothing.
+const rapidjson::Value* Identifiers::resource_of(const rapidjson::Value* object) const {
+  std::unordered_map<const rapidjson::Value*, const rapidjson::Value*>::const_iterator r = resource_of_.find(object);
+  return r == resource_of_.end() ? nullptr : r->second;
+}
+
+const Path& Identifiers::resource_path(const rapidjson::Value* resource) const {
+  return resource_paths_.find(resource)->second;
+}
+
+const Identifiers::Anchors* Identifiers::dynamic_anchors(const rapidjson::Value* resource) const {
+  std::unordered_map<const rapidjson::Value*, Anchors>::const_iterator a = dynamic_anchors_.find(resource);
+  return a == dynamic_anchors_.end() ? nullptr : &a->second;
+}
+
 void Identifiers::walk(const rapidjson::Value& v, const Path& path, std::string base) {
   if (!v.IsObject()) return;
+  // The resource of the enclosing schema comes back when this one is walked.
+  struct Restore {
+    const rapidjson::Value*& resource;
+    const rapidjson::Value* saved;
+    ~Restore() { resource = saved; }
+  } restore{resource_, resource_};
   const bool later = draft_ >= 2019;
+  if (path.empty()) resource_ = &v;
   const rapidjson::Value* ref = member(v, "$ref");
   const bool refers = ref && ref->IsString();
   if (refers && !later) {
@@ -331,11 +352,19 @@ void Identifiers::walk(const rapidjson::Value& v, const Path& path, std::string 
       std::string fragment;
       base = resolve_uri(base, std::string(id->GetString(), id->GetStringLength()), &fragment);
       bases_.insert(std::make_pair(base, path));
+      resource_ = &v;
       if (!fragment.empty()) names_.insert(std::make_pair(base + "#" + fragment, path));
     }
   }
   if (later) {
-    if (refers) bases_at_.insert(std::make_pair(&v, base));
+    resource_of_[&v] = resource_;
+    if (resource_ == &v) resource_paths_.insert(std::make_pair(resource_, path));
+    const rapidjson::Value* dynamic = member(v, draft_ >= 2020 ? "$dynamicRef" : "$recursiveRef");
+    if (dynamic) dynamic_ = true;
+    if (refers || dynamic) bases_at_.insert(std::make_pair(&v, base));
+    if (const rapidjson::Value* name = member(v, "$dynamicAnchor"))
+      if (name->IsString() && draft_ >= 2020)
+        dynamic_anchors_[resource_].push_back(std::make_pair(std::string(name->GetString(), name->GetStringLength()), path));
     for (const char* anchor : {"$anchor", "$dynamicAnchor"})
       if (const rapidjson::Value* name = member(v, anchor))
         if (name->IsString()) names_.insert(std::make_pair(base + "#" + std::string(name->GetString(), name->GetStringLength()), path));

@@ -52,9 +52,24 @@ class Identifiers {
   int target(const rapidjson::Value* object, const rapidjson::Value& ref, Path* out,
              Unresolved* why = nullptr) const;
 
+  // For "$dynamicRef" and "$recursiveRef": whether the document has one,
+  // the schema resource (the root or an object with "$id") that holds a
+  // schema object (null: unknown), where a resource stands, and the
+  // "$dynamicAnchor" names of a resource with where they stand.
+  bool dynamic() const { return dynamic_; }
+  const rapidjson::Value* resource_of(const rapidjson::Value* object) const;
+  const Path& resource_path(const rapidjson::Value* resource) const;
+  typedef std::vector<std::pair<std::string, Path> > Anchors;
+  const Anchors* dynamic_anchors(const rapidjson::Value* resource) const;
+
  private:
   void walk(const rapidjson::Value& v, const Path& path, std::string base);
   int draft_;
+  bool dynamic_ = false;
+  const rapidjson::Value* resource_ = nullptr;
+  std::unordered_map<const rapidjson::Value*, const rapidjson::Value*> resource_of_;
+  std::unordered_map<const rapidjson::Value*, Path> resource_paths_;
+  std::unordered_map<const rapidjson::Value*, Anchors> dynamic_anchors_;
   std::unordered_map<std::string, Path> bases_;
   std::unordered_map<std::string, Path> names_;
   std::unordered_map<const rapidjson::Value*, std::string> bases_at_;

@@ -26,15 +26,14 @@ suite_not_passing <- list(
     sprintf("%s/ref.json: remote ref, containing refs itself: remote ref invalid",
             c("draft6", "draft7", "draft2019-09", "draft2020-12")),
     sprintf("%s/%s.json: validate definition against metaschema: invalid definition schema",
-            c("draft6", "draft7", "draft2019-09", "draft2020-12"), c("definitions", "definitions", "defs", "defs"))),
-  # $recursiveRef (2019-09) and $dynamicRef (2020-12) are not built; these
-  # cases of unevaluated* reach what they evaluate through them.
-  unevaluated_through_dynamic_references = c(
-    "draft2019-09/unevaluatedProperties.json: unevaluatedProperties with $recursiveRef: with no unevaluated properties",
-    "draft2019-09/unevaluatedItems.json: unevaluatedItems with $recursiveRef: with no unevaluated items",
-    "draft2020-12/unevaluatedProperties.json: unevaluatedProperties with $dynamicRef: with no unevaluated properties",
-    "draft2020-12/unevaluatedItems.json: unevaluatedItems with $dynamicRef: with no unevaluated items"),
-  dynamic_references = c("draft2019-09/recursiveRef.json", "draft2020-12/dynamicRef.json"),
+            c("draft6", "draft7", "draft2019-09", "draft2020-12"), c("definitions", "definitions", "defs", "defs")),
+    paste0("draft2020-12/dynamicRef.json: ", c(
+      "strict-tree schema, guards against misspelled properties: instance with correct field",
+      "$ref to $dynamicRef finds detached $dynamicAnchor: non-number is invalid",
+      outer(c("tests for implementation dynamic anchor and reference link",
+              "$ref and $dynamicAnchor are independent of order - $defs first",
+              "$ref and $dynamicAnchor are independent of order - $ref first"),
+            c("incorrect parent schema", "incorrect extended schema"), paste, sep = ": ")))),
   # A "$schema" naming a meta-schema of its own (with "$vocabulary") is not
   # read: draft-04 rules apply.
   vocabularies = c("draft2019-09/vocabulary.json", "draft2020-12/vocabulary.json")

@@ -150,16 +150,49 @@ test_that("the draft comes from the root \"$schema\", or from draft =, which ove
   }
 })
 
-test_that("what the later drafts do not build is noticed, refused by strict = TRUE, and their annotations are not", {
+test_that("$dynamicRef and $recursiveRef follow the dynamic scope", {
+  # A list whose items refer to the dynamic anchor "items": the root that
+  # refers to the list binds it first, so its "type" decides.
+  list_of <- function(items) later(d2020, paste0(
+    '"$id": "http://x.org/root", "$ref": "list", "$defs": {"foo": {"$dynamicAnchor": "items", ', items, '},',
+    ' "list": {"$id": "list", "type": "array", "items": {"$dynamicRef": "#items"},',
+    ' "$defs": {"items": {"$dynamicAnchor": "items"}}}}'))
+  expect_identical(report('["a", 1]', list_of('"type": "string"')), "#/%24defs/list/items | $dynamicRef | #/1")
+  expect_identical(report('["a", "b"]', list_of('"type": "string"')), "")
+  expect_identical(report('["a", 1]', list_of('"minimum": 0')), "")
+  # Entered directly, the list binds the anchor itself, which accepts anything.
+  direct <- later(d2020, '"$defs": {"list": {"$id": "http://x.org/list", "items": {"$dynamicRef": "#items"}, "$defs": {"i": {"$dynamicAnchor": "items"}}}}, "$ref": "http://x.org/list"')
+  expect_identical(report('[1, "a"]', direct), "")
+  # Without a matching "$dynamicAnchor" at its first target it is a "$ref".
+  plain <- later(d2020, '"$defs": {"s": {"$anchor": "s", "type": "string"}}, "items": {"$dynamicRef": "#s"}')
+  expect_identical(report("[1]", plain), "#/items | $dynamicRef | #/0")
+  # 2019-09: the outermost of the run of resources with "$recursiveAnchor": true.
+  tree <- function(outer_anchor) later(d2019, paste0(
+    '"$id": "http://x.org/tree", ', if (outer_anchor) '"$recursiveAnchor": true, ' else '',
+    '"$ref": "node", "properties": {"extra": {}}, "unevaluatedProperties": false,',
+    ' "$defs": {"node": {"$id": "node", "$recursiveAnchor": true, "type": "object",',
+    ' "properties": {"value": {"type": "number"}, "kids": {"type": "array", "items": {"$recursiveRef": "#"}}}}}'))
+  # A kid is judged by the root, which allows no member but those it or
+  # "node" names, when the root has the anchor too; by "node" alone when not.
+  nested <- '{"value": 1, "extra": 0, "kids": [{"value": 2, "zzz": 3}]}'
+  # (reported by the root's "$ref", beside its other keywords, which failed)
+  expect_identical(report(nested, tree(TRUE)), "# | $ref | #")
+  expect_identical(report(nested, tree(FALSE)), "")
+  expect_identical(report('{"value": 1, "kids": [{"value": "x"}]}', tree(FALSE)), "# | $ref | #")
+  expect_identical(report('{"kids": [{"value": "x"}]}', later(d2019, '"$recursiveAnchor": true, "type": "object",
+    "properties": {"value": {"type": "number"}, "kids": {"items": {"$recursiveRef": "#"}}}')),
+    "#/properties/kids/items | $recursiveRef | #/kids/0")
+  expect_identical(nrow(suppressWarnings(tarnwick_schema(tree(TRUE)))$notices), 0L)
+})
+
+test_that("what the later drafts do not read is noticed, refused by strict = TRUE, and their annotations are not", {
   notices_of <- function(text) suppressWarnings(tarnwick_schema(text))$notices
-  dynamic <- later(d2020, '"$defs": {"n": {"$dynamicAnchor": "n", "type": "integer"}}, "items": {"$dynamicRef": "#n"}')
-  found <- notices_of(dynamic)
+  remote <- later(d2020, '"items": {"$dynamicRef": "other.json#n"}')
+  found <- notices_of(remote)
+  expect_identical(found$kind, "remote reference")
   expect_identical(found$pointer, "#/items/%24dynamicRef")
-  expect_identical(found$detail, "\"$dynamicRef\" is not implemented in draft 2020-12 and is ignored")
-  expect_error(tarnwick_schema(dynamic, strict = TRUE), class = "tarnwick_schema_ignored")
-  recursive <- later(d2019, '"$recursiveAnchor": true, "items": {"$recursiveRef": "#"}')
-  expect_identical(notices_of(recursive)$pointer, "#/items/%24recursiveRef")
-  expect_error(tarnwick_schema(recursive, strict = TRUE), class = "tarnwick_schema_ignored")
+  expect_error(tarnwick_schema(remote, strict = TRUE), class = "tarnwick_schema_ignored")
+  expect_true(json_is_valid("[1]", suppressWarnings(tarnwick_schema(remote))))
   # Keywords of other drafts, each in words.
   expect_identical(notices_of(later(d2020, '"additionalItems": false, "dependencies": {"a": ["b"]}, "$recursiveRef": "#"'))$detail, c(
     "\"additionalItems\" is a keyword of drafts 04 to 2019-09, not of draft 2020-12, and is ignored",
