@@ -329,6 +329,8 @@ void notice_dynamic_reference(const KeywordSite& s) {
       s.add(kRemoteReference, key(s) + " " + quoted(v) + " names no schema with that \"$id\" or anchor in this document" + rest);
     else
       s.add(kRemoteReference, key(s) + " " + quoted(v) + " is not a JSON Pointer fragment" + rest);
+  } else if (s.notices.names_nothing(s.object, v)) {
+    s.add(kRemoteReference, key(s) + " " + quoted(v) + " names nothing in this schema" + rest);
   }
 }
 

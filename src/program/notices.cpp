@@ -218,6 +218,12 @@ bool NoticeRecorder::local(const Value& object) const {
   return local_reference(object, compiler_.identifiers(), &unused);
 }
 
+bool NoticeRecorder::names_nothing(const Value& object, const Value& ref) const {
+  const Identifiers* identifiers = compiler_.identifiers();
+  Path target;
+  return identifiers && identifiers->target(&object, ref, &target) == 1 && !value_at(document_, target);
+}
+
 bool NoticeRecorder::unusable_by_base(const Value& object, const Value& ref, Unresolved* why) const {
   const Identifiers* identifiers = compiler_.identifiers();
   Path unused;

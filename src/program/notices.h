@@ -81,6 +81,9 @@ class NoticeRecorder {
   bool unusable_by_base(const rapidjson::Value& object, const rapidjson::Value& ref, Unresolved* why) const;
   // Whether the "$ref" of `object` is local.
   bool local(const rapidjson::Value& object) const;
+  // Whether reference `ref` of `object` resolves in this document to a place
+  // that holds nothing.
+  bool names_nothing(const rapidjson::Value& object, const rapidjson::Value& ref) const;
 
  private:
   struct Found {

@@ -193,6 +193,8 @@ test_that("what the later drafts do not read is noticed, refused by strict = TRU
   expect_identical(found$pointer, "#/items/%24dynamicRef")
   expect_error(tarnwick_schema(remote, strict = TRUE), class = "tarnwick_schema_ignored")
   expect_true(json_is_valid("[1]", suppressWarnings(tarnwick_schema(remote))))
+  expect_identical(notices_of(later(d2020, '"items": {"$dynamicRef": "#/$defs/none"}'))$detail,
+                   "\"$dynamicRef\" \"#/$defs/none\" names nothing in this schema and is ignored; the rest of this schema object applies")
   # Keywords of other drafts, each in words.
   expect_identical(notices_of(later(d2020, '"additionalItems": false, "dependencies": {"a": ["b"]}, "$recursiveRef": "#"'))$detail, c(
     "\"additionalItems\" is a keyword of drafts 04 to 2019-09, not of draft 2020-12, and is ignored",
