@@ -102,10 +102,10 @@ struct Evaluator::Evaluation {
   // Containers open inside a value this evaluation reads without frames
   // (Evaluator::begin_value); 0 when it reads every value on a frame.
   size_t skipped = 0;
-  // An in-place evaluation of an object under "unevaluatedProperties" (of
-  // its own schema or an enclosing one at the same value): the frame whose
-  // undecided names it answers for, and, once its object has ended, which
-  // of them it evaluated.
+  // An in-place evaluation of an object under "unevaluatedProperties" or an
+  // array under "unevaluatedItems" (of its own schema or an enclosing one
+  // at the same value): the frame whose undecided names or indexes it
+  // answers for, and, once its value has ended, which of them it evaluated.
   Evaluation* asked_by = nullptr;
   uint32_t asked_frame = 0;
   std::vector<char> covered;
