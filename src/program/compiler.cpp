@@ -306,11 +306,14 @@ NodeId Compiler::compile_node(const Value& v, const Path& path) {
 // The dynamic scope once the resource of `v` is entered from `scope`.
 uint32_t Compiler::scope_entering(uint32_t scope, const Value& v) {
   const Value* resource = identifiers_->resource_of(&v);
-  if (!resource || scopes_[scope].innermost == resource) return scope;
+  if (!resource) return scope;
+  std::map<std::pair<uint32_t, const Value*>, uint32_t>::const_iterator after =
+      scope_after_.find(std::make_pair(scope, resource));
+  if (after != scope_after_.end()) return after->second;
   Scope entered = scopes_[scope];
-  entered.innermost = resource;
   if (const Identifiers::Anchors* anchors = identifiers_->dynamic_anchors(resource))
-    for (const std::pair<std::string, Path>& a : *anchors) entered.anchors.insert(a);
+    for (const std::pair<std::string, Path>& a : *anchors)
+      if (identifiers_->asked_anchor(a.first)) entered.anchors.insert(a);
   Value::ConstMemberIterator recursive = resource->FindMember("$recursiveAnchor");
   if (program_.draft == kDraft2019 && recursive != resource->MemberEnd() && recursive->value.IsTrue()) {
     if (!entered.run) entered.run_start = identifiers_->resource_path(resource);
@@ -318,14 +321,24 @@ uint32_t Compiler::scope_entering(uint32_t scope, const Value& v) {
   } else {
     entered.run = false;
   }
-  std::string key = std::to_string(reinterpret_cast<uintptr_t>(resource)) + (entered.run ? "+" : "-") +
-                    fragment_of(entered.run_start);
+  std::string key = (entered.run ? "+" : "-") + fragment_of(entered.run_start);
   for (const std::pair<const std::string, Path>& a : entered.anchors) key += "\n" + a.first + "\t" + fragment_of(a.second);
+  uint32_t id = scope;
   std::map<std::string, uint32_t>::const_iterator known = scope_ids_.find(key);
-  if (known != scope_ids_.end()) return known->second;
-  const uint32_t id = static_cast<uint32_t>(scopes_.size());
-  scopes_.push_back(std::move(entered));
-  scope_ids_.emplace(std::move(key), id);
+  if (known != scope_ids_.end()) {
+    id = known->second;
+  } else if (scopes_.size() < kMaxScopes) {
+    id = static_cast<uint32_t>(scopes_.size());
+    scopes_.push_back(std::move(entered));
+    scope_ids_.emplace(std::move(key), id);
+  } else if (notices_ && !scopes_exhausted_) {
+    scopes_exhausted_ = true;
+    notices_->add(Path(), kNoIndex, kRemoteReference,
+                  "the schema has more than " + std::to_string(kMaxScopes) +
+                      " dynamic scopes; beyond them \"$dynamicRef\" and \"$recursiveRef\" go where the scope reached "
+                      "last sends them");
+  }
+  scope_after_.emplace(std::make_pair(scope, resource), id);
   return id;
 }
 

@@ -92,21 +92,26 @@ class Compiler {
   const Program* lender_ = nullptr;
   std::unordered_map<const rapidjson::Value*, NodeId> compiled_;
   // Where the document has "$dynamicRef" or "$recursiveRef", a schema is
-  // compiled once for each dynamic scope it is reached in: the innermost
-  // schema resource, the "$dynamicAnchor" names bound by the outermost
-  // resource that has them, and the outermost resource of the run of
-  // resources with "$recursiveAnchor": true that ends at the innermost.
-  // Scope 0 is the empty scope (and the only one elsewhere).
+  // compiled once for each dynamic scope it is reached in, as far as those
+  // keywords can tell scopes apart: the "$dynamicAnchor" names some
+  // "$dynamicRef" asks for, each bound by the outermost resource that has
+  // it, and the outermost resource of the run of resources with
+  // "$recursiveAnchor": true that ends at the innermost one. Entering the
+  // innermost resource again changes neither. Scope 0 is the empty scope
+  // (and the only one elsewhere); past kMaxScopes, resources entered change
+  // the scope no more (noticed).
   struct Scope {
-    const rapidjson::Value* innermost = nullptr;
     std::map<std::string, Path> anchors;
     bool run = false;
     Path run_start;
   };
+  static const size_t kMaxScopes = 64;
   std::vector<Scope> scopes_ = std::vector<Scope>(1);
   std::map<std::string, uint32_t> scope_ids_;
+  std::map<std::pair<uint32_t, const rapidjson::Value*>, uint32_t> scope_after_;
   std::map<std::pair<const rapidjson::Value*, uint32_t>, NodeId> compiled_in_scope_;
   uint32_t scope_ = 0;  // of the schema whose keywords are compiling
+  bool scopes_exhausted_ = false;
   struct Pending {
     NodeId node;
     const rapidjson::Value* value;

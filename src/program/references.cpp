@@ -360,7 +360,14 @@ void Identifiers::walk(const rapidjson::Value& v, const Path& path, std::string 
     resource_of_[&v] = resource_;
     if (resource_ == &v) resource_paths_.insert(std::make_pair(resource_, path));
     const rapidjson::Value* dynamic = member(v, draft_ >= 2020 ? "$dynamicRef" : "$recursiveRef");
-    if (dynamic) dynamic_ = true;
+    if (dynamic) {
+      dynamic_ = true;
+      if (dynamic->IsString()) {
+        const std::string text(dynamic->GetString(), dynamic->GetStringLength());
+        const size_t hash = text.find('#');
+        if (hash != std::string::npos) asked_anchors_.insert(text.substr(hash + 1));
+      }
+    }
     if (refers || dynamic) bases_at_.insert(std::make_pair(&v, base));
     if (const rapidjson::Value* name = member(v, "$dynamicAnchor"))
       if (name->IsString() && draft_ >= 2020)

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "../json/rapidjson.h"
@@ -61,6 +62,8 @@ class Identifiers {
   const Path& resource_path(const rapidjson::Value* resource) const;
   typedef std::vector<std::pair<std::string, Path> > Anchors;
   const Anchors* dynamic_anchors(const rapidjson::Value* resource) const;
+  // Whether some "$dynamicRef" of the document names `name` ("#name").
+  bool asked_anchor(const std::string& name) const { return asked_anchors_.count(name) != 0; }
 
  private:
   void walk(const rapidjson::Value& v, const Path& path, std::string base);
@@ -70,6 +73,7 @@ class Identifiers {
   std::unordered_map<const rapidjson::Value*, const rapidjson::Value*> resource_of_;
   std::unordered_map<const rapidjson::Value*, Path> resource_paths_;
   std::unordered_map<const rapidjson::Value*, Anchors> dynamic_anchors_;
+  std::unordered_set<std::string> asked_anchors_;
   std::unordered_map<std::string, Path> bases_;
   std::unordered_map<std::string, Path> names_;
   std::unordered_map<const rapidjson::Value*, std::string> bases_at_;

@@ -225,3 +225,20 @@ test_that("a reference beside other keywords that leads back to its schema is cu
   expect_identical(nrow(found$notices), 1L)
   expect_identical(vapply(c("0", "5", "10"), function(d) json_is_valid(d, found), TRUE), c(`0` = FALSE, `5` = TRUE, `10` = FALSE))
 })
+
+test_that("a schema with more dynamic scopes than the compiler keeps apart is noticed and still judged", {
+  # Each level may be entered through a resource that binds its anchor or
+  # through one that does not: 2^8 scopes of the anchors "a1" ... "a8".
+  level <- function(i) {
+    down <- if (i < 8) sprintf(', "allOf": [{"$ref": "r%d"}, {"$ref": "s%d"}]', i + 1, i + 1) else ""
+    sprintf('"r%d": {"$id": "r%d", "$dynamicAnchor": "a%d", "items": {"$dynamicRef": "#a%d"}%s}, "s%d": {"$id": "s%d"%s}',
+            i, i, i, i, down, i, i, down)
+  }
+  text <- later(d2020, paste0('"$id": "http://x.org/root", "allOf": [{"$ref": "r1"}, {"$ref": "s1"}], "$defs": {',
+                              paste(vapply(1:8, level, ""), collapse = ", "), "}"))
+  schema <- suppressWarnings(tarnwick_schema(text))
+  expect_identical(schema$notices$pointer, "#")
+  expect_match(schema$notices$detail, "more than 64 dynamic scopes", fixed = TRUE)
+  expect_true(json_is_valid("[[1], 2]", schema))
+  expect_false(json_is_valid("{}", tarnwick_schema(later(d2020, '"$defs": {"n": {"$dynamicAnchor": "n", "type": "array"}}, "$ref": "#/$defs/n"'))))
+})
