@@ -9,7 +9,7 @@
 namespace tarnwick {
 
 SharedSchema::SharedSchema(const char* text, size_t length, const std::string& ref, Draft draft)
-    : ref_(ref), draft_(draft), state_(kCompiled) {
+    : ref_(ref), state_(kCompiled) {
   SpanStream stream(text, length);
   parse_schema(stream, tree_);
   if (tree_.HasParseError()) {

@@ -40,7 +40,6 @@ class SharedSchema {
  private:
   SchemaTree tree_;
   std::string ref_;
-  Draft draft_;
   std::unique_ptr<CompiledSchema> compiled_;
   State state_;
 };
