@@ -4,7 +4,7 @@
 # or sent to another R process (whose pointer is then NULL) compiles itself
 # again on first use.
 
-tarnwick_schema <- function(schema, file = NULL, ref = "#", strict = FALSE) {
+tarnwick_schema <- function(schema, file = NULL, ref = "#", strict = FALSE, draft = NULL) {
   has_text <- !missing(schema) && !is.null(schema)
   if (has_text == !is.null(file)) {
     stop(argument_error("Give exactly one of 'schema' (the schema as text) or 'file' (its path)",
@@ -12,6 +12,7 @@ tarnwick_schema <- function(schema, file = NULL, ref = "#", strict = FALSE) {
   }
   if (!is_one_string(ref)) stop(argument_error("'ref' must be one string, a JSON Pointer such as \"#/definitions/Order\"", "ref"))
   if (!is_flag(strict)) stop(argument_error("'strict' must be TRUE or FALSE", "strict"))
+  requested <- draft_number(draft)
   if (has_text) {
     if (!is_one_string(schema)) stop(argument_error("'schema' must be one string holding the schema as text", "schema"))
     source <- enc2utf8(schema)
@@ -25,6 +26,7 @@ tarnwick_schema <- function(schema, file = NULL, ref = "#", strict = FALSE) {
   object$source <- source
   object$origin <- origin
   object$ref <- ref
+  object$requested <- requested
   class(object) <- "tarnwick_schema"
   compiled <- compile_into(object)
   signal_notices(compiled$notices, strict)
@@ -33,11 +35,29 @@ tarnwick_schema <- function(schema, file = NULL, ref = "#", strict = FALSE) {
 
 # The name this function had first: it masks jsonvalidate::json_schema(), so
 # it gave way to tarnwick_schema(), and is kept for one release.
-json_schema <- function(schema, file = NULL, ref = "#", strict = FALSE) {
+json_schema <- function(schema, file = NULL, ref = "#", strict = FALSE, draft = NULL) {
   .Deprecated("tarnwick_schema", package = "tarnwick",
               msg = "json_schema() is now tarnwick_schema() (the old name masks jsonvalidate::json_schema())")
-  if (missing(schema)) tarnwick_schema(file = file, ref = ref, strict = strict)
-  else tarnwick_schema(schema, file = file, ref = ref, strict = strict)
+  if (missing(schema)) tarnwick_schema(file = file, ref = ref, strict = strict, draft = draft)
+  else tarnwick_schema(schema, file = file, ref = ref, strict = strict, draft = draft)
+}
+
+# The drafts `draft =` may name, as the print writes them, and shorter.
+draft_numbers <- c("draft-04" = 4L, "draft-06" = 6L, "draft-07" = 7L, "draft-2019-09" = 2019L,
+                   "draft-2020-12" = 2020L)
+
+# NULL (the draft the root's "$schema" names) or the number of the draft asked for.
+draft_number <- function(draft) {
+  if (is.null(draft)) return(NULL)
+  if (is.numeric(draft) && length(draft) == 1 && !is.na(draft) && draft %in% c(4, 6, 7)) return(as.integer(draft))
+  if (is_one_string(draft)) {
+    name <- sub("^draft[-_ ]?", "", tolower(draft))
+    name <- sub("^0?([467])$", "0\\1", name)
+    found <- draft_numbers[paste0("draft-", name)]
+    if (!is.na(found)) return(unname(found))
+  }
+  stop(argument_error(paste0("'draft' must be NULL (the draft the schema's \"$schema\" names) or one of ",
+                             paste0('"', names(draft_numbers), '"', collapse = ", ")), "draft"))
 }
 
 is_one_string <- function(x) is.character(x) && length(x) == 1 && !is.na(x)
@@ -57,7 +77,7 @@ read_schema_file <- function(file) {
 compile_into <- function(object) {
   text <- identical(object$origin, "text")
   compiled <- .Call("tarnwick_compile_schema", object$source, object$ref, if (!text) object$origin,
-                    PACKAGE = "tarnwick")
+                    object$requested, PACKAGE = "tarnwick")
   switch(compiled$state,
     "not well-formed" = {
       hint <- if (text && looks_like_path(object$source)) {

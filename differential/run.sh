@@ -7,7 +7,10 @@
 #                                        (default 10000), five documents each
 # Environment:
 #   DIFF_SEED=N      seed of the generator (default fixed, so runs repeat)
-#   DIFF_DRAFTS="4 6 7"  the drafts to run, one run each (default all three)
+#   DIFF_DRAFTS="4 6 7 2020"  the drafts to run, one run each (default all
+#                    four; 2020 runs differential/later_drafts.py, whose
+#                    schemas hold unevaluated*, in-place keywords and
+#                    $dynamicRef, judged by python3-jsonschema alone)
 #   DIFF_SOURCES=DIR the engine's sources (default src), e.g. a snapshot of
 #                    another branch
 #   DIFF_ARGS="..."  more options for differential/differential.py
@@ -70,7 +73,12 @@ if [ ! -x "$build/driver" ] || [ "$(cat "$build/stamp" 2>/dev/null)" != "$stamp"
 fi
 
 status=0
-for draft in ${DIFF_DRAFTS:-4 6 7}; do
+for draft in ${DIFF_DRAFTS:-4 6 7 2020}; do
+  if [ "$draft" = 2020 ]; then
+    "$python" differential/later_drafts.py --driver "$build/driver" --count "$count" --seed "$seed" || status=1
+    echo
+    continue
+  fi
   # shellcheck disable=SC2086
   "$python" differential/differential.py --driver "$build/driver" --count "$count" --seed "$seed" --draft "$draft" \
     --ajv differential/ajv_judge.js --node-modules "$PWD/$node_dir/node_modules" ${DIFF_ARGS:-} || status=1

@@ -301,10 +301,14 @@ void check_wrapped(const Outcome& plain, const std::string& schema_text, const s
   if (plain.threw || (plain.verdict.code != tarnwick::kValid && plain.verdict.code != tarnwick::kInvalid)) return;
   if (schema_text.find("$ref") != std::string::npos) return;
   size_t first = schema_text.find_first_not_of(" \t\r\n");
-  // Under drafts 06 and 07 the wrapper carries the draft: only the root's "$schema" counts.
+  // Under drafts 06 and later the wrapper carries the draft: only the root's "$schema" counts.
   const tarnwick::Draft draft = draft_of(schema_text);
-  const std::string head = draft == tarnwick::kDraft04 ? "{" : std::string("{\"$schema\":\"http://json-schema.org/") +
-                                                                  tarnwick::draft_name(draft) + "/schema#\",";
+  const std::string head =
+      draft == tarnwick::kDraft04   ? std::string("{")
+      : draft == tarnwick::kDraft2019 ? std::string("{\"$schema\":\"https://json-schema.org/draft/2019-09/schema\",")
+      : draft == tarnwick::kDraft2020 ? std::string("{\"$schema\":\"https://json-schema.org/draft/2020-12/schema\",")
+                                      : std::string("{\"$schema\":\"http://json-schema.org/") + tarnwick::draft_name(draft) +
+                                            "/schema#\",";
   std::string wraps[2] = {head + "\"allOf\":[" + schema_text + "]}", ""};
   if (first != std::string::npos && schema_text[first] == '{') wraps[1] = head + "\"not\":{\"not\":" + schema_text + "}}";
   for (int w = 0; w < 2; ++w) {
@@ -463,8 +467,11 @@ bool engine_mended(const std::string& fresh, const std::string& frozen, const st
   return rule != nullptr;
 }
 
+// The frozen engine judged schemas of drafts 2019-09 and 2020-12 by draft
+// 04: for them there is nothing to compare.
 void check_oracle(const Outcome& current, const std::string& schema_text, const std::string& document_text,
                   int file_streams) {
+  if (draft_of(schema_text) >= tarnwick::kDraft2019) return;
   char* frozen = tarnwick_oracle_outcome(schema_text.data(), schema_text.size(), document_text.data(),
                                          document_text.size(), file_streams);
   if (!frozen) return;  // out of memory in the oracle: nothing to compare

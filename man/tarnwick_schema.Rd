@@ -4,15 +4,15 @@
 \alias{json_schema}
 \title{Compile a JSON Schema once, for many validations}
 \description{
-Parses and compiles a JSON Schema (draft 04, 06 or 07, as its root
-\code{$schema} says) once, so that
+Parses and compiles a JSON Schema (draft 04, 06, 07, 2019-09 or 2020-12, as
+its root \code{$schema} says or \code{draft} asks) once, so that
 \code{\link{validate_json}}, \code{\link{json_is_valid}} and
 \code{\link{validate_ndjson}} can check any number of documents against it
 without compiling it again.
 }
 \usage{
-tarnwick_schema(schema, file = NULL, ref = "#", strict = FALSE)
-json_schema(schema, file = NULL, ref = "#", strict = FALSE)
+tarnwick_schema(schema, file = NULL, ref = "#", strict = FALSE, draft = NULL)
+json_schema(schema, file = NULL, ref = "#", strict = FALSE, draft = NULL)
 
 \method{print}{tarnwick_schema}(x, ...)
 }
@@ -26,6 +26,12 @@ json_schema(schema, file = NULL, ref = "#", strict = FALSE)
   name places in the whole document.}
 \item{strict}{when \code{TRUE}, a schema with parts the validator would
   ignore is an error instead of a warning.}
+\item{draft}{the rules to judge by: \code{NULL} (the default) for the draft
+  the root's \code{$schema} names (draft 04 when it names none the validator
+  implements), or one of \code{"draft-04"}, \code{"draft-06"},
+  \code{"draft-07"}, \code{"draft-2019-09"}, \code{"draft-2020-12"}
+  (also written \code{"2020-12"}, \code{"07"}, \code{7}, ...), which
+  applies whatever \code{$schema} says.}
 \item{x}{a compiled schema.}
 \item{...}{ignored.}
 }

@@ -50,6 +50,8 @@ using program::Draft;
 using program::kDraft04;
 using program::kDraft06;
 using program::kDraft07;
+using program::kDraft2019;
+using program::kDraft2020;
 using program::draft_name;
 using program::draft_of_root;
 

@@ -24,12 +24,13 @@ class SharedSchema {
   enum State { kCompiled, kNotWellFormed, kNoSuchSchema, kBadReference };
 
   // Parses `length` bytes of schema text and compiles them, rooted at `ref`
-  // (a JSON Pointer in URI fragment form, "#" for the whole document).
+  // (a JSON Pointer in URI fragment form, "#" for the whole document), by
+  // the rules of `draft` (kDraftOfRoot: the one the root's "$schema" names).
   // `notices`, when given, receives the notices of the whole document
   // (program::schema_notices()) unless the text is not well-formed; rooted
   // at "#", they are recorded by the one compile.
   SharedSchema(const char* text, size_t length, const std::string& ref,
-               std::vector<program::Notice>* notices = nullptr);
+               std::vector<program::Notice>* notices = nullptr, Draft draft = program::kDraftOfRoot);
   SharedSchema(const SharedSchema&) = delete;
   SharedSchema& operator=(const SharedSchema&) = delete;
 

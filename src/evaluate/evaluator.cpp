@@ -1,5 +1,6 @@
 #include "evaluator.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -23,7 +24,10 @@ namespace {
 enum PatternKind : uint8_t {
   kPatternsOnly,         // every pattern schema must accept the value
   kPatternsAndProperty,  // and so must the property's schema (the last)
-  kContainsCheck         // the "contains" of the array, tried on an element
+  kContainsCheck,        // the "contains" of the array, tried on an element
+  kUnevaluatedCheck,     // "unevaluatedProperties" or "unevaluatedItems" alone, on a member or element
+                         // nothing else of its value judged
+  kItemsCheck            // "contains" in [0] and "unevaluatedItems" in [1], on an element
 };
 
 bool is_scalar(Event::Kind k) { return k <= Event::kString; }
@@ -65,12 +69,24 @@ struct Evaluator::Frame {
   bool array_uniqueness = false;  // this value is an element of an array under "uniqueItems"
   std::vector<NodeId> pattern_schemas;  // the member's; an array's unmatched "contains" in [0]
   uint32_t pattern_count = 0;
+  uint32_t contains_matched = 0;  // the elements of an array that "contains" accepted
   uint8_t value_pattern_kind = kPatternsOnly, object_pattern_kind = kPatternsOnly;
   std::vector<char> present;  // by property index
   bool has_present = false;
   FormSet seen;
   const char* invalid_keyword = nullptr;
   bool listening = false;  // counted in its evaluation's listeners
+  // Under "unevaluatedProperties": the names of the members it refused that
+  // only an in-place sub-schema may still have evaluated, and the name of
+  // the member it is judging.
+  std::vector<std::string> undecided;
+  std::string pending_name;
+  // The same for "unevaluatedItems": the indexes of the elements it refused,
+  // and (2020-12, where "contains" evaluates) those "contains" accepted.
+  bool items_unevaluated = false;  // an array under a real "unevaluatedItems"
+  bool track_contained = false;
+  std::vector<uint32_t> undecided_items;
+  std::vector<uint32_t> contained;
 };
 
 struct Evaluator::Evaluation {
@@ -86,6 +102,13 @@ struct Evaluator::Evaluation {
   // Containers open inside a value this evaluation reads without frames
   // (Evaluator::begin_value); 0 when it reads every value on a frame.
   size_t skipped = 0;
+  // An in-place evaluation of an object under "unevaluatedProperties" or an
+  // array under "unevaluatedItems" (of its own schema or an enclosing one
+  // at the same value): the frame whose undecided names or indexes it
+  // answers for, and, once its value has ended, which of them it evaluated.
+  Evaluation* asked_by = nullptr;
+  uint32_t asked_frame = 0;
+  std::vector<char> covered;
 };
 
 // Most events have no frame to go to.
@@ -179,6 +202,8 @@ uint32_t Evaluator::create(NodeId root, unsigned level) {
   v.depth = 0;
   v.listeners.clear();
   v.skipped = 0;
+  v.asked_by = nullptr;
+  v.covered.clear();
   ++spent_.live;
   return id;
 }
@@ -208,6 +233,11 @@ void Evaluator::reset_frame(Frame& f, NodeId node) {
   f.has_present = false;
   f.invalid_keyword = nullptr;
   f.listening = false;
+  f.undecided.clear();
+  f.items_unevaluated = false;
+  f.track_contained = false;
+  f.undecided_items.clear();
+  f.contained.clear();
 }
 
 void Evaluator::release(Frame& f) {
@@ -307,7 +337,9 @@ bool Evaluator::dispatch(Evaluation& v, const Event& e) {
 
 bool Evaluator::scalar(Evaluation& v, const Event& e) {
   if (!v.valid) return false;
-  if (&v == top_.get() && v.depth && v.frames[v.depth - 1].pattern_count == 0) return top_scalar(e);
+  if (&v == top_.get() && v.depth && v.frames[v.depth - 1].pattern_count == 0 &&
+      !v.frames[v.depth - 1].items_unevaluated)
+    return top_scalar(e);
   const Begun begun = begin_value(v);
   if (begun == kRefused) return v.valid = false;
   if (begun == kPassedOver) return forward(v, e);
@@ -418,6 +450,12 @@ bool Evaluator::end_container(Evaluation& v, const Event& e) {
   Frame& f = v.frames[v.depth - 1];
   const bool ok = e.kind == Event::kEndObject ? check_end_object(f, e.n) : check_end_array(f, e.n);
   if (!ok) return v.valid = false;
+  if (v.asked_by && v.depth == 1) {
+    if (e.kind == Event::kEndObject)
+      answer_names(v, f);
+    else
+      answer_indexes(v, f);
+  }
   return v.valid = end_value(v);
 }
 
@@ -457,7 +495,7 @@ bool Evaluator::forward_to_listeners(Evaluation& v, const Event& e) {
     }
     for (uint32_t id : f.pattern_evaluations) {
       Evaluation& sub = *pool_[id];
-      if (sub.valid && !handle(sub, e) && f.object_pattern_kind != kContainsCheck)
+      if (sub.valid && !handle(sub, e) && f.object_pattern_kind < kContainsCheck)
         stop = i, stop_keyword = "patternProperties";
     }
     if (failed)
@@ -527,6 +565,7 @@ void Evaluator::make_branch(Evaluation& v, Frame& f, uint32_t slot, bool tag_rea
   const Node& n = program_.node(f.node);
   const uint32_t id = create(n.slots[slot].node, v.level + 1);
   f.evaluations[slot] = id;
+  ask_names(v, f, id, true);
   Evaluation& branch = *pool_[id];
   handle(branch, kStartObjectEvent);
   if (tag_read) {
@@ -646,10 +685,34 @@ bool Evaluator::choose_value(Frame& f) {
   }
   ++f.element_index;
   if (n.contains != kNoNode) {
-    if (f.pattern_schemas[0] == kEmptyNode) f.pattern_schemas[0] = kNoNode;
+    if (n.contains == kEmptyNode) count_contained(f);
     f.value_pattern_kind = kContainsCheck;
   }
+  if (f.items_unevaluated) choose_unevaluated_item(f);
   return true;
+}
+
+// An element that "contains" accepted. The array stops trying it on its
+// elements once no count could fail (the count is settled from the
+// "minContains" reached when there is no "maxContains").
+void Evaluator::count_contained(Frame& array) {
+  const Node& n = program_.node(array.node);
+  ++array.contains_matched;
+  if (array.track_contained) {
+    array.contained.push_back(array.element_index - 1);
+  } else if (array.contains_matched >= n.min_contains && n.max_contains == kUnbounded) {
+    array.pattern_schemas[0] = kNoNode;
+    array.pattern_count = 0;
+  }
+}
+
+// The counts of "contains", "minContains" and "maxContains" at the end of
+// an array.
+const char* Evaluator::contains_failure(const Frame& array) const {
+  const Node& n = program_.node(array.node);
+  if (array.contains_matched < n.min_contains) return n.has_min_contains ? "minContains" : "contains";
+  if (array.contains_matched > n.max_contains) return "maxContains";
+  return nullptr;
 }
 
 // The node's checks of a scalar.
@@ -693,7 +756,7 @@ bool Evaluator::check_value(Evaluation& v, Frame& f, const Event& e) {
         f.present.assign(n.properties.size(), 0);
         f.has_present = true;
       }
-      if (!n.pattern_properties.empty()) {
+      if (!n.pattern_properties.empty() || judges_unevaluated(n)) {
         f.pattern_schemas.assign(n.pattern_properties.size() + 1, kEmptyNode);
         f.pattern_count = 0;
       }
@@ -706,7 +769,10 @@ bool Evaluator::check_value(Evaluation& v, Frame& f, const Event& e) {
       if (n.contains != kNoNode) {
         f.pattern_schemas.assign(1, n.contains);
         f.pattern_count = n.contains == kEmptyNode ? 0 : 1;
+        f.contains_matched = 0;
+        if (n.min_contains == 0 && n.max_contains == kUnbounded) f.pattern_schemas[0] = kNoNode, f.pattern_count = 0;
       }
+      if (n.unevaluated_items != kNoNode || v.asked_by) start_unevaluated_items(v, f);
       break;
     default:
       return true;
@@ -862,6 +928,7 @@ bool Evaluator::check_key(Evaluation& v, Frame& f, const char* s, uint32_t lengt
   }
   if (n.additional_properties) {
     f.value_node = kEmptyNode;
+    if (judges_unevaluated(n) && !n.evaluates_all_members) judge_unevaluated(f, s, length);
     return true;
   }
   return f.invalid_keyword = "additionalProperties", false;
@@ -892,7 +959,8 @@ bool Evaluator::check_end_object(Frame& f, uint32_t members) {
       if (n.properties[i].required && !f.present[i]) return f.invalid_keyword = "required", false;
   if (members < n.min_properties) return f.invalid_keyword = "minProperties", false;
   if (members > n.max_properties) return f.invalid_keyword = "maxProperties", false;
-  if (n.has_dependencies)
+  if (n.has_dependencies) {
+    if (n.dependent_keywords) return check_dependent(f);
     for (size_t i = 0; i < n.properties.size(); ++i) {
       if (!f.present[i]) continue;
       const program::Property& p = n.properties[i];
@@ -903,6 +971,23 @@ bool Evaluator::check_end_object(Frame& f, uint32_t members) {
         return f.invalid_keyword = "dependencies", false;
       }
     }
+  }
+  return true;
+}
+
+// "dependentRequired", then "dependentSchemas" (draft 2019-09 and later),
+// each name by name; a name may have both.
+bool Evaluator::check_dependent(Frame& f) {
+  const Node& n = program_.node(f.node);
+  for (size_t i = 0; i < n.properties.size(); ++i)
+    if (f.present[i] && n.properties[i].has_list)
+      for (uint32_t k : n.properties[i].needs)
+        if (!f.present[k]) return f.invalid_keyword = "dependentRequired", false;
+  for (size_t i = 0; i < n.properties.size(); ++i) {
+    const uint32_t slot = n.properties[i].dependency_slot;
+    if (f.present[i] && slot != kNoSlot && !is_valid(f.evaluations[slot]))
+      return f.invalid_keyword = "dependentSchemas", false;
+  }
   return true;
 }
 
@@ -911,7 +996,8 @@ bool Evaluator::check_end_array(Frame& f, uint32_t elements) {
   f.in_array = false;
   if (elements < n.min_items) return f.invalid_keyword = "minItems", false;
   if (elements > n.max_items) return f.invalid_keyword = "maxItems", false;
-  if (n.contains != kNoNode && f.pattern_schemas[0] != kNoNode) return f.invalid_keyword = "contains", false;
+  if (n.contains != kNoNode)
+    if (const char* keyword = contains_failure(f)) return f.invalid_keyword = keyword, false;
   return true;
 }
 
@@ -920,10 +1006,12 @@ bool Evaluator::check_end(Frame& f, Frame* below) {
   const Node& n = program_.node(f.node);
   if (!f.pattern_evaluations.empty()) {
     if (f.object_pattern_kind == kContainsCheck) {
-      if (is_valid(f.pattern_evaluations[0]) && below) {
-        below->pattern_schemas[0] = kNoNode;
-        below->pattern_count = 0;
-      }
+      if (is_valid(f.pattern_evaluations[0]) && below) count_contained(*below);
+    } else if (f.object_pattern_kind == kUnevaluatedCheck) {
+      if (!is_valid(f.pattern_evaluations[0]) && below) refused_unevaluated(*below);
+    } else if (f.object_pattern_kind == kItemsCheck) {
+      if (is_valid(f.pattern_evaluations[0]) && below) count_contained(*below);
+      if (!is_valid(f.pattern_evaluations[1]) && below) refused_unevaluated(*below);
     } else {
       size_t count = f.pattern_evaluations.size();
       bool other_valid = false;
@@ -948,6 +1036,9 @@ bool Evaluator::check_end(Frame& f, Frame* below) {
       }
     if (!found) return f.invalid_keyword = "enum", false;
   }
+  if (n.ref_slot != kNoSlot && !is_valid(f.evaluations[n.ref_slot])) return f.invalid_keyword = "$ref", false;
+  if (n.dynamic_slot != kNoSlot && !is_valid(f.evaluations[n.dynamic_slot]))
+    return f.invalid_keyword = program_.draft == program::kDraft2019 ? "$recursiveRef" : "$dynamicRef", false;
   for (uint32_t i = n.all_of.begin; i < n.all_of.begin + n.all_of.count; ++i)
     if (!is_valid(f.evaluations[i])) return f.invalid_keyword = "allOf", false;
   if (n.any_of.count) {
@@ -976,6 +1067,8 @@ bool Evaluator::check_end(Frame& f, Frame* below) {
       return f.invalid_keyword = "else", false;
     }
   }
+  if (!f.undecided.empty() && !undecided_evaluated(f)) return f.invalid_keyword = "unevaluatedProperties", false;
+  if (!f.undecided_items.empty() && !undecided_items_evaluated(f)) return f.invalid_keyword = "unevaluatedItems", false;
   return true;
 }
 
@@ -995,6 +1088,10 @@ bool Evaluator::start_parallel(Evaluation& v, Frame& f, bool object) {
   } else {
     for (const program::Slot& slot : n.slots) f.evaluations.push_back(create(slot.node, v.level + 1));
   }
+  if ((object || f.in_array) &&
+      (v.asked_by || (object ? n.unevaluated_properties : n.unevaluated_items) != kNoNode))
+    for (uint32_t id : f.evaluations)
+      if (!is_placeholder(id)) ask_names(v, f, id, object);
   if (n.has_const && f.form < 0) f.form = acquire_form(n.const_form.size());
   return true;
 }
@@ -1033,6 +1130,191 @@ const char* Evaluator::decided(const Frame& f) const {
   if (s.else_slot != kNoSlot && !is_valid(f.evaluations[s.if_slot]) && !is_valid(f.evaluations[s.else_slot]))
     return "else";
   return nullptr;
+}
+
+// --- unevaluatedProperties -------------------------------------------------
+//
+// A member that neither "properties", "patternProperties" nor
+// "additionalProperties" of its object's schema judges is judged by
+// "unevaluatedProperties" as it is read (`false` refuses it at once); a
+// member it refuses is kept by name, undecided, until the object ends. By
+// then every in-place evaluation of the object (allOf, anyOf, oneOf, if,
+// then, else, dependentSchemas, a "$ref" beside other keywords) has ended
+// and said which of those names it evaluated (answer_names): its own
+// keywords that judge members, or one of its in-place evaluations, which
+// were asked the same names. A name no evaluation that held and applied
+// evaluated fails the object. Nothing but those names is kept.
+
+bool Evaluator::judges_unevaluated(const Node& n) {
+  return n.unevaluated_properties != kNoNode && n.unevaluated_properties != kEmptyNode;
+}
+
+void Evaluator::judge_unevaluated(Frame& f, const char* s, uint32_t length) {
+  const Node& n = program_.node(f.node);
+  // Without in-place sub-schemas nothing can evaluate the name later: one
+  // refused name decides the object.
+  if (n.slots.empty() && !f.undecided.empty()) return;
+  if (program_.node(n.unevaluated_properties).rejects_all) {
+    f.undecided.emplace_back(s, length);
+    return;
+  }
+  f.pending_name.assign(s, length);
+  f.pattern_schemas[0] = n.unevaluated_properties;
+  f.pattern_count = 1;
+  f.value_pattern_kind = kUnevaluatedCheck;
+}
+
+// In-place evaluation `id` of object (or array) frame `f` of `v` answers for
+// the undecided names (indexes) of `f` when its schema has
+// "unevaluatedProperties" ("unevaluatedItems"), else, at the root of `v`,
+// for those `v` answers for.
+void Evaluator::ask_names(Evaluation& v, const Frame& f, uint32_t id, bool object) {
+  Evaluation& sub = *pool_[id];
+  const size_t at = static_cast<size_t>(&f - v.frames.data());
+  const Node& n = program_.node(f.node);
+  if ((object ? n.unevaluated_properties : n.unevaluated_items) != kNoNode) {
+    sub.asked_by = &v;
+    sub.asked_frame = static_cast<uint32_t>(at);
+  } else if (at == 0) {
+    sub.asked_by = v.asked_by;
+    sub.asked_frame = v.asked_frame;
+  }
+}
+
+// Whether slot `slot` of `f`'s node applied to the value and held, so that
+// what it evaluated counts: "not" never does, "then" and "else" as "if"
+// chose, a dependent schema when its property is there.
+bool Evaluator::slot_applied(const Frame& f, uint32_t slot) const {
+  const Node& n = program_.node(f.node);
+  if (slot == n.not_slot) return false;
+  if (slot == n.then_slot && !is_valid(f.evaluations[n.if_slot])) return false;
+  if (slot == n.else_slot && is_valid(f.evaluations[n.if_slot])) return false;
+  if (n.has_schema_dependencies)
+    for (size_t i = 0; i < n.properties.size(); ++i)
+      if (n.properties[i].dependency_slot == slot) return f.has_present && f.present[i];
+  const uint32_t id = f.evaluations[slot];
+  return !is_placeholder(id) && pool_[id]->valid;
+}
+
+// Whether name `j` of the names asked is evaluated by an in-place
+// evaluation of `f`.
+bool Evaluator::evaluated_in_place(const Frame& f, size_t j) const {
+  for (uint32_t slot = 0; slot < f.evaluations.size(); ++slot) {
+    if (!slot_applied(f, slot)) continue;
+    const std::vector<char>& covered = pool_[f.evaluations[slot]]->covered;
+    if (j < covered.size() && covered[j]) return true;
+  }
+  return false;
+}
+
+bool Evaluator::undecided_evaluated(const Frame& f) const {
+  for (size_t j = 0; j < f.undecided.size(); ++j)
+    if (!evaluated_in_place(f, j)) return false;
+  return true;
+}
+
+// At the end of the object at the root of in-place evaluation `v`, frame
+// `f`: which of the names asked its schema evaluated.
+void Evaluator::answer_names(Evaluation& v, const Frame& f) {
+  const std::vector<std::string>& names = v.asked_by->frames[v.asked_frame].undecided;
+  const Node& n = program_.node(f.node);
+  v.covered.assign(names.size(), 0);
+  const bool all = n.unevaluated_properties != kNoNode || n.evaluates_all_members;
+  for (size_t j = 0; j < names.size(); ++j) {
+    bool evaluated = all;
+    if (!evaluated) {
+      std::unordered_map<std::string_view, uint32_t>::const_iterator found = n.property_index.find(names[j]);
+      evaluated = found != n.property_index.end() && n.properties[found->second].listed;
+    }
+    for (size_t p = 0; p < n.pattern_properties.size() && !evaluated; ++p)
+      evaluated = n.pattern_properties[p].pattern &&
+                  n.pattern_properties[p].pattern->search(names[j].data(), names[j].size());
+    v.covered[j] = evaluated || evaluated_in_place(f, j);
+  }
+}
+
+// --- unevaluatedItems ------------------------------------------------------
+//
+// As for members, by index: an element that neither "items", "prefixItems"
+// (or an "items" list), "additionalItems" nor, in 2020-12, "contains"
+// evaluated and that "unevaluatedItems" refuses stays undecided until the
+// array ends. "contains" keeps [0] of the array's pattern schemas and
+// "unevaluatedItems" takes [1], or [0] where there is no "contains" to try.
+
+bool Evaluator::judges_unevaluated_items(const Node& n) {
+  return n.unevaluated_items != kNoNode && n.unevaluated_items != kEmptyNode;
+}
+
+// At the start of an array: what its elements' checks need.
+void Evaluator::start_unevaluated_items(Evaluation& v, Frame& f) {
+  const Node& n = program_.node(f.node);
+  f.track_contained = n.contains_evaluates && n.contains != kNoNode && n.contains != kEmptyNode &&
+                      (judges_unevaluated_items(n) || (v.asked_by && v.depth == 1));
+  if (!judges_unevaluated_items(n)) return;
+  f.items_unevaluated = true;
+  f.pattern_schemas.resize(2, kNoNode);
+  f.pattern_schemas[0] = n.contains == kEmptyNode ? kNoNode : n.contains;
+  f.pattern_schemas[1] = n.unevaluated_items;
+  f.pattern_count = f.pattern_schemas[0] == kNoNode ? 0 : 1;
+}
+
+// The checks of the element just chosen (choose_value).
+void Evaluator::choose_unevaluated_item(Frame& f) {
+  const Node& n = program_.node(f.node);
+  const uint32_t index = f.element_index - 1;
+  const bool contains = n.contains != kNoNode && n.contains != kEmptyNode;
+  f.pattern_schemas[0] = contains ? n.contains : kNoNode;
+  f.pattern_count = contains ? 1 : 0;
+  f.value_pattern_kind = contains ? kContainsCheck : kPatternsOnly;
+  if (n.evaluates_all_items || (n.has_item_list && index < n.item_list.size())) return;
+  if (n.contains_evaluates && n.contains == kEmptyNode) return;
+  if (program_.node(n.unevaluated_items).rejects_all) {
+    // Without in-place sub-schemas or "contains" that evaluates, one refused
+    // element decides the array.
+    if (!(n.slots.empty() && !f.track_contained && !f.undecided_items.empty())) f.undecided_items.push_back(index);
+    return;
+  }
+  if (contains) {
+    f.pattern_schemas[1] = n.unevaluated_items;
+    f.pattern_count = 2;
+    f.value_pattern_kind = kItemsCheck;
+  } else {
+    f.pattern_schemas[0] = n.unevaluated_items;
+    f.pattern_count = 1;
+    f.value_pattern_kind = kUnevaluatedCheck;
+  }
+}
+
+// The member or element of `parent` being read was refused by
+// "unevaluatedProperties" or "unevaluatedItems".
+void Evaluator::refused_unevaluated(Frame& parent) {
+  if (parent.in_array)
+    parent.undecided_items.push_back(parent.element_index - 1);
+  else
+    parent.undecided.push_back(parent.pending_name);
+}
+
+bool Evaluator::undecided_items_evaluated(const Frame& f) const {
+  for (size_t j = 0; j < f.undecided_items.size(); ++j) {
+    const uint32_t index = f.undecided_items[j];
+    if (f.track_contained && std::binary_search(f.contained.begin(), f.contained.end(), index)) continue;
+    if (!evaluated_in_place(f, j)) return false;
+  }
+  return true;
+}
+
+void Evaluator::answer_indexes(Evaluation& v, const Frame& f) {
+  const std::vector<uint32_t>& indexes = v.asked_by->frames[v.asked_frame].undecided_items;
+  const Node& n = program_.node(f.node);
+  v.covered.assign(indexes.size(), 0);
+  const bool all = n.unevaluated_items != kNoNode || n.evaluates_all_items ||
+                   (n.contains_evaluates && n.contains == kEmptyNode);
+  for (size_t j = 0; j < indexes.size(); ++j) {
+    const uint32_t index = indexes[j];
+    v.covered[j] = all || (n.has_item_list && index < n.item_list.size()) ||
+                   (f.track_contained && std::binary_search(f.contained.begin(), f.contained.end(), index)) ||
+                   evaluated_in_place(f, j);
+  }
 }
 
 }  // namespace evaluate

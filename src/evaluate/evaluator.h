@@ -111,6 +111,24 @@ class Evaluator {
   bool check_key(Evaluation& v, Frame& f, const char* s, uint32_t n);
   bool check_end_object(Frame& f, uint32_t members);
   bool check_end_array(Frame& f, uint32_t elements);
+  bool check_dependent(Frame& f);
+  void count_contained(Frame& array);
+  const char* contains_failure(const Frame& array) const;
+  // unevaluatedProperties (end of evaluator.cpp).
+  static bool judges_unevaluated(const program::Node& n);
+  void judge_unevaluated(Frame& f, const char* s, uint32_t length);
+  void ask_names(Evaluation& v, const Frame& f, uint32_t id, bool object);
+  bool slot_applied(const Frame& f, uint32_t slot) const;
+  bool evaluated_in_place(const Frame& f, size_t j) const;
+  bool undecided_evaluated(const Frame& f) const;
+  void answer_names(Evaluation& v, const Frame& f);
+  // unevaluatedItems (end of evaluator.cpp).
+  static bool judges_unevaluated_items(const program::Node& n);
+  void start_unevaluated_items(Evaluation& v, Frame& f);
+  void choose_unevaluated_item(Frame& f);
+  void refused_unevaluated(Frame& parent);
+  bool undecided_items_evaluated(const Frame& f) const;
+  void answer_indexes(Evaluation& v, const Frame& f);
   bool check_end(Frame& f, Frame* below);
   bool start_parallel(Evaluation& v, Frame& f, bool object);
   bool hand_to_union(Evaluation& v, Frame& f, const Event& e);

@@ -6,6 +6,7 @@
 #ifndef TARNWICK_PROGRAM_COMPILER_H
 #define TARNWICK_PROGRAM_COMPILER_H
 
+#include <map>
 #include <memory>
 #include <unordered_map>
 #include <vector>
@@ -19,8 +20,8 @@ namespace tarnwick {
 namespace program {
 
 // The draft that the root of a schema document selects: an object whose
-// "$schema" names draft 06 or 07 (http or https, with or without one
-// trailing '#'); every other root keeps draft 04.
+// "$schema" names draft 06, 07, 2019-09 or 2020-12 (http or https, with or
+// without one trailing '#'); every other root keeps draft 04.
 Draft draft_of_root(const rapidjson::Value& root);
 
 // Where evaluation starts: `ref` "#" (or empty) is the whole document,
@@ -28,13 +29,14 @@ Draft draft_of_root(const rapidjson::Value& root);
 // (references still resolve against the whole document).
 enum RootState { kRootFound, kRootMissing, kRootNotPointer };
 
-// Null when `ref` names no schema (`state` says why).
+// Null when `ref` names no schema (`state` says why). `requested`, when not
+// kDraftOfRoot, is the draft in force whatever the root's "$schema" says.
 std::unique_ptr<Program> compile_program(const rapidjson::Value& document, const std::string& ref = "#",
-                                         RootState* state = nullptr);
+                                         RootState* state = nullptr, Draft requested = kDraftOfRoot);
 
 class Compiler {
  public:
-  Compiler(const rapidjson::Value& document, Program& program);
+  Compiler(const rapidjson::Value& document, Program& program, Draft requested = kDraftOfRoot);
   void compile();
   // The node at `path` as the root: false when no schema stands there.
   bool compile_root_at(const Path& path);
@@ -45,6 +47,15 @@ class Compiler {
   NodeId schema_at(const rapidjson::Value& v, const Path& path, bool* reference = nullptr);
   // The same, as a slot of `node`.
   uint32_t add_slot(NodeId node, const rapidjson::Value& v, const Path& path);
+  // The "$ref" of `object` as a slot of `node` (drafts 2019-09 and later,
+  // where it stands beside other keywords).
+  void reference_slot(NodeId node, const rapidjson::Value& object, const Path& path);
+  // The "$dynamicRef" (2020-12) or "$recursiveRef" (2019-09) `ref` of
+  // `object` as a slot of `node`, its target chosen by the dynamic scope
+  // the node is compiled in.
+  void dynamic_slot(NodeId node, const rapidjson::Value& object, const rapidjson::Value& ref, const Path& path);
+  // Whether `v` holds a local "$ref" that stands for its whole object.
+  bool stands_for_target(const rapidjson::Value& v, Path* target) const;
   const Pattern* pattern(const rapidjson::Value& v);
   // The index of `name` among the properties of `node`, or kNoIndex.
   uint32_t property_of(NodeId node, const rapidjson::Value& name) const;
@@ -52,6 +63,8 @@ class Compiler {
   void index_names();
 
   Draft draft() const { return program_.draft; }
+  // The draft was asked for, not chosen by the root's "$schema".
+  bool draft_requested() const { return requested_; }
   Node& node(NodeId id) { return program_.nodes[id]; }
   // Null under draft 04.
   const Identifiers* identifiers() const { return identifiers_.get(); }
@@ -71,19 +84,43 @@ class Compiler {
   // compiled later (compile_body), from the queue.
   NodeId compile_node(const rapidjson::Value& v, const Path& path);
   void compile_body(NodeId id, const rapidjson::Value& v, const Path& path);
-  NodeId resolve(const rapidjson::Value& object, const Path& path, bool* reference);
+  NodeId resolve(const rapidjson::Value& object, const Path& path, bool* reference, bool beside = false);
+  uint32_t scope_entering(uint32_t scope, const rapidjson::Value& v);
   void gather_names(NodeId id, const rapidjson::Value& schema);
 
   const rapidjson::Value& document_;
   Program& program_;
+  bool requested_;
   std::unique_ptr<Identifiers> identifiers_;
   NoticeRecorder* notices_ = nullptr;
   const Program* lender_ = nullptr;
   std::unordered_map<const rapidjson::Value*, NodeId> compiled_;
+  // Where the document has "$dynamicRef" or "$recursiveRef", a schema is
+  // compiled once for each dynamic scope it is reached in, as far as those
+  // keywords can tell scopes apart: the "$dynamicAnchor" names some
+  // "$dynamicRef" asks for, each bound by the outermost resource that has
+  // it, and the outermost resource of the run of resources with
+  // "$recursiveAnchor": true that ends at the innermost one. Entering the
+  // innermost resource again changes neither. Scope 0 is the empty scope
+  // (and the only one elsewhere); past kMaxScopes, resources entered change
+  // the scope no more (noticed).
+  struct Scope {
+    std::map<std::string, Path> anchors;
+    bool run = false;
+    Path run_start;
+  };
+  static const size_t kMaxScopes = 64;
+  std::vector<Scope> scopes_ = std::vector<Scope>(1);
+  std::map<std::string, uint32_t> scope_ids_;
+  std::map<std::pair<uint32_t, const rapidjson::Value*>, uint32_t> scope_after_;
+  std::map<std::pair<const rapidjson::Value*, uint32_t>, NodeId> compiled_in_scope_;
+  uint32_t scope_ = 0;  // of the schema whose keywords are compiling
+  bool scopes_exhausted_ = false;
   struct Pending {
     NodeId node;
     const rapidjson::Value* value;
     Path path;
+    uint32_t scope;
   };
   std::vector<Pending> pending_;
   std::vector<const rapidjson::Value*> first_of_row_;  // compile_body's, by row of the keyword table

@@ -7,7 +7,8 @@
 // schema has nothing that could fail first: no keyword that judges members
 // or elements (their failure would come inside the value) and none judged at
 // the end before it. Keywords the table does not know keep the order of the
-// end.
+// end, and so does a "$ref" beside other keywords (drafts 2019-09 and later,
+// judged before "allOf"): the first row of "$ref" is read by the resolver.
 #include "compiler.h"
 #include "keywords.h"
 

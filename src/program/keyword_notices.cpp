@@ -106,6 +106,8 @@ void notice_type(const KeywordSite& s) {
 void notice_enum(const KeywordSite& s) {
   if (!s.value.IsArray())
     s.add(kNotASchema, key(s) + " is " + described(s.value) + ", not an array, and is ignored");
+  else if (s.value.Empty() && s.notices.draft() >= kDraft2019)
+    s.add(kNotASchema, key(s) + " is an empty array, so no value matches it");
   else if (s.value.Empty())
     s.add(kNotASchema, key(s) + " is an empty array and is ignored");
 }
@@ -268,10 +270,12 @@ void notice_id(const KeywordSite& s) {
   if (!s.value.IsString()) s.add(kNotASchema, key(s) + " is " + described(s.value) + ", not a URI, and is ignored");
 }
 
-// A "$ref" that is no local reference (the rule runs only then): the rest
-// of its object is an ordinary schema.
+// A "$ref" that is no local reference (the rule runs only then, but from
+// draft 2019-09 on also for a local one beside other keywords, which has
+// nothing to notice here): the rest of its object is an ordinary schema.
 void notice_reference(const KeywordSite& s) {
   const Value& v = s.value;
+  if (s.notices.draft() >= kDraft2019 && s.notices.local(s.object)) return;
   const char* rest = " and is ignored; the rest of this schema object applies";
   if (!v.IsString()) {
     s.add(kNotASchema, "\"$ref\" is " + described(v) + ", not a reference," + rest);
@@ -295,6 +299,71 @@ void notice_reference(const KeywordSite& s) {
     s.add(kRemoteReference, "\"$ref\" " + quoted(v) + " refers to another document, which is never fetched," + rest);
   else
     s.add(kRemoteReference, "\"$ref\" " + quoted(v) + " is not a JSON Pointer fragment" + rest);
+}
+
+void notice_anchor(const KeywordSite& s) {
+  if (!s.value.IsString())
+    s.add(kNotASchema, key(s) + " is " + described(s.value) + ", not an anchor name, and is ignored");
+}
+
+void notice_not_built(const KeywordSite& s) {
+  s.add(kUnknownKeyword, key(s) + " is not implemented in " + draft_words(s.notices.draft()) + " and is ignored");
+}
+
+// "$dynamicRef" and "$recursiveRef": noticed when they lead nowhere in this
+// document.
+void notice_dynamic_reference(const KeywordSite& s) {
+  const Value& v = s.value;
+  const char* rest = " and is ignored; the rest of this schema object applies";
+  if (!v.IsString()) {
+    s.add(kNotASchema, key(s) + " is " + described(v) + ", not a reference," + rest);
+    return;
+  }
+  Unresolved why;
+  if (s.notices.unusable_by_base(s.object, v, &why)) {
+    if (why.reason == Unresolved::kOtherDocument)
+      s.add(kRemoteReference, key(s) + " " + quoted(v) + " refers to " + quoted(why.uri.data(), why.uri.size()) +
+                                  ", which is neither this document nor a schema with that \"$id\" in it and is "
+                                  "never fetched," + rest);
+    else if (why.reason == Unresolved::kNoName)
+      s.add(kRemoteReference, key(s) + " " + quoted(v) + " names no schema with that \"$id\" or anchor in this document" + rest);
+    else
+      s.add(kRemoteReference, key(s) + " " + quoted(v) + " is not a JSON Pointer fragment" + rest);
+  } else if (s.notices.names_nothing(s.object, v)) {
+    s.add(kRemoteReference, key(s) + " " + quoted(v) + " names nothing in this schema" + rest);
+  }
+}
+
+void notice_dependent_required(const KeywordSite& s) {
+  const std::string k = key(s);
+  if (!s.value.IsObject()) {
+    s.add(kNotASchema, k + " is " + described(s.value) + ", not an object, and is ignored");
+    return;
+  }
+  each_member(s, [&](const Value::Member& m, const Path& at, uint32_t rank, bool first) {
+    const std::string name = quoted(m.name);
+    const Value& d = m.value;
+    if (!first) {
+      s.notices.add(at, rank, kUnknownKeyword, k + " names " + name + " again; the later one is ignored");
+    } else if (!d.IsArray()) {
+      s.notices.add(at, rank, kNotASchema,
+                    "member " + name + " of " + k + " is " + described(d) + ", not an array of property names, and is ignored");
+    } else {
+      for (SizeType j = 0; j < d.Size(); ++j)
+        if (!d[j].IsString())
+          s.notices.add(append(at, j), j, kNotASchema,
+                        "element " + std::to_string(j) + " of " + k + " " + name + " is " + described(d[j]) +
+                            ", not a property name, and is ignored");
+    }
+  });
+}
+
+void notice_items_2020(const KeywordSite& s) {
+  if (s.value.IsArray())
+    s.add(kNotASchema, "\"items\" is an array, its form before draft 2020-12, where \"prefixItems\" holds such a list; "
+                       "draft 2020-12 reads only a schema, so it is ignored");
+  else
+    position(s, key(s) + " is " + described(s.value) + ", neither a schema object, true nor false, and is ignored");
 }
 
 }  // namespace program

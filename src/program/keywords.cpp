@@ -68,8 +68,10 @@ std::string canonical_form(const Value& v) {
   return form.form();
 }
 
+// From draft 2019-09 on an empty "enum" holds no value, so none matches it;
+// before, it is ignored.
 void compile_enum(Compiler& c, NodeId id, const Value& v, const Value&, const Path&) {
-  if (!v.IsArray() || v.Size() == 0) return;
+  if (!v.IsArray() || (v.Size() == 0 && c.draft() < kDraft2019)) return;
   Node& node = c.node(id);
   node.has_enum = true;
   for (Value::ConstValueIterator e = v.Begin(); e != v.End(); ++e) node.enum_forms.push_back(canonical_form(*e));
@@ -173,6 +175,7 @@ void compile_dependencies(Compiler& c, NodeId id, const Value& v, const Value&, 
 }
 
 void compile_additional_properties(Compiler& c, NodeId id, const Value& v, const Value&, const Path& p) {
+  if (v.IsBool() || v.IsObject()) c.node(id).evaluates_all_members = true;
   if (v.IsBool()) {
     c.node(id).additional_properties = v.GetBool();
   } else if (v.IsObject()) {
@@ -193,6 +196,7 @@ void compile_items(Compiler& c, NodeId id, const Value& v, const Value&, const P
   if (v.IsObject() || (c.draft() != kDraft04 && v.IsBool())) {
     const NodeId schema = c.schema_at(v, q);
     c.node(id).items = schema;
+    c.node(id).evaluates_all_items = true;
   } else if (v.IsArray()) {
     // After an empty list "additionalItems" judges every element.
     c.node(id).has_item_list = true;
@@ -210,7 +214,9 @@ void compile_max_items(Compiler& c, NodeId id, const Value& v, const Value&, con
   compile_count(c.node(id).max_items, v, c.draft());
 }
 
-void compile_additional_items(Compiler& c, NodeId id, const Value& v, const Value&, const Path& p) {
+void compile_additional_items(Compiler& c, NodeId id, const Value& v, const Value& schema, const Path& p) {
+  const Value* items = member(schema, "items");
+  if ((v.IsBool() || v.IsObject()) && items && items->IsArray()) c.node(id).evaluates_all_items = true;
   if (v.IsBool()) {
     c.node(id).additional_items = v.GetBool();
   } else if (v.IsObject()) {
@@ -269,14 +275,15 @@ void compile_property_names(Compiler& c, NodeId id, const Value& v, const Value&
   c.node(id).property_names = schema;
 }
 
-// "if" counts only with "then" or "else" beside it; the three take slots in
-// that order.
+// "if" counts only with "then" or "else" beside it, and from draft 2019-09
+// on alone too (what it evaluates counts for "unevaluatedProperties"); the
+// three take slots in that order.
 void compile_if(Compiler& c, NodeId id, const Value& v, const Value& schema, const Path& p) {
   const Value* then = member(schema, "then");
   const Value* otherwise = member(schema, "else");
   if (then && !schema_like(*then)) then = nullptr;
   if (otherwise && !schema_like(*otherwise)) otherwise = nullptr;
-  if (!schema_like(v) || (!then && !otherwise)) return;
+  if (!schema_like(v) || (!then && !otherwise && c.draft() < kDraft2019)) return;
   const uint32_t if_slot = c.add_slot(id, v, key(p, "if"));
   c.node(id).if_slot = if_slot;
   if (then) {
@@ -296,84 +303,187 @@ void compile_exclusive_maximum_bound(Compiler& c, NodeId id, const Value& v, con
   if (v.IsNumber()) c.node(id).exclusive_maximum_bound = bound_of(v);
 }
 
+// Draft 2020-12: "items" judges the elements after "prefixItems", or all of
+// them; its array form is gone.
+void compile_items_2020(Compiler& c, NodeId id, const Value& v, const Value& schema, const Path& p) {
+  if (!schema_like(v)) return;
+  const NodeId node = c.schema_at(v, key(p, "items"));
+  c.node(id).evaluates_all_items = true;
+  const Value* prefix = member(schema, "prefixItems");
+  if (prefix && prefix->IsArray())
+    c.node(id).additional_items_schema = node;
+  else
+    c.node(id).items = node;
+}
+
+void compile_prefix_items(Compiler& c, NodeId id, const Value& v, const Value&, const Path& p) {
+  if (!v.IsArray()) return;
+  const Path q = key(p, "prefixItems");
+  c.node(id).has_item_list = true;
+  for (rapidjson::SizeType i = 0; i < v.Size(); ++i) {
+    const NodeId schema = c.schema_at(v[i], append(q, i));
+    c.node(id).item_list.push_back(schema);
+  }
+}
+
+// "dependentRequired" and "dependentSchemas" fill the properties as the
+// two forms of "dependencies" do; a name may have both.
+void compile_dependent_required(Compiler& c, NodeId id, const Value& v, const Value&, const Path&) {
+  if (!v.IsObject()) return;
+  first_members(v, [&](const Value::Member& m) {
+    if (!m.value.IsArray()) return;
+    const uint32_t source = c.property_of(id, m.name);
+    std::vector<uint32_t> needs;
+    for (Value::ConstValueIterator t = m.value.Begin(); t != m.value.End(); ++t)
+      if (t->IsString()) {
+        const uint32_t target = c.property_of(id, *t);
+        if (target != kNoIndex) needs.push_back(target);
+      }
+    c.node(id).has_dependencies = true;
+    Property& entry = c.node(id).properties[source];
+    entry.has_list = true;
+    entry.needs = std::move(needs);
+  });
+}
+
+void compile_dependent_schemas(Compiler& c, NodeId id, const Value& v, const Value&, const Path& p) {
+  if (!v.IsObject()) return;
+  const Path q = key(p, "dependentSchemas");
+  first_members(v, [&](const Value::Member& m) {
+    if (!schema_like(m.value)) return;
+    const uint32_t source = c.property_of(id, m.name);
+    c.node(id).has_dependencies = true;
+    c.node(id).has_schema_dependencies = true;
+    const uint32_t slot = c.add_slot(id, m.value, key(q, m.name));
+    Property& entry = c.node(id).properties[source];
+    entry.dependency = c.node(id).slots[slot].node;
+    entry.dependency_slot = slot;
+  });
+}
+
+// "minContains" and "maxContains" count only beside "contains".
+void compile_min_contains(Compiler& c, NodeId id, const Value& v, const Value&, const Path&) {
+  if (read_count(v, c.draft(), &c.node(id).min_contains)) c.node(id).has_min_contains = true;
+}
+void compile_max_contains(Compiler& c, NodeId id, const Value& v, const Value&, const Path&) {
+  read_count(v, c.draft(), &c.node(id).max_contains);
+}
+
+void compile_unevaluated_properties(Compiler& c, NodeId id, const Value& v, const Value&, const Path& p) {
+  if (!schema_like(v)) return;
+  const NodeId schema = c.schema_at(v, key(p, "unevaluatedProperties"));
+  c.node(id).unevaluated_properties = schema;
+}
+
+void compile_unevaluated_items(Compiler& c, NodeId id, const Value& v, const Value&, const Path& p) {
+  if (!schema_like(v)) return;
+  const NodeId schema = c.schema_at(v, key(p, "unevaluatedItems"));
+  c.node(id).unevaluated_items = schema;
+}
+
+void compile_dynamic_reference(Compiler& c, NodeId id, const Value& v, const Value& schema, const Path& p) {
+  c.dynamic_slot(id, schema, v, p);
+}
+
+void compile_reference(Compiler& c, NodeId id, const Value&, const Value& schema, const Path& p) {
+  c.reference_slot(id, schema, p);
+}
+
 const Keyword kKeywords[] = {
-    {"type", 4, 7, compile_type, kAtValue, kNotInPlace, kChecked, notice_type, 0, false},
-    {"enum", 4, 7, compile_enum, kAtEnd, kNotInPlace, kChecked, notice_enum, 0, false},
-    {"allOf", 4, 7, compile_all_of, kAtEnd, kAllOf, kChecked, notice_schema_list, 0, false},
-    {"anyOf", 4, 7, compile_any_of, kAtEnd, kAnyOf, kChecked, notice_schema_list, 0, false},
-    {"oneOf", 4, 7, compile_one_of, kAtEnd, kOneOf, kChecked, notice_schema_list, 0, false},
-    {"not", 4, 7, compile_not, kAtEnd, kNot, kChecked, notice_not, 0, false},
-    {"properties", 4, 7, compile_properties, kAtMembers, kNotInPlace, kChecked, notice_schema_map, 0, false},
-    {"patternProperties", 4, 7, compile_pattern_properties, kAtMembers, kNotInPlace, kChecked, notice_schema_map, 0,
+    {"type", 4, 2020, compile_type, kAtValue, kNotInPlace, kChecked, notice_type, 0, false},
+    {"enum", 4, 2020, compile_enum, kAtEnd, kNotInPlace, kChecked, notice_enum, 0, false},
+    {"allOf", 4, 2020, compile_all_of, kAtEnd, kAllOf, kChecked, notice_schema_list, 0, false},
+    {"anyOf", 4, 2020, compile_any_of, kAtEnd, kAnyOf, kChecked, notice_schema_list, 0, false},
+    {"oneOf", 4, 2020, compile_one_of, kAtEnd, kOneOf, kChecked, notice_schema_list, 0, false},
+    {"not", 4, 2020, compile_not, kAtEnd, kNot, kChecked, notice_not, 0, false},
+    {"properties", 4, 2020, compile_properties, kAtMembers, kNotInPlace, kChecked, notice_schema_map, 0, false},
+    {"patternProperties", 4, 2020, compile_pattern_properties, kAtMembers, kNotInPlace, kChecked, notice_schema_map, 0,
      false},
-    {"required", 4, 7, compile_required, kAtEnd, kNotInPlace, kChecked, notice_required, 0, false},
-    {"dependencies", 4, 7, compile_dependencies, kAtEnd, kDependencies, kChecked, notice_dependencies, 0, false},
-    {"additionalProperties", 4, 7, compile_additional_properties, kAtMembers, kNotInPlace, kChecked,
+    {"required", 4, 2020, compile_required, kAtEnd, kNotInPlace, kChecked, notice_required, 0, false},
+    {"dependencies", 4, 7, compile_dependencies, kAtEnd, kDependencies, kChecked, notice_dependencies, 0, true},
+    {"additionalProperties", 4, 2020, compile_additional_properties, kAtMembers, kNotInPlace, kChecked,
      notice_boolean_or_schema, 0, false},
-    {"minProperties", 4, 7, compile_min_properties, kAtEnd, kNotInPlace, kChecked, notice_count, 0, false},
-    {"maxProperties", 4, 7, compile_max_properties, kAtEnd, kNotInPlace, kChecked, notice_count, 0, false},
-    {"items", 4, 7, compile_items, kAtMembers, kNotInPlace, kChecked, notice_items, 0, false},
-    {"minItems", 4, 7, compile_min_items, kAtEnd, kNotInPlace, kChecked, notice_count, 0, false},
-    {"maxItems", 4, 7, compile_max_items, kAtEnd, kNotInPlace, kChecked, notice_count, 0, false},
-    {"additionalItems", 4, 7, compile_additional_items, kAtMembers, kNotInPlace, kChecked, notice_boolean_or_schema,
-     0, false},
-    {"uniqueItems", 4, 7, compile_unique_items, kAtMembers, kNotInPlace, kChecked, notice_boolean, 0, false},
-    {"minLength", 4, 7, compile_min_length, kAtValue, kNotInPlace, kChecked, notice_count, 0, false},
-    {"maxLength", 4, 7, compile_max_length, kAtValue, kNotInPlace, kChecked, notice_count, 0, false},
-    {"pattern", 4, 7, compile_pattern, kAtValue, kNotInPlace, kChecked, notice_pattern, 0, false},
-    {"minimum", 4, 7, compile_minimum, kAtValue, kNotInPlace, kChecked, notice_number, 0, false},
-    {"maximum", 4, 7, compile_maximum, kAtValue, kNotInPlace, kChecked, notice_number, 0, false},
+    {"minProperties", 4, 2020, compile_min_properties, kAtEnd, kNotInPlace, kChecked, notice_count, 0, false},
+    {"maxProperties", 4, 2020, compile_max_properties, kAtEnd, kNotInPlace, kChecked, notice_count, 0, false},
+    {"items", 4, 2019, compile_items, kAtMembers, kNotInPlace, kChecked, notice_items, 0, false},
+    {"minItems", 4, 2020, compile_min_items, kAtEnd, kNotInPlace, kChecked, notice_count, 0, false},
+    {"maxItems", 4, 2020, compile_max_items, kAtEnd, kNotInPlace, kChecked, notice_count, 0, false},
+    {"additionalItems", 4, 2019, compile_additional_items, kAtMembers, kNotInPlace, kChecked, notice_boolean_or_schema,
+     0, true},
+    {"uniqueItems", 4, 2020, compile_unique_items, kAtMembers, kNotInPlace, kChecked, notice_boolean, 0, false},
+    {"minLength", 4, 2020, compile_min_length, kAtValue, kNotInPlace, kChecked, notice_count, 0, false},
+    {"maxLength", 4, 2020, compile_max_length, kAtValue, kNotInPlace, kChecked, notice_count, 0, false},
+    {"pattern", 4, 2020, compile_pattern, kAtValue, kNotInPlace, kChecked, notice_pattern, 0, false},
+    {"minimum", 4, 2020, compile_minimum, kAtValue, kNotInPlace, kChecked, notice_number, 0, false},
+    {"maximum", 4, 2020, compile_maximum, kAtValue, kNotInPlace, kChecked, notice_number, 0, false},
     {"exclusiveMinimum", 4, 4, compile_exclusive_minimum_flag, kAtValue, kNotInPlace, kChecked,
      notice_exclusive_flag, 0, false},
     {"exclusiveMaximum", 4, 4, compile_exclusive_maximum_flag, kAtValue, kNotInPlace, kChecked,
      notice_exclusive_flag, 0, false},
-    {"multipleOf", 4, 7, compile_multiple_of, kAtValue, kNotInPlace, kChecked, notice_multiple_of, 0, false},
-    {"const", 6, 7, compile_const, kAfterEnd, kNotInPlace, kChecked, nullptr, 0, false},
-    {"contains", 6, 7, compile_contains, kAtMembers, kNotInPlace, kChecked, notice_subschema, 0, false},
-    {"propertyNames", 6, 7, compile_property_names, kAtMembers, kNotInPlace, kChecked, notice_subschema, 0, false},
-    {"if", 7, 7, compile_if, kAfterEnd, kNotInPlace, kChecked, notice_subschema, 0, false},
-    {"then", 7, 7, nullptr, kAfterEnd, kNotInPlace, kChecked, notice_subschema, 0, false},
-    {"else", 7, 7, nullptr, kAfterEnd, kNotInPlace, kChecked, notice_subschema, 0, false},
-    {"exclusiveMinimum", 6, 7, compile_exclusive_minimum_bound, kAtValue, kNotInPlace, kChecked,
+    {"multipleOf", 4, 2020, compile_multiple_of, kAtValue, kNotInPlace, kChecked, notice_multiple_of, 0, false},
+    {"const", 6, 2020, compile_const, kAfterEnd, kNotInPlace, kChecked, nullptr, 0, false},
+    {"contains", 6, 2020, compile_contains, kAtMembers, kNotInPlace, kChecked, notice_subschema, 0, false},
+    {"propertyNames", 6, 2020, compile_property_names, kAtMembers, kNotInPlace, kChecked, notice_subschema, 0, false},
+    {"if", 7, 2020, compile_if, kAfterEnd, kNotInPlace, kChecked, notice_subschema, 0, false},
+    {"then", 7, 2020, nullptr, kAfterEnd, kNotInPlace, kChecked, notice_subschema, 0, false},
+    {"else", 7, 2020, nullptr, kAfterEnd, kNotInPlace, kChecked, notice_subschema, 0, false},
+    {"exclusiveMinimum", 6, 2020, compile_exclusive_minimum_bound, kAtValue, kNotInPlace, kChecked,
      notice_exclusive_bound, 0, false},
-    {"exclusiveMaximum", 6, 7, compile_exclusive_maximum_bound, kAtValue, kNotInPlace, kChecked,
+    {"exclusiveMaximum", 6, 2020, compile_exclusive_maximum_bound, kAtValue, kNotInPlace, kChecked,
      notice_exclusive_bound, 0, false},
-    // Read by the resolver (references.cpp), not compiled into a node.
+    // Read by the resolver (references.cpp), not compiled into a node; from
+    // draft 2019-09 on a "$ref" beside keywords that judge the value is
+    // judged at the value's end in a slot of its own (before "allOf").
     {"$ref", 4, 7, nullptr, kUnread, kNotInPlace, kReferenceRow, notice_reference, 0, false},
-    {"$id", 6, 7, nullptr, kAnnotation, kNotInPlace, kChecked, notice_id, 0, false},
-    {"definitions", 4, 7, nullptr, kAnnotation, kNotInPlace, kBesideRef, notice_schema_map, 0, false},
-    {"$defs", 6, 7, nullptr, kAnnotation, kNotInPlace, kBesideRef, notice_schema_map, 2019, false},
+    {"$ref", 2019, 2020, compile_reference, kAtEnd, kNotInPlace, kReferenceRow, notice_reference, 0, false},
+    {"$id", 6, 2020, nullptr, kAnnotation, kNotInPlace, kChecked, notice_id, 0, false},
+    {"definitions", 4, 2020, nullptr, kAnnotation, kNotInPlace, kBesideRef, notice_schema_map, 0, false},
+    {"$defs", 6, 2020, nullptr, kAnnotation, kNotInPlace, kBesideRef, notice_schema_map, 2019, false},
     {"format", 4, 7, nullptr, kAnnotation, kNotInPlace, kBesideRef, notice_format, 0, false},
-    {"$schema", 4, 7, nullptr, kAnnotation, kNotInPlace, kQuiet, nullptr, 0, false},
-    {"id", 4, 7, nullptr, kAnnotation, kNotInPlace, kQuiet, nullptr, 0, false},
-    {"title", 4, 7, nullptr, kAnnotation, kNotInPlace, kQuiet, nullptr, 0, false},
-    {"description", 4, 7, nullptr, kAnnotation, kNotInPlace, kQuiet, nullptr, 0, false},
-    {"default", 4, 7, nullptr, kAnnotation, kNotInPlace, kQuiet, nullptr, 0, false},
-    {"$comment", 4, 7, nullptr, kAnnotation, kNotInPlace, kQuiet, nullptr, 0, false},
-    {"examples", 4, 7, nullptr, kAnnotation, kNotInPlace, kQuiet, nullptr, 0, false},
-    {"contentMediaType", 6, 7, nullptr, kAnnotation, kNotInPlace, kQuiet, nullptr, 7, false},
-    {"contentEncoding", 6, 7, nullptr, kAnnotation, kNotInPlace, kQuiet, nullptr, 7, false},
-    {"readOnly", 4, 7, nullptr, kAnnotation, kNotInPlace, kQuiet, nullptr, 0, false},
-    {"writeOnly", 4, 7, nullptr, kAnnotation, kNotInPlace, kQuiet, nullptr, 0, false},
-    {"deprecated", 4, 7, nullptr, kUnread, kNotInPlace, kQuiet, nullptr, 0, false},
-    // Keywords of drafts the validator does not implement.
+    // From draft 2019-09 on "format" is an annotation unless a vocabulary
+    // asks for it to be asserted.
+    {"format", 2019, 2020, nullptr, kAnnotation, kNotInPlace, kQuiet, nullptr, 0, false},
+    {"$schema", 4, 2020, nullptr, kAnnotation, kNotInPlace, kQuiet, nullptr, 0, false},
+    {"id", 4, 7, nullptr, kAnnotation, kNotInPlace, kQuiet, nullptr, 0, true},
+    {"title", 4, 2020, nullptr, kAnnotation, kNotInPlace, kQuiet, nullptr, 0, false},
+    {"description", 4, 2020, nullptr, kAnnotation, kNotInPlace, kQuiet, nullptr, 0, false},
+    {"default", 4, 2020, nullptr, kAnnotation, kNotInPlace, kQuiet, nullptr, 0, false},
+    {"$comment", 4, 2020, nullptr, kAnnotation, kNotInPlace, kQuiet, nullptr, 0, false},
+    {"examples", 4, 2020, nullptr, kAnnotation, kNotInPlace, kQuiet, nullptr, 0, false},
+    {"contentMediaType", 6, 2020, nullptr, kAnnotation, kNotInPlace, kQuiet, nullptr, 7, false},
+    {"contentEncoding", 6, 2020, nullptr, kAnnotation, kNotInPlace, kQuiet, nullptr, 7, false},
+    {"readOnly", 4, 2020, nullptr, kAnnotation, kNotInPlace, kQuiet, nullptr, 0, false},
+    {"writeOnly", 4, 2020, nullptr, kAnnotation, kNotInPlace, kQuiet, nullptr, 0, false},
+    {"deprecated", 4, 2020, nullptr, kUnread, kNotInPlace, kQuiet, nullptr, 0, false},
+    // Keywords of drafts 03 and 2019-09 or later; those of the later drafts
+    // that compile nothing are either read by the resolver, annotations, or
+    // not built (their rule notices that they are ignored).
     {"extends", 3, 3, nullptr, kUnread, kNotInPlace, kChecked, nullptr, 0, true},
     {"disallow", 3, 3, nullptr, kUnread, kNotInPlace, kChecked, nullptr, 0, true},
     {"divisibleBy", 3, 3, nullptr, kUnread, kNotInPlace, kChecked, nullptr, 0, true},
-    {"$anchor", 2019, 2020, nullptr, kUnread, kNotInPlace, kChecked, nullptr, 0, false},
-    {"$vocabulary", 2019, 2020, nullptr, kUnread, kNotInPlace, kChecked, nullptr, 0, false},
-    {"$recursiveRef", 2019, 2019, nullptr, kUnread, kNotInPlace, kChecked, nullptr, 0, true},
-    {"$recursiveAnchor", 2019, 2019, nullptr, kUnread, kNotInPlace, kChecked, nullptr, 0, true},
-    {"dependentRequired", 2019, 2020, nullptr, kUnread, kNotInPlace, kChecked, nullptr, 0, false},
-    {"dependentSchemas", 2019, 2020, nullptr, kUnread, kNotInPlace, kChecked, nullptr, 0, false},
-    {"maxContains", 2019, 2020, nullptr, kUnread, kNotInPlace, kChecked, nullptr, 0, false},
-    {"minContains", 2019, 2020, nullptr, kUnread, kNotInPlace, kChecked, nullptr, 0, false},
-    {"unevaluatedItems", 2019, 2020, nullptr, kUnread, kNotInPlace, kChecked, nullptr, 0, false},
-    {"unevaluatedProperties", 2019, 2020, nullptr, kUnread, kNotInPlace, kChecked, nullptr, 0, false},
-    {"contentSchema", 2019, 2020, nullptr, kUnread, kNotInPlace, kChecked, nullptr, 0, false},
-    {"prefixItems", 2020, 2020, nullptr, kUnread, kNotInPlace, kChecked, nullptr, 0, false},
-    {"$dynamicRef", 2020, 2020, nullptr, kUnread, kNotInPlace, kChecked, nullptr, 0, false},
-    {"$dynamicAnchor", 2020, 2020, nullptr, kUnread, kNotInPlace, kChecked, nullptr, 0, false},
+    {"$anchor", 2019, 2020, nullptr, kAnnotation, kNotInPlace, kChecked, notice_anchor, 0, false},
+    {"$vocabulary", 2019, 2020, nullptr, kAnnotation, kNotInPlace, kQuiet, nullptr, 0, false},
+    {"$recursiveRef", 2019, 2019, compile_dynamic_reference, kAtEnd, kNotInPlace, kChecked, notice_dynamic_reference, 0,
+     true},
+    {"$recursiveAnchor", 2019, 2019, nullptr, kUnread, kNotInPlace, kQuiet, nullptr, 0, true},
+    {"dependentRequired", 2019, 2020, compile_dependent_required, kAtEnd, kNotInPlace, kChecked,
+     notice_dependent_required, 0, false},
+    {"dependentSchemas", 2019, 2020, compile_dependent_schemas, kAtEnd, kNotInPlace, kChecked, notice_schema_map, 0,
+     false},
+    {"maxContains", 2019, 2020, compile_max_contains, kAtEnd, kNotInPlace, kChecked, notice_count, 0, false},
+    {"minContains", 2019, 2020, compile_min_contains, kAtEnd, kNotInPlace, kChecked, notice_count, 0, false},
+
+    // Judged when the object ends, after every other keyword.
+    {"unevaluatedItems", 2019, 2020, compile_unevaluated_items, kAtEnd, kNotInPlace, kChecked, notice_subschema, 0,
+     false},
+    {"unevaluatedProperties", 2019, 2020, compile_unevaluated_properties, kAtEnd, kNotInPlace, kChecked,
+     notice_subschema, 0, false},
+    {"contentSchema", 2019, 2020, nullptr, kAnnotation, kNotInPlace, kQuiet, nullptr, 0, false},
+    {"prefixItems", 2020, 2020, compile_prefix_items, kAtMembers, kNotInPlace, kChecked, notice_schema_list, 0, false},
+    {"items", 2020, 2020, compile_items_2020, kAtMembers, kNotInPlace, kChecked, notice_items_2020, 0, false},
+    {"$dynamicRef", 2020, 2020, compile_dynamic_reference, kAtEnd, kNotInPlace, kChecked, notice_dynamic_reference, 0,
+     false},
+    {"$dynamicAnchor", 2020, 2020, nullptr, kAnnotation, kNotInPlace, kQuiet, nullptr, 0, false},
 };
 
 }  // namespace
@@ -442,14 +552,21 @@ const Keyword* keyword_of_draft(const char* name, size_t length, int draft) {
   return nullptr;
 }
 
-// The first row of the name says when it came; the newest draft is not
-// followed by "and later".
+// The rows of the name say when it came and, for a keyword gone from the
+// newest draft, the last draft that had it.
 std::string drafts_with(const char* name, size_t length) {
   const Keyword* k = find_keyword(name, length);
   if (!k) return std::string();
   const int since = k->introduced ? k->introduced : k->first_draft;
-  const bool later = !k->retired && since != kNewestDraft;
-  return draft_words(since) + (later ? " and later" : "");
+  int last = 0;
+  const KeywordRows* rows = keyword_rows(name, length);
+  for (uint16_t r = 0; r < rows->count; ++r) {
+    const Keyword& row = kKeywords[rows->index[r]];
+    if (row.last_draft > last) last = row.last_draft;
+  }
+  if (!k->retired && last == kNewestDraft) return draft_words(since) + (since == kNewestDraft ? "" : " and later");
+  if (since == last) return draft_words(since);
+  return "drafts " + draft_words(since).substr(6) + " to " + draft_words(last).substr(6);
 }
 
 }  // namespace program

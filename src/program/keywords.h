@@ -100,6 +100,11 @@ void notice_exclusive_bound(const KeywordSite&);
 void notice_multiple_of(const KeywordSite&);
 void notice_id(const KeywordSite&);
 void notice_reference(const KeywordSite&);
+void notice_anchor(const KeywordSite&);
+void notice_not_built(const KeywordSite&);
+void notice_dynamic_reference(const KeywordSite&);
+void notice_dependent_required(const KeywordSite&);
+void notice_items_2020(const KeywordSite&);
 
 }  // namespace program
 }  // namespace tarnwick

@@ -14,10 +14,13 @@ namespace program {
 
 namespace {
 
-// The in-place slots of a node in the order they are walked: allOf, anyOf,
-// oneOf, not, schema dependencies by property, if, then, else.
+// The in-place slots of a node in the order they are walked: a "$ref"
+// beside other keywords, allOf, anyOf, oneOf, not, schema dependencies by
+// property, if, then, else.
 std::vector<uint32_t> walk_order(const Node& node) {
   std::vector<uint32_t> order;
+  if (node.ref_slot != kNoSlot) order.push_back(node.ref_slot);
+  if (node.dynamic_slot != kNoSlot) order.push_back(node.dynamic_slot);
   const Range* ranges[] = {&node.all_of, &node.any_of, &node.one_of};
   for (const Range* r : ranges)
     for (uint32_t i = 0; i < r->count; ++i) order.push_back(r->begin + i);
@@ -40,6 +43,8 @@ void add_children(const Node& node, std::vector<NodeId>& starts) {
   if (node.additional_items_schema != kNoNode) starts.push_back(node.additional_items_schema);
   if (node.contains != kNoNode) starts.push_back(node.contains);
   if (node.property_names != kNoNode) starts.push_back(node.property_names);
+  if (node.unevaluated_properties != kNoNode) starts.push_back(node.unevaluated_properties);
+  if (node.unevaluated_items != kNoNode) starts.push_back(node.unevaluated_items);
 }
 
 struct SlotRef {

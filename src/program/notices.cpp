@@ -67,6 +67,8 @@ const char* draft_name(Draft draft) {
   switch (draft) {
     case kDraft06: return "draft-06";
     case kDraft07: return "draft-07";
+    case kDraft2019: return "draft-2019-09";
+    case kDraft2020: return "draft-2020-12";
     default: return "draft-04";
   }
 }
@@ -125,7 +127,7 @@ void NoticeRecorder::root() {
     return;
   }
   Value::ConstMemberIterator declared = document_.FindMember("$schema");
-  if (declared == document_.MemberEnd() || draft() != kDraft04) return;
+  if (declared == document_.MemberEnd() || draft() != kDraft04 || compiler_.draft_requested()) return;
   const Path at = append(Path(), "$schema", 7);
   const uint32_t rank = static_cast<uint32_t>(declared - document_.MemberBegin());
   const Value& uri = declared->value;
@@ -160,7 +162,12 @@ bool NoticeRecorder::schema_object(const Value& object, const Path& path, bool r
     if (again(m)) {
       if (notes != kQuiet)
         site.add(kUnknownKeyword, quoted(m->name) + " appears again in this schema object and is ignored; the first one counts");
-    } else if (!reference || notes == kBesideRef) {
+    } else if (reference && notes == kReferenceRow) {
+      // The reference itself: its chain is noticed by chain().
+    } else if (!reference || notes == kBesideRef || draft() >= kDraft2019) {
+      // From draft 2019-09 on a reference stands for its object only beside
+      // keywords that judge nothing (Compiler::stands_for_target), so each of
+      // them has its own rule.
       if (!row)
         notice_unknown(site);
       else if (row->notice)
@@ -178,7 +185,9 @@ bool NoticeRecorder::schema_object(const Value& object, const Path& path, bool r
 void NoticeRecorder::chain(const std::vector<Link>& links, ChainEnd end, const Value* target) {
   for (size_t i = 0; i < links.size(); ++i) {
     const Link& link = links[i];
-    if (!schema_object(*link.object, link.path, true)) return;
+    // A reference beside other keywords is one of its object's keywords:
+    // the object is judged as a schema of its own.
+    if (link.whole && !schema_object(*link.object, link.path, true)) return;
     const Value& ref = link.object->FindMember("$ref")->value;
     const Path at = append(link.path, "$ref", 4);
     const uint32_t rank = member_rank(*link.object, "$ref");
@@ -199,9 +208,11 @@ void NoticeRecorder::chain(const std::vector<Link>& links, ChainEnd end, const V
   }
 }
 
-void NoticeRecorder::reference_slot(NodeId node, uint32_t slot, const Value& position, const Path& path) {
+void NoticeRecorder::reference_slot(NodeId node, uint32_t slot, const Value& position, const Path& path,
+                                    const char* keyword) {
   reference_slots_[(static_cast<uint64_t>(node) << 32) | slot] =
-      Located{append(path, "$ref", 4), member_rank(position, "$ref"), &position.FindMember("$ref")->value};
+      Located{append(path, keyword, std::strlen(keyword)), member_rank(position, keyword),
+              &position.FindMember(keyword)->value, keyword};
 }
 
 void NoticeRecorder::position(const Value& v, const Path& at, uint32_t rank, const std::string& otherwise) {
@@ -225,6 +236,17 @@ void NoticeRecorder::compile_put_off() {
   put_off_.clear();
 }
 
+bool NoticeRecorder::local(const Value& object) const {
+  Path unused;
+  return local_reference(object, compiler_.identifiers(), &unused);
+}
+
+bool NoticeRecorder::names_nothing(const Value& object, const Value& ref) const {
+  const Identifiers* identifiers = compiler_.identifiers();
+  Path target;
+  return identifiers && identifiers->target(&object, ref, &target) == 1 && !value_at(document_, target);
+}
+
 bool NoticeRecorder::unusable_by_base(const Value& object, const Value& ref, Unresolved* why) const {
   const Identifiers* identifiers = compiler_.identifiers();
   Path unused;
@@ -237,9 +259,10 @@ void NoticeRecorder::cuts(const std::vector<std::pair<NodeId, uint32_t> >& cut) 
         reference_slots_.find((static_cast<uint64_t>(c.first) << 32) | c.second);
     if (at == reference_slots_.end()) continue;
     add(at->second.path, at->second.rank, kRemoteReference,
-        "\"$ref\" " + quoted(*at->second.ref) +
+        "\"" + std::string(at->second.keyword) + "\" " + quoted(*at->second.ref) +
             " leads back to an enclosing schema through \"allOf\", \"anyOf\", \"oneOf\", \"not\"" +
-            (draft() == kDraft07 ? ", \"dependencies\" or \"if\"/\"then\"/\"else\"" : " or \"dependencies\"") +
+            (draft() >= kDraft2019 ? ", \"dependentSchemas\", \"if\"/\"then\"/\"else\" or \"$ref\""
+             : draft() == kDraft07 ? ", \"dependencies\" or \"if\"/\"then\"/\"else\"" : " or \"dependencies\"") +
             " without going into the document, and counts as the empty schema {}");
   }
 }
@@ -298,9 +321,9 @@ std::vector<Notice> NoticeRecorder::finish() {
 }
 
 std::unique_ptr<Program> compile_with_notices(const Value& document, std::vector<Notice>* notices,
-                                              const Program* lender) {
+                                              const Program* lender, Draft requested) {
   std::unique_ptr<Program> program(new Program);
-  Compiler compiler(document, *program);
+  Compiler compiler(document, *program, requested);
   compiler.borrow_patterns(lender);
   NoticeRecorder recorder(document, compiler);
   compiler.record_notices(&recorder);
@@ -326,9 +349,9 @@ std::unique_ptr<Program> compile_with_notices(const Value& document, std::vector
   return program;
 }
 
-std::vector<Notice> schema_notices(const Value& document, Draft* draft, const Program* compiled) {
+std::vector<Notice> schema_notices(const Value& document, Draft* draft, const Program* compiled, Draft requested) {
   std::vector<Notice> notices;
-  const std::unique_ptr<Program> program = compile_with_notices(document, &notices, compiled);
+  const std::unique_ptr<Program> program = compile_with_notices(document, &notices, compiled, requested);
   if (draft) *draft = program->draft;
   return notices;
 }

@@ -34,17 +34,18 @@ struct Notice {
 // The notices of a whole schema document in document order, and the draft
 // in force. `compiled`, a program of the same document, lends its patterns.
 std::vector<Notice> schema_notices(const rapidjson::Value& document, Draft* draft = nullptr,
-                                   const Program* compiled = nullptr);
+                                   const Program* compiled = nullptr, Draft requested = kDraftOfRoot);
 
 // One compile for both: the program of the whole document, the same as
-// compile_program(document) makes, and its notices (`*notices`), the same as
-// schema_notices(document) lists. The schemas that only the notices judge
-// are compiled after the program is complete, so that they take none of its
-// node numbers, and are dropped at the end. `lender` as for schema_notices().
+// compile_program(document, requested) makes, and its notices (`*notices`),
+// the same as schema_notices(document, ..., requested) lists. The schemas
+// that only the notices judge are compiled after the program is complete, so
+// that they take none of its node numbers, and are dropped at the end.
+// `lender` as for schema_notices().
 std::unique_ptr<Program> compile_with_notices(const rapidjson::Value& document, std::vector<Notice>* notices,
-                                              const Program* lender = nullptr);
+                                              const Program* lender = nullptr, Draft requested = kDraftOfRoot);
 
-// "draft-04", "draft-06", "draft-07".
+// "draft-04", "draft-06", "draft-07", "draft-2019-09", "draft-2020-12".
 const char* draft_name(Draft draft);
 
 // How a chain of local references ended (Compiler::resolve).
@@ -53,6 +54,7 @@ enum ChainEnd { kChainSchema, kChainLoop, kChainMissing, kChainNotSchema };
 struct Link {
   const rapidjson::Value* object;  // a schema object with a local "$ref"
   Path path;
+  bool whole;  // the reference stands for the whole object (false: a keyword beside others)
 };
 
 class NoticeRecorder {
@@ -66,7 +68,8 @@ class NoticeRecorder {
   // The links a local reference went through and where they ended.
   void chain(const std::vector<Link>& links, ChainEnd end, const rapidjson::Value* target);
   // A slot filled by a local reference, for the loop cutter's cuts.
-  void reference_slot(NodeId node, uint32_t slot, const rapidjson::Value& position, const Path& path);
+  void reference_slot(NodeId node, uint32_t slot, const rapidjson::Value& position, const Path& path,
+                      const char* keyword = "$ref");
   void pattern_ignored(const rapidjson::Value& pattern) { ignored_patterns_.insert(&pattern); }
   bool ignored(const rapidjson::Value& pattern) const { return ignored_patterns_.count(&pattern) != 0; }
 
@@ -91,6 +94,11 @@ class NoticeRecorder {
   Draft draft() const;
   const rapidjson::Value& document() const { return document_; }
   bool unusable_by_base(const rapidjson::Value& object, const rapidjson::Value& ref, Unresolved* why) const;
+  // Whether the "$ref" of `object` is local.
+  bool local(const rapidjson::Value& object) const;
+  // Whether reference `ref` of `object` resolves in this document to a place
+  // that holds nothing.
+  bool names_nothing(const rapidjson::Value& object, const rapidjson::Value& ref) const;
 
  private:
   struct Found {
@@ -103,6 +111,7 @@ class NoticeRecorder {
     Path path;
     uint32_t rank;
     const rapidjson::Value* ref;
+    const char* keyword;
   };
   std::vector<uint32_t> order_of(const Found& f) const;
   std::string lacking_keywords();

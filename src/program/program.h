@@ -17,7 +17,8 @@
 namespace tarnwick {
 namespace program {
 
-enum Draft { kDraft04 = 4, kDraft06 = 6, kDraft07 = 7 };
+// kDraftOfRoot asks for the draft the root's "$schema" names.
+enum Draft { kDraftOfRoot = 0, kDraft04 = 4, kDraft06 = 6, kDraft07 = 7, kDraft2019 = 2019, kDraft2020 = 2020 };
 
 typedef uint32_t NodeId;
 const NodeId kEmptyNode = 0;
@@ -92,7 +93,8 @@ struct TaggedUnion {
 
 struct Node {
   std::string pointer;  // where the schema stands, in URI fragment form
-  bool draft_rules = false;  // compiled under draft 06 or 07
+  bool draft_rules = false;  // compiled under draft 06 or later
+  bool dependent_keywords = false;  // "dependentRequired" and "dependentSchemas" (2019-09 and later)
   bool rejects_all = false;  // the schema `false`
   unsigned types = kAllTypes;
 
@@ -131,6 +133,26 @@ struct Node {
   std::string const_form;
   char const_kind = 0;  // 'o' object, 'a' array, 's' anything else
   NodeId contains = kNoNode;
+  // 2019-09 and later: how many elements "contains" must match.
+  uint32_t min_contains = 1, max_contains = kUnbounded;
+  bool has_min_contains = false;
+  // 2019-09 and later: "unevaluatedProperties" (kEmptyNode for true), and
+  // whether "additionalProperties" is there, which evaluates every member.
+  NodeId unevaluated_properties = kNoNode;
+  bool evaluates_all_members = false;
+  // The same for arrays: "unevaluatedItems", whether "items" (a schema, or
+  // in 2020-12 after "prefixItems") or "additionalItems" (after a list)
+  // evaluates every element, and whether the elements "contains" accepts
+  // count as evaluated (2020-12).
+  NodeId unevaluated_items = kNoNode;
+  bool evaluates_all_items = false;
+  bool contains_evaluates = false;
+  // 2019-09 and later: a "$ref" beside other keywords, judged in a slot of
+  // its own.
+  uint32_t ref_slot = kNoSlot;
+  // "$dynamicRef" (2020-12) or "$recursiveRef" (2019-09), in a slot of its
+  // own, judged after "$ref".
+  uint32_t dynamic_slot = kNoSlot;
   NodeId property_names = kNoNode;
   uint32_t if_slot = kNoSlot, then_slot = kNoSlot, else_slot = kNoSlot;
   Bound exclusive_minimum_bound, exclusive_maximum_bound;

@@ -313,22 +313,68 @@ const rapidjson::Value* member(const rapidjson::Value& object, const char* name)
 
 }  // namespace
 
-Identifiers::Identifiers(const rapidjson::Value& root) { walk(root, Path(), std::string()); }
+Identifiers::Identifiers(const rapidjson::Value& root, int draft) : draft_(draft) {
+  walk(root, Path(), std::string());
+}
 
 // Only the places that hold schemas are walked: an "$id" inside "enum" or an
 // unknown keyword names nothing.
+const rapidjson::Value* Identifiers::resource_of(const rapidjson::Value* object) const {
+  std::unordered_map<const rapidjson::Value*, const rapidjson::Value*>::const_iterator r = resource_of_.find(object);
+  return r == resource_of_.end() ? nullptr : r->second;
+}
+
+const Path& Identifiers::resource_path(const rapidjson::Value* resource) const {
+  return resource_paths_.find(resource)->second;
+}
+
+const Identifiers::Anchors* Identifiers::dynamic_anchors(const rapidjson::Value* resource) const {
+  std::unordered_map<const rapidjson::Value*, Anchors>::const_iterator a = dynamic_anchors_.find(resource);
+  return a == dynamic_anchors_.end() ? nullptr : &a->second;
+}
+
 void Identifiers::walk(const rapidjson::Value& v, const Path& path, std::string base) {
   if (!v.IsObject()) return;
+  // The resource of the enclosing schema comes back when this one is walked.
+  struct Restore {
+    const rapidjson::Value*& resource;
+    const rapidjson::Value* saved;
+    ~Restore() { resource = saved; }
+  } restore{resource_, resource_};
+  const bool later = draft_ >= 2019;
+  if (path.empty()) resource_ = &v;
   const rapidjson::Value* ref = member(v, "$ref");
-  if (ref && ref->IsString()) {
+  const bool refers = ref && ref->IsString();
+  if (refers && !later) {
     bases_at_.insert(std::make_pair(&v, base));
   } else if (const rapidjson::Value* id = member(v, "$id")) {
     if (id->IsString()) {
       std::string fragment;
       base = resolve_uri(base, std::string(id->GetString(), id->GetStringLength()), &fragment);
       bases_.insert(std::make_pair(base, path));
+      resource_ = &v;
       if (!fragment.empty()) names_.insert(std::make_pair(base + "#" + fragment, path));
     }
+  }
+  if (later) {
+    resource_of_[&v] = resource_;
+    if (resource_ == &v) resource_paths_.insert(std::make_pair(resource_, path));
+    const rapidjson::Value* dynamic = member(v, draft_ >= 2020 ? "$dynamicRef" : "$recursiveRef");
+    if (dynamic) {
+      dynamic_ = true;
+      if (dynamic->IsString()) {
+        const std::string text(dynamic->GetString(), dynamic->GetStringLength());
+        const size_t hash = text.find('#');
+        if (hash != std::string::npos) asked_anchors_.insert(text.substr(hash + 1));
+      }
+    }
+    if (refers || dynamic) bases_at_.insert(std::make_pair(&v, base));
+    if (const rapidjson::Value* name = member(v, "$dynamicAnchor"))
+      if (name->IsString() && draft_ >= 2020)
+        dynamic_anchors_[resource_].push_back(std::make_pair(std::string(name->GetString(), name->GetStringLength()), path));
+    for (const char* anchor : {"$anchor", "$dynamicAnchor"})
+      if (const rapidjson::Value* name = member(v, anchor))
+        if (name->IsString()) names_.insert(std::make_pair(base + "#" + std::string(name->GetString(), name->GetStringLength()), path));
   }
   if (path.empty()) bases_.insert(std::make_pair(base, path));
 
@@ -352,6 +398,22 @@ void Identifiers::walk(const rapidjson::Value& v, const Path& path, std::string 
         for (rapidjson::Value::ConstMemberIterator i = m->MemberBegin(); i != m->MemberEnd(); ++i)
           walk(i->value, append(q, i->name.GetString(), i->name.GetStringLength()), base);
       }
+  if (!later) return;
+  static const char* const kLaterSchemas[] = {"unevaluatedProperties", "unevaluatedItems", "contentSchema"};
+  for (const char* keyword : kLaterSchemas)
+    if (const rapidjson::Value* s = member(v, keyword))
+      if (s->IsObject()) walk(*s, append(path, keyword, std::strlen(keyword)), base);
+  if (const rapidjson::Value* a = member(v, "prefixItems"))
+    if (a->IsArray()) {
+      const Path q = append(path, "prefixItems", 11);
+      for (rapidjson::SizeType i = 0; i < a->Size(); ++i) walk((*a)[i], append(q, i), base);
+    }
+  if (const rapidjson::Value* m = member(v, "dependentSchemas"))
+    if (m->IsObject()) {
+      const Path q = append(path, "dependentSchemas", 16);
+      for (rapidjson::Value::ConstMemberIterator i = m->MemberBegin(); i != m->MemberEnd(); ++i)
+        walk(i->value, append(q, i->name.GetString(), i->name.GetStringLength()), base);
+    }
 }
 
 int Identifiers::target(const rapidjson::Value* object, const rapidjson::Value& ref, Path* out,

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "../json/rapidjson.h"
@@ -39,18 +40,40 @@ struct Unresolved {
   std::string uri;
 };
 
-// The base URIs and names of drafts 06 and 07.
+// The base URIs and names of drafts 06 and later: "$id", and from draft
+// 2019-09 on "$anchor" (and "$dynamicAnchor", as a name) and an "$id" beside
+// a "$ref", which resolves against it. `draft` is the draft's number (6, 7,
+// 2019, 2020).
 class Identifiers {
  public:
-  explicit Identifiers(const rapidjson::Value& root);
+  Identifiers(const rapidjson::Value& root, int draft);
   // 1 with the target of the "$ref" of `object`, 0 when it leads outside
   // the document (`why` says how), -1 when `object` stands where no schema
   // is read.
   int target(const rapidjson::Value* object, const rapidjson::Value& ref, Path* out,
              Unresolved* why = nullptr) const;
 
+  // For "$dynamicRef" and "$recursiveRef": whether the document has one,
+  // the schema resource (the root or an object with "$id") that holds a
+  // schema object (null: unknown), where a resource stands, and the
+  // "$dynamicAnchor" names of a resource with where they stand.
+  bool dynamic() const { return dynamic_; }
+  const rapidjson::Value* resource_of(const rapidjson::Value* object) const;
+  const Path& resource_path(const rapidjson::Value* resource) const;
+  typedef std::vector<std::pair<std::string, Path> > Anchors;
+  const Anchors* dynamic_anchors(const rapidjson::Value* resource) const;
+  // Whether some "$dynamicRef" of the document names `name` ("#name").
+  bool asked_anchor(const std::string& name) const { return asked_anchors_.count(name) != 0; }
+
  private:
   void walk(const rapidjson::Value& v, const Path& path, std::string base);
+  int draft_;
+  bool dynamic_ = false;
+  const rapidjson::Value* resource_ = nullptr;
+  std::unordered_map<const rapidjson::Value*, const rapidjson::Value*> resource_of_;
+  std::unordered_map<const rapidjson::Value*, Path> resource_paths_;
+  std::unordered_map<const rapidjson::Value*, Anchors> dynamic_anchors_;
+  std::unordered_set<std::string> asked_anchors_;
   std::unordered_map<std::string, Path> bases_;
   std::unordered_map<std::string, Path> names_;
   std::unordered_map<const rapidjson::Value*, std::string> bases_at_;

@@ -57,11 +57,11 @@ struct TreeCounts {
 };
 
 // The members of the root's "definitions" and, from draft 06 on, "$defs".
-double definitions_of(const rapidjson::Value& root) {
+double definitions_of(const rapidjson::Value& root, tarnwick::Draft draft) {
   if (!root.IsObject()) return 0;
   double count = 0;
   for (const char* container : {"definitions", "$defs"}) {
-    if (container[0] == '$' && tarnwick::draft_of_root(root) == tarnwick::kDraft04) continue;
+    if (container[0] == '$' && draft == tarnwick::kDraft04) continue;
     rapidjson::Value::ConstMemberIterator d = root.FindMember(container);
     if (d != root.MemberEnd() && d->value.IsObject()) count += d->value.MemberCount();
   }
@@ -93,9 +93,23 @@ Rcpp::List notices_list(const rapidjson::Value& root) {
 
 namespace {
 
+// The draft asked for: NULL for the one the root's "$schema" names, else
+// its number (4, 6, 7, 2019, 2020), as R checked it.
+tarnwick::Draft requested_draft(SEXP draft) {
+  if (Rf_isNull(draft)) return tarnwick::program::kDraftOfRoot;
+  switch (Rcpp::as<int>(draft)) {
+    case 4: return tarnwick::kDraft04;
+    case 6: return tarnwick::kDraft06;
+    case 7: return tarnwick::kDraft07;
+    case 2019: return tarnwick::kDraft2019;
+    case 2020: return tarnwick::kDraft2020;
+    default: Rcpp::stop("'draft' names no draft the validator implements");
+  }
+}
+
 // Parses and compiles the schema (a string or a raw vector) rooted at `ref`.
 // The outcome comes back as a list; R raises the errors.
-Rcpp::List compile_schema(SEXP source, SEXP ref, SEXP file) {
+Rcpp::List compile_schema(SEXP source, SEXP ref, SEXP file, SEXP draft) {
   const char* text;
   size_t length;
   if (TYPEOF(source) == RAWSXP) {
@@ -108,8 +122,9 @@ Rcpp::List compile_schema(SEXP source, SEXP ref, SEXP file) {
     Rcpp::stop("The schema must be one string");
   }
   std::string root = Rcpp::as<std::string>(ref);
+  const tarnwick::Draft requested = requested_draft(draft);
   std::vector<tarnwick::program::Notice> found;
-  std::unique_ptr<SharedSchema> schema(new SharedSchema(text, length, root, &found));
+  std::unique_ptr<SharedSchema> schema(new SharedSchema(text, length, root, &found, requested));
   const char* states[] = {"compiled", "not well-formed", "no such schema", "bad reference"};
   Rcpp::RObject message, objects, references, definitions, notices, pointer;
   if (schema->state() != SharedSchema::kCompiled) {
@@ -122,8 +137,10 @@ Rcpp::List compile_schema(SEXP source, SEXP ref, SEXP file) {
     counts.walk(document);
     objects = Rcpp::wrap(counts.objects);
     references = Rcpp::wrap(counts.references);
-    definitions = Rcpp::wrap(definitions_of(document));
-    notices = notices_list(found, tarnwick::draft_of_root(document));
+    const tarnwick::Draft in_force = requested != tarnwick::program::kDraftOfRoot ? requested
+                                                                               : tarnwick::draft_of_root(document);
+    definitions = Rcpp::wrap(definitions_of(document, in_force));
+    notices = notices_list(found, in_force);
   }
   const char* state = states[schema->state()];
   if (schema->state() == SharedSchema::kCompiled) {
@@ -508,9 +525,9 @@ SEXP validate_ndjson(SEXP pointer, SEXP path, SEXP shown, SEXP threads, SEXP all
 
 }  // namespace
 
-extern "C" SEXP tarnwick_compile_schema(SEXP source, SEXP ref, SEXP file) {
+extern "C" SEXP tarnwick_compile_schema(SEXP source, SEXP ref, SEXP file, SEXP draft) {
   BEGIN_RCPP
-  return compile_schema(source, ref, file);
+  return compile_schema(source, ref, file, draft);
   END_RCPP
 }
 

@@ -88,6 +88,18 @@ const Case kCases[] = {
      "{\"items\": {\"contains\": {\"type\": \"object\", \"dependencies\": {\"a\": {\"required\": [\"b\"]}, \"c\": [\"a\"]}},"
      " \"allOf\": [{\"minItems\": 1}, {\"not\": {\"maxItems\": 0}}]}}",
      "[1, {\"a\": 1, \"b\": 2, \"c\": 3}]"},
+    // Schemas that name their draft keep it.
+    {"2020-12: $ref beside keywords, dependentRequired, prefixItems, minContains",
+     "{\"$schema\": \"https://json-schema.org/draft/2020-12/schema\", \"$defs\": {\"r\": {\"required\": [\"a\"]}},"
+     " \"items\": {\"$ref\": \"#/$defs/r\", \"type\": \"object\", \"dependentRequired\": {\"a\": [\"b\"]},"
+     " \"properties\": {\"l\": {\"prefixItems\": [{\"type\": \"integer\"}], \"items\": {\"type\": \"string\"},"
+     " \"contains\": {\"type\": \"string\"}, \"minContains\": 1, \"maxContains\": 3}}}}",
+     "{\"a\": 1, \"b\": 2, \"l\": [1, \"x\", \"y\"]}"},
+    {"2020-12: unevaluatedProperties and unevaluatedItems where everything is evaluated",
+     "{\"$schema\": \"https://json-schema.org/draft/2020-12/schema\", \"items\": {\"allOf\": [{\"properties\": {\"a\": {}}}],"
+     " \"properties\": {\"b\": {}, \"t\": {\"prefixItems\": [{}], \"allOf\": [{\"prefixItems\": [{}, {}]}],"
+     " \"unevaluatedItems\": false}}, \"unevaluatedProperties\": false}}",
+     "{\"a\": 1, \"b\": 2, \"t\": [1, 2]}"},
 };
 
 std::string document_of(const char* element, int count) {
@@ -112,7 +124,7 @@ bool validate(tarnwick::Validation& validation, const std::string& document, siz
 
 int run(const Case& c) {
   std::string schema = c.schema;
-  schema.insert(1, kDraft07);
+  if (schema.compare(0, 10, "{\"$schema\"") != 0) schema.insert(1, kDraft07);
   rapidjson::StringStream schema_stream(schema.c_str());
   tarnwick::SchemaTree tree;
   tarnwick::parse_schema_tree(schema_stream, tree);

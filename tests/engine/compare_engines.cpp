@@ -23,7 +23,10 @@
 //     --verbose       print every outcome
 // Prints the number of pairs compared and of differences per draft, and of
 // the differences a mend of the new engine explains (fuzz/mend_rules.h);
-// exits 1 when there is another difference.
+// exits 1 when there is another difference. Schemas whose root selects draft
+// 2019-09 or 2020-12, which the frozen engine judged by draft 04, are not
+// compared (their count is printed); the suite's cases of those drafts are
+// held by tests/testthat/test-drafts.R instead.
 #include <dirent.h>
 
 #include <algorithm>
@@ -201,6 +204,7 @@ size_t compare_notices(const std::vector<Pair>& pairs, size_t show) {
   size_t shown = 0;
   for (const Pair& p : pairs) {
     if (!seen.insert(p.schema).second) continue;
+    if (new_engine_draft(p.schema) >= 2019) continue;
     const std::string before = old_engine_notices(p.schema), after = new_engine_notices(p.schema);
     if (before.empty() || after.empty()) continue;
     const std::vector<std::string> old_lines = lines_of(before);
@@ -289,9 +293,13 @@ int main(int argc, char** argv) {
     }
   }
   std::map<int, Tally> tallies;
-  size_t shown = 0;
+  size_t shown = 0, later_drafts = 0;
   for (const Pair& p : pairs) {
     const int draft = new_engine_draft(p.schema);
+    if (draft >= 2019) {
+      ++later_drafts;
+      continue;
+    }
     Tally& t = tallies[draft];
     ++t.compared;
     const bool whole = p.ref == "#";
@@ -312,6 +320,7 @@ int main(int argc, char** argv) {
                   printable(p.schema).c_str(), p.ref.c_str(), printable(p.document).c_str(), printable(before).c_str(),
                   printable(after).c_str());
   }
+  std::printf("drafts 2019-09 and 2020-12: %zu pairs not compared\n", later_drafts);
   size_t differences = notices ? compare_notices(pairs, show) : 0;
   for (const std::string& path : expectations) differences += expected_notices(path);
   for (const auto& t : tallies) {

@@ -219,7 +219,7 @@ test_that("ignored parts of a schema: one warning listing all, or an error when 
 
 test_that("tarnwick_schema warns about a format keyword and prints what is ignored", {
   text <- '{"properties": {"a": {"type": "string", "format": "email"}}}'
-  notices <- tarnwick:::as_notice_frame(.Call("tarnwick_compile_schema", text, "#", PACKAGE = "tarnwick")$notices)
+  notices <- tarnwick:::as_notice_frame(.Call("tarnwick_compile_schema", text, "#", NULL, NULL, PACKAGE = "tarnwick")$notices)
   skip_if(nrow(notices) == 0, "the schema diagnostics report nothing in this build")
   expect_warning(compiled <- tarnwick_schema(text), class = "tarnwick_schema_warning")
   expect_error(tarnwick_schema(text, strict = TRUE), class = "tarnwick_schema_error")

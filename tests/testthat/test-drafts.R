@@ -12,32 +12,59 @@ under <- function(uri, body = "") {
 suite_cases <- function() {
   cases <- utils::read.delim(test_path("fixtures", "json-schema-test-suite", "cases.tsv"), quote = "",
                              encoding = "UTF-8", stringsAsFactors = FALSE, colClasses = "character")
-  cases[cases$draft %in% c("draft6", "draft7"), ]
+  cases[cases$draft != "draft4", ]
 }
 
-test_that("every mandatory draft6 and draft7 case of the JSON-Schema-Test-Suite passes but those needing remote references", {
+# The suite's cases that do not pass yet, by reason: whole files, or
+# "file: group: test" descriptions. Every schema among them gets a notice
+# of what it uses and the validator ignores, so none is a silent wrong verdict.
+suite_not_passing <- list(
+  # Documents outside the schema (http://localhost:1234/... or the draft's
+  # meta-schema) are never fetched: the reference is ignored.
+  remote_references = c(
+    "draft6/refRemote.json", "draft7/refRemote.json", "draft2019-09/refRemote.json", "draft2020-12/refRemote.json",
+    sprintf("%s/ref.json: remote ref, containing refs itself: remote ref invalid",
+            c("draft6", "draft7", "draft2019-09", "draft2020-12")),
+    sprintf("%s/%s.json: validate definition against metaschema: invalid definition schema",
+            c("draft6", "draft7", "draft2019-09", "draft2020-12"), c("definitions", "definitions", "defs", "defs")),
+    paste0("draft2020-12/dynamicRef.json: ", c(
+      "strict-tree schema, guards against misspelled properties: instance with correct field",
+      "$ref to $dynamicRef finds detached $dynamicAnchor: non-number is invalid",
+      outer(c("tests for implementation dynamic anchor and reference link",
+              "$ref and $dynamicAnchor are independent of order - $defs first",
+              "$ref and $dynamicAnchor are independent of order - $ref first"),
+            c("incorrect parent schema", "incorrect extended schema"), paste, sep = ": ")))),
+  # A "$schema" naming a meta-schema of its own (with "$vocabulary") is not
+  # read: draft-04 rules apply.
+  vocabularies = c("draft2019-09/vocabulary.json", "draft2020-12/vocabulary.json")
+)
+
+test_that("every mandatory case of the JSON-Schema-Test-Suite's draft6, draft7, draft2019-09 and draft2020-12 passes but those listed", {
   # cases.tsv holds each schema as it is run (see cases.py): "$schema" added
   # where the suite's root has none, a boolean root reached through ref.
   cases <- suite_cases()
-  # These refer to documents outside the schema (http://localhost:1234/...
-  # or the draft's meta-schema), which are never fetched: the reference is
-  # ignored, so their "invalid" data pass.
-  remote <- cases$file %in% c("draft6/refRemote.json", "draft7/refRemote.json") |
-    cases$description %in% c("remote ref, containing refs itself: remote ref invalid",
-                             "validate definition against metaschema: invalid definition schema")
-  expect_setequal(unique(cases$draft), c("draft6", "draft7"))
+  expect_setequal(unique(cases$draft), c("draft6", "draft7", "draft2019-09", "draft2020-12"))
+  listed <- unlist(suite_not_passing, use.names = FALSE)
+  whole <- paste(cases$file, cases$description, sep = ": ")
+  # Each entry of the list names a file of the suite or one of its cases.
+  expect_true(all(listed %in% c(cases$file, whole)), info = paste(setdiff(listed, c(cases$file, whole)), collapse = "; "))
+  skipped <- cases$file %in% listed | whole %in% listed
   for (i in seq_len(nrow(cases))) {
-    info <- paste(cases$file[i], cases$description[i])
+    info <- whole[i]
     # Notices about a schema are not the subject here.
     schema <- suppressWarnings(tarnwick_schema(cases$schema[i], ref = cases$ref[i]))
     got <- validate_json(cases$data[i], schema)$code
+    expected <- if (cases$valid[i] == "TRUE") 0L else 200L
+    if (skipped[i]) {
+      # A listed case judged otherwise than the suite says has its schema
+      # noticed; one listed by name is one that does not pass yet.
+      if (!identical(got, expected)) expect_gt(nrow(schema$notices), 0, label = info)
+      if (whole[i] %in% listed) expect_false(identical(got, expected), info = paste("passes now:", info))
+      next
+    }
     if (cases$ref[i] == "#")
       expect_identical(validate_json_with_schema(cases$data[i], cases$schema[i])$value, as.numeric(got), info = info)
-    if (remote[i]) {
-      expect_identical(got, 0L, info = info)
-    } else {
-      expect_identical(got, if (cases$valid[i] == "TRUE") 0L else 200L, info = info)
-    }
+    expect_identical(got, expected, info = info)
   }
 })
 
@@ -144,8 +171,12 @@ test_that("the root \"$schema\" alone chooses the rules", {
     list(uri = "https://json-schema.org/draft-06/schema", rules = 6),
     list(uri = "http://json-schema.org/draft-04/schema#", rules = 4),
     list(uri = NULL, rules = 4),
-    list(uri = "https://json-schema.org/draft/2020-12/schema", rules = 4),
-    list(uri = "https://json-schema.org/draft/2019-09/schema", rules = 4),
+    list(uri = "https://json-schema.org/draft/2020-12/schema", rules = 2020),
+    list(uri = "http://json-schema.org/draft/2020-12/schema#", rules = 2020),
+    list(uri = "https://json-schema.org/draft/2019-09/schema", rules = 2019),
+    list(uri = "https://json-schema.org/draft/2019-09/schema#", rules = 2019),
+    list(uri = "https://json-schema.org/draft/2020-12/", rules = 4),
+    list(uri = "https://json-schema.org/draft/2021-12/schema", rules = 4),
     list(uri = "http://json-schema.org/draft-07/schema##", rules = 4),
     list(uri = "http://json-schema.org/draft-07/", rules = 4),
     list(uri = "http://example.com/draft-07/schema#", rules = 4)

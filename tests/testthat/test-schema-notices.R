@@ -153,8 +153,9 @@ test_that("a root $schema of another draft is named", {
     '"http://json-schema.org/draft-07/schema#"' = NA,
     '"https://json-schema.org/draft-06/schema"' = NA,
     '"http://json-schema.org/draft-07/hyper-schema#"' = '"http://json-schema.org/draft-07/hyper-schema#"',
-    '"https://json-schema.org/draft/2019-09/schema"' = "draft 2019-09",
-    '"https://json-schema.org/draft/2020-12/schema"' = "draft 2020-12",
+    '"https://json-schema.org/draft/2019-09/schema"' = NA,
+    '"https://json-schema.org/draft/2020-12/schema"' = NA,
+    '"https://json-schema.org/draft/2021-05/schema"' = "draft 2021-05",
     '"http://json-schema.org/schema#"' = "the latest draft",
     '"urn:example:mine"' = '"urn:example:mine"',
     "7" = "is the number 7"
@@ -180,10 +181,10 @@ test_that("the result is a data frame of three character columns with the rules 
 
 test_that("each detail names its keyword and what happens", {
   details <- notices(paste0(
-    '{"$schema": "http://json-schema.org/draft/2020-12/schema", "minLength": "3", "$ref": "other.json",',
+    '{"$schema": "http://json-schema.org/draft-03/schema#", "minLength": "3", "$ref": "other.json",',
     ' "pattern": "(a", "anyOf": [1], "not": {"$ref": "#/nope"}}'))$detail
   expect_identical(details, c(
-    "\"$schema\" names draft 2020-12, which the validator does not implement; draft-04 rules apply, and no keyword of this schema is one that draft 04 lacks",
+    "\"$schema\" names draft 03, which the validator does not implement; draft-04 rules apply, and no keyword of this schema is one that draft 04 lacks",
     "\"minLength\" is a string, not a whole number from 0 to 4294967295, and is ignored",
     "\"$ref\" \"other.json\" refers to another document, which is never fetched, and is ignored; the rest of this schema object applies",
     "\"pattern\" \"(a\" is not a regular expression the validator can compile and is ignored",
@@ -241,10 +242,10 @@ test_that("real-world schemas give what is expected", {
   ))
   expect_identical(attr(notices(catalog), "draft"), "draft-07")
 
-  # The same schema declared as 2020-12 falls back to draft 04, which lacks much of it.
-  as_2020 <- sub("http://json-schema.org/draft-07/schema#", "https://json-schema.org/draft/2020-12/schema", catalog,
-                 fixed = TRUE)
-  found <- notices(as_2020)
+  # The same schema declared as draft 03 falls back to draft 04, which lacks much of it.
+  as_03 <- sub("http://json-schema.org/draft-07/schema#", "http://json-schema.org/draft-03/schema#", catalog,
+               fixed = TRUE)
+  found <- notices(as_03)
   expect_identical(attr(found, "draft"), "draft-04")
   expect_identical(paste(found$kind, found$pointer, sep = " @ "), c(
     "other draft @ #/%24schema",
@@ -263,7 +264,7 @@ test_that("real-world schemas give what is expected", {
     "not a schema @ #/properties/products/items"
   ))
   expect_identical(found$detail[[1]], paste(
-    "\"$schema\" names draft 2020-12, which the validator does not implement; draft-04 rules apply, so these keywords",
+    "\"$schema\" names draft 03, which the validator does not implement; draft-04 rules apply, so these keywords",
     "of the schema are ignored: \"$id\", \"const\", \"contains\", \"exclusiveMinimum\", \"if\", \"then\""))
 })
 
@@ -295,7 +296,9 @@ test_that("the root's $schema alone chooses the draft in force", {
     '{"$schema": "https://json-schema.org/draft-06/schema#"}' = "draft-06",
     '{"$schema": "http://json-schema.org/draft-07/schema##"}' = "draft-04",
     '{"$schema": "http://json-schema.org/draft-07/hyper-schema#"}' = "draft-04",
-    '{"$schema": "https://json-schema.org/draft/2020-12/schema"}' = "draft-04",
+    '{"$schema": "https://json-schema.org/draft/2020-12/schema"}' = "draft-2020-12",
+    '{"$schema": "https://json-schema.org/draft/2019-09/schema#"}' = "draft-2019-09",
+    '{"$schema": "https://json-schema.org/draft/2021-05/schema"}' = "draft-04",
     '{"$schema": 7}' = "draft-04",
     '{"items": {"$schema": "http://json-schema.org/draft-07/schema#"}}' = "draft-04",
     "true" = "draft-04"
@@ -412,8 +415,8 @@ test_that("a compiled schema prints and keeps the draft in force", {
     "The validator will ignore one part of this schema (rules: draft-07):\n",
     "  #/then: \"then\" without \"if\" in this schema object is ignored (unknown keyword)"))
   expect_identical(attr(warned$notices, "draft"), "draft-07")
-  expect_warning(tarnwick_schema('{"$schema": "https://json-schema.org/draft/2020-12/schema", "const": 1}'),
-                 "names draft 2020-12, which the validator does not implement", class = "tarnwick_schema_warning")
+  expect_warning(tarnwick_schema('{"$schema": "http://json-schema.org/draft-03/schema#", "const": 1}'),
+                 "names draft 03, which the validator does not implement", class = "tarnwick_schema_warning")
 })
 
 test_that("under draft 07 the notices list exactly what the validator ignores", {
@@ -433,7 +436,8 @@ test_that("under draft 07 the notices list exactly what the validator ignores", 
                     "items": {"$ref": "#s"}'), "[1]"),
       list(draft07('"$id": "http://x.org/r.json", "definitions": {"s": {"$id": "s.json", "type": "string"}},
                     "items": {"$ref": "s.json"}'), "[1]"),
-      list('{"definitions": {"a$b": {"type": "string"}}, "items": {"$ref": "#/definitions/a$b"}}', "[1]")
+      list('{"definitions": {"a$b": {"type": "string"}}, "items": {"$ref": "#/definitions/a$b"}}', "[1]"),
+      list('{"$schema": "https://json-schema.org/draft/2020-12/schema", "const": 1}', "2")
     ),
     ignored = list(
       list(draft07('"exclusiveMinimum": true, "minimum": 0'), "0"),
@@ -442,7 +446,7 @@ test_that("under draft 07 the notices list exactly what the validator ignores", 
       list(draft07('"items": {"$ref": "#nothing"}'), "[1]"),
       list(draft07('"$defs": {"s": {}}, "items": {"$ref": "#/$defs/s", "const": 1}'), "[2]"),
       list(draft07('"dependentRequired": {"a": ["b"]}'), '{"a": 1}'),
-      list('{"$schema": "https://json-schema.org/draft/2020-12/schema", "const": 1}', "2")
+      list('{"$schema": "http://json-schema.org/draft-03/schema#", "const": 1}', "2")
     )
   )
   for (case in cases$honoured) {
