@@ -97,6 +97,31 @@ SEEDS = {
     "empty-schema": ('{}', '{"anything": [1, "two", {"three": null}]}'),
     "self-validating": ('{"type": "object", "properties": {"type": {"enum": ["object"]}}}',
                         '{"type": "object", "properties": {"type": {"enum": ["object"]}}}'),
+    # drafts 2019-09 and 2020-12 (not compared with the frozen engine, which
+    # judged them by draft-04 rules; the sanitizers and the target's own
+    # checks still hold)
+    "d2020-prefix-items": ('{"$schema": "https://json-schema.org/draft/2020-12/schema",'
+                           ' "prefixItems": [{"type": "integer"}, {"const": "y"}], "items": false}', '[1, "y", 3]'),
+    "d2020-unevaluated-props": ('{"$schema": "https://json-schema.org/draft/2020-12/schema",'
+                                ' "allOf": [{"properties": {"a": true}}], "anyOf": [{"properties": {"b": {}}}, {"required": ["c"]}],'
+                                ' "unevaluatedProperties": false}', '{"a": 1, "b": 2, "d": 3}'),
+    "d2020-unevaluated-items": ('{"$schema": "https://json-schema.org/draft/2020-12/schema",'
+                                ' "prefixItems": [true], "contains": {"type": "string"}, "unevaluatedItems": {"type": "null"}}',
+                                '[1, "s", null, 2]'),
+    "d2020-dynamic-ref": ('{"$schema": "https://json-schema.org/draft/2020-12/schema", "$id": "https://x/root",'
+                          ' "$dynamicAnchor": "node", "type": ["object", "integer"],'
+                          ' "properties": {"kids": {"items": {"$dynamicRef": "#node"}}}}', '{"kids": [1, {"kids": ["x"]}]}'),
+    "d2020-dependent": ('{"$schema": "https://json-schema.org/draft/2020-12/schema",'
+                        ' "dependentRequired": {"a": ["b"]}, "dependentSchemas": {"b": {"maxProperties": 1}}}', '{"a": 1, "b": 2}'),
+    "d2020-contains-counts": ('{"$schema": "https://json-schema.org/draft/2020-12/schema",'
+                              ' "contains": {"const": 1}, "minContains": 2, "maxContains": 3}', '[1, 2, 1, 1, 1]'),
+    "d2020-ref-beside": ('{"$schema": "https://json-schema.org/draft/2020-12/schema", "$defs": {"s": {"type": "string"}},'
+                         ' "$ref": "#/$defs/s", "maxLength": 2, "$anchor": "top"}', '"abc"'),
+    "d2019-recursive-ref": ('{"$schema": "https://json-schema.org/draft/2019-09/schema", "$recursiveAnchor": true,'
+                            ' "type": ["array", "number"], "items": {"$recursiveRef": "#"}, "additionalItems": false}', '[1, [2, ["x"]]]'),
+    "d2019-items-list": ('{"$schema": "https://json-schema.org/draft/2019-09/schema", "items": [{"type": "string"}],'
+                         ' "additionalItems": {"type": "number"}, "unevaluatedItems": false}', '["a", 1, "b"]'),
+
 }
 
 # Inputs that once crashed, leaked, hung or misjudged (fuzz/FINDINGS.md); the
