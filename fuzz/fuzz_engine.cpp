@@ -279,7 +279,7 @@ void check_pointers(const tarnwick::Verdict& verdict, const std::string& schema_
 // each names a value of the schema text.
 void check_notices(const std::string& schema_text) {
   static const char* const kKinds[] = {"unknown keyword", "remote reference", "invalid pattern", "not a schema",
-                                       "other draft"};
+                                       "other draft", "unknown format", "format not asserted", "annotation"};
   tarnwick::SchemaTree schema;
   if (!parse_text(schema_text, schema)) return;
   std::vector<std::string> tokens;

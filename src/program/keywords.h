@@ -27,7 +27,7 @@ enum When {
 
 // How the notices treat a keyword of the draft in force.
 enum Notes {
-  kQuiet,        // an annotation: no notice, not even repeated or beside a "$ref"
+  kQuiet,        // no notice of its own, not even repeated or beside a "$ref" (annotations: annotations.cpp)
   kChecked,      // its rule runs; beside a local "$ref" it is ignored
   kBesideRef,    // its rule runs beside a local "$ref" too ("format", "definitions")
   kReferenceRow  // "$ref" itself

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "annotations.h"
 #include "compiler.h"
 #include "keywords.h"
 
@@ -25,6 +26,7 @@ const char* const kRemoteReference = "remote reference";
 const char* const kInvalidPattern = "invalid pattern";
 const char* const kNotASchema = "not a schema";
 const char* const kOtherDraft = "other draft";
+const char* const kAnnotationNotice = "annotation";
 
 // R strings hold no NUL.
 std::string quoted(const char* s, size_t length) {
@@ -159,7 +161,11 @@ bool NoticeRecorder::schema_object(const Value& object, const Path& path, bool r
     const Keyword* row = keyword_of_draft(m->name.GetString(), m->name.GetStringLength(), draft());
     const Notes notes = row ? row->notes : kBesideRef;  // an unknown name is noticed beside a "$ref" too
     const KeywordSite site{*this, object, path, m->name, m->value, rank};
-    if (again(m)) {
+    const AnnotationKind annotation = annotation_kind(m->name.GetString(), m->name.GetStringLength());
+    if (annotation != kNoAnnotation) {
+      // Wherever it stands (repeated, beside a "$ref") an annotation changes no verdict.
+      notice_annotation(site, annotation);
+    } else if (again(m)) {
       if (notes != kQuiet)
         site.add(kUnknownKeyword, quoted(m->name) + " appears again in this schema object and is ignored; the first one counts");
     } else if (reference && notes == kReferenceRow) {

@@ -26,7 +26,8 @@ namespace program {
 class Compiler;
 
 struct Notice {
-  std::string kind;     // "unknown keyword", "remote reference", "invalid pattern", "not a schema", "other draft"
+  std::string kind;     // "unknown keyword", "remote reference", "invalid pattern", "not a schema", "other draft",
+                        // "annotation" (what changes no verdict)
   std::string pointer;  // URI fragment form: "#/properties/a/format"
   std::string detail;   // one sentence naming the keyword and what happens to it
 };
@@ -151,6 +152,7 @@ extern const char* const kRemoteReference;
 extern const char* const kInvalidPattern;
 extern const char* const kNotASchema;
 extern const char* const kOtherDraft;
+extern const char* const kAnnotationNotice;
 
 // Texts shared by the rules: a schema string quoted up to its first NUL,
 // what a value is ("a string", "the number 3.5"), a draft in words.

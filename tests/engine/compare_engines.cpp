@@ -16,9 +16,11 @@
 //     --wrap          also run every schema without "$ref" as {"allOf": [S]}
 //                     and {"not": {"not": S}}
 //     --notices       also compare the schema notices of every distinct schema
-//                     (tarnwick::schema_notices() against the compiler's)
+//                     (tarnwick::schema_notices() against the compiler's), the
+//                     kind "annotation" left out
 //     --expect FILE   lines "schema<TAB>kind @ pointer|kind @ pointer..." (empty:
-//                     no notice): the compiler's notices must be these
+//                     no notice): the compiler's notices, annotations left
+//                     out, must be these
 //     --show N        print the first N differences (default 20)
 //     --verbose       print every outcome
 // Prints the number of pairs compared and of differences per draft, and of
@@ -193,8 +195,30 @@ bool whole_size_allowance(const std::string& line, bool later_draft) {
 }
 
 struct NoticeTally {
-  size_t compared = 0, differences = 0, allowed = 0;
+  size_t compared = 0, differences = 0, allowed = 0, annotated = 0;
 };
+
+// The compiler also lists annotations (kind "annotation"), which the frozen
+// engine never did and which change no verdict: only the other kinds are
+// compared. A name the frozen engine called an unknown keyword and the
+// compiler calls an annotation (a vendor extension "x-...", an editor hint,
+// an annotation of another draft) is allowed; its pointer is in `annotated`.
+std::string without_annotations(const std::string& notices, std::set<std::string>* annotated) {
+  std::string kept;
+  for (const std::string& line : lines_of(notices)) {
+    if (line.compare(0, 11, "annotation\t") == 0) {
+      if (annotated) annotated->insert(line.substr(11, line.find('\t', 11) - 11));
+      continue;
+    }
+    kept += (kept.empty() ? "" : "\n") + line;
+  }
+  return kept;
+}
+
+bool now_an_annotation(const std::string& line, const std::set<std::string>& annotated) {
+  if (line.compare(0, 16, "unknown keyword\t") != 0) return false;
+  return annotated.count(line.substr(16, line.find('\t', 16) - 16)) != 0;
+}
 
 // Every distinct schema text that both parsers read: the notices, line for
 // line, and the draft in force.
@@ -205,17 +229,26 @@ size_t compare_notices(const std::vector<Pair>& pairs, size_t show) {
   for (const Pair& p : pairs) {
     if (!seen.insert(p.schema).second) continue;
     if (new_engine_draft(p.schema) >= 2019) continue;
-    const std::string before = old_engine_notices(p.schema), after = new_engine_notices(p.schema);
-    if (before.empty() || after.empty()) continue;
+    const std::string before = old_engine_notices(p.schema), listed = new_engine_notices(p.schema);
+    if (before.empty() || listed.empty()) continue;
+    std::set<std::string> annotated;
+    const std::string after = without_annotations(listed, &annotated);
     const std::vector<std::string> old_lines = lines_of(before);
     const std::string draft = old_lines.back();
     NoticeTally& t = tallies[draft];
     ++t.compared;
     if (before == after) continue;
     const bool later = draft != "draft: draft-04";
-    std::string kept;
-    for (const std::string& line : old_lines)
+    std::string kept, unannotated;
+    for (const std::string& line : old_lines) {
+      if (now_an_annotation(line, annotated)) continue;
+      unannotated += (unannotated.empty() ? "" : "\n") + line;
       if (!whole_size_allowance(line, later)) kept += (kept.empty() ? "" : "\n") + line;
+    }
+    if (unannotated == after) {
+      ++t.annotated;
+      continue;
+    }
     if (kept == after) {
       ++t.allowed;
       continue;
@@ -227,8 +260,10 @@ size_t compare_notices(const std::vector<Pair>& pairs, size_t show) {
   }
   size_t differences = 0;
   for (const auto& t : tallies) {
-    std::printf("notices %s: %zu schemas compared, %zu differences, %zu allowed (whole-number sizes)\n",
-                t.first.substr(7).c_str(), t.second.compared, t.second.differences, t.second.allowed);
+    std::printf("notices %s: %zu schemas compared, %zu differences, %zu allowed (whole-number sizes), "
+                "%zu unknown keywords now annotations\n",
+                t.first.substr(7).c_str(), t.second.compared, t.second.differences, t.second.allowed,
+                t.second.annotated);
     differences += t.second.differences;
   }
   return differences;
@@ -246,7 +281,7 @@ size_t expected_notices(const std::string& path) {
     const size_t tab = line.find('\t');
     if (tab == std::string::npos) continue;
     std::string found;
-    for (const std::string& notice : lines_of(new_engine_notices(line.substr(0, tab)))) {
+    for (const std::string& notice : lines_of(without_annotations(new_engine_notices(line.substr(0, tab)), nullptr))) {
       const std::vector<std::string> f = split_tabs(notice);
       if (f.size() == 3) found += (found.empty() ? "" : "|") + f[0] + " @ " + f[1];
     }
