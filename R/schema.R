@@ -97,30 +97,6 @@ compile_into <- function(object) {
   compiled
 }
 
-# The notices as a data frame, with attribute "draft" naming the draft in force.
-as_notice_frame <- function(notices) {
-  frame <- data.frame(kind = notices$kind, pointer = notices$pointer, detail = notices$detail, stringsAsFactors = FALSE)
-  attr(frame, "draft") <- notices$draft
-  frame
-}
-
-signal_notices <- function(notices, strict) {
-  if (nrow(notices) == 0) return(invisible())
-  lines <- paste0("  ", notices$pointer, ": ", notices$detail, " (", notices$kind, ")")
-  head <- if (nrow(notices) == 1) "The validator will ignore one part of this schema"
-          else paste0("The validator will ignore ", nrow(notices), " parts of this schema")
-  draft <- attr(notices, "draft")
-  head <- paste0(head, if (is.null(draft)) ":" else paste0(" (rules: ", draft, "):"))
-  message <- paste(c(head, lines), collapse = "\n")
-  if (strict) {
-    condition <- schema_error(message, "tarnwick_schema_ignored")
-    condition$notices <- notices
-    stop(condition)
-  }
-  warning(structure(class = c("tarnwick_schema_warning", "warning", "condition"),
-                    list(message = message, call = NULL, notices = notices)))
-}
-
 # The external pointer of a compiled schema, compiling it again when it was
 # lost on the way (readRDS(), another R process).
 schema_pointer <- function(schema) {
@@ -143,14 +119,6 @@ print.tarnwick_schema <- function(x, ...) {
       x$counts[["objects"]], " objects, ", x$counts[["definitions"]], " definitions, ",
       x$counts[["references"]], " references\n", sep = "")
   cat("  rules: ", x$draft, "\n", sep = "")
-  notices <- x$notices
-  if (nrow(notices) == 0) {
-    cat("  ignored: nothing\n")
-  } else {
-    cat("  ignored (", nrow(notices), "):\n", sep = "")
-    shown <- utils::head(notices, 10)
-    for (i in seq_len(nrow(shown))) cat("    ", shown$pointer[[i]], ": ", shown$detail[[i]], " (", shown$kind[[i]], ")\n", sep = "")
-    if (nrow(notices) > 10) cat("    ... and ", nrow(notices) - 10, " more\n", sep = "")
-  }
+  print_notices(x$notices)
   invisible(x)
 }

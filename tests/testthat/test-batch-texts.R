@@ -209,8 +209,11 @@ test_that("ignored parts of a schema: one warning listing all, or an error when 
   expect_identical(warned$notices, notices)
   expect_identical(conditionMessage(warned), paste(
     "The validator will ignore 2 parts of this schema:",
-    "  #/properties/a/format: The keyword format is not implemented. (unknown keyword)",
-    "  #/properties/b/$ref: Remote references are not followed. (remote reference)", sep = "\n"))
+    "  unknown keyword (1): #/properties/a/format",
+    "    The keyword format is not implemented.",
+    "  remote reference (1): #/properties/b/$ref",
+    "    Remote references are not followed.",
+    "See notices(schema) for the full table.", sep = "\n"))
   failed <- raised(tarnwick:::signal_notices(notices, strict = TRUE))
   expect_s3_class(failed, "tarnwick_schema_error")
   expect_identical(conditionMessage(failed), conditionMessage(warned))

@@ -6,8 +6,9 @@ notices <- tarnwick:::schema_notices
 draft07 <- function(members) paste0('{"$schema": "http://json-schema.org/draft-07/schema#", ', members, "}")
 draft06 <- function(members) paste0('{"$schema": "http://json-schema.org/draft-06/schema#", ', members, "}")
 
-kinds_and_pointers <- function(schema) {
+kinds_and_pointers <- function(schema, annotations = TRUE) {
   found <- notices(schema)
+  if (!annotations) found <- found[found$kind != "annotation", ]
   paste(found$kind, found$pointer, sep = " @ ")
 }
 
@@ -35,9 +36,11 @@ test_that("keywords the validator does not implement are listed at schema positi
     "numeric exclusive bounds are draft 06's" = list('{"minimum": 1, "exclusiveMinimum": 1, "exclusiveMaximum": 9}',
                                                      "unknown keyword @ #/exclusiveMinimum",
                                                      "unknown keyword @ #/exclusiveMaximum"),
-    "annotations are not notices" = list(
+    "annotations are listed as such; what the resolver reads is not" = list(
       '{"title": "t", "description": "d", "default": 1, "examples": [1], "$comment": "c", "id": "x",
-        "$schema": "http://json-schema.org/draft-04/schema#", "definitions": {}, "readOnly": true}'),
+        "$schema": "http://json-schema.org/draft-04/schema#", "definitions": {}, "readOnly": true}',
+      "annotation @ #/title", "annotation @ #/description", "annotation @ #/default", "annotation @ #/examples",
+      "annotation @ #/%24comment", "annotation @ #/readOnly"),
     "data is never judged" = list(
       '{"enum": [{"format": "x", "type": 5}], "properties": {"format": {}, "const": {}},
         "definitions": {"if": {}}, "dependencies": {"const": ["format"]}, "nullable": {"format": 1}}',
@@ -51,13 +54,15 @@ test_that("keywords the validator does not implement are listed at schema positi
       "unknown keyword @ #/additionalProperties/format", "unknown keyword @ #/dependencies/a/format",
       "unknown keyword @ #/definitions/d/format"),
     "a repeated name: the first one counts" = list('{"type": "string", "type": "number", "title": "a", "title": "b"}',
-                                                   "unknown keyword @ #/type"),
+                                                   "unknown keyword @ #/type", "annotation @ #/title",
+                                                   "annotation @ #/title"),
     "a repeated property name" = list('{"properties": {"a": {}, "a": {"format": 1}}}',
                                       "unknown keyword @ #/properties/a"),
     "keywords beside a local reference" = list(
       '{"definitions": {"s": {}}, "properties": {"a": {"$ref": "#/definitions/s", "type": "integer",
         "description": "kept", "format": "x"}}}',
-      "unknown keyword @ #/properties/a/type", "unknown keyword @ #/properties/a/format")
+      "unknown keyword @ #/properties/a/type", "annotation @ #/properties/a/description",
+      "unknown keyword @ #/properties/a/format")
   ))
 })
 
@@ -231,7 +236,7 @@ test_that("real-world schemas give what is expected", {
 
   # A draft-07 schema: its keywords are known, its remote and missing references are not.
   catalog <- readChar(test_path("fixtures", "catalog.schema.json"), 1e6)
-  expect_identical(kinds_and_pointers(catalog), c(
+  expect_identical(kinds_and_pointers(catalog, annotations = FALSE), c(
     "unknown keyword @ #/definitions/money/properties/currency/format",
     "unknown keyword @ #/definitions/product/properties/sku/format",
     "unknown keyword @ #/definitions/product/properties/price/minimum",
@@ -247,7 +252,7 @@ test_that("real-world schemas give what is expected", {
                fixed = TRUE)
   found <- notices(as_03)
   expect_identical(attr(found, "draft"), "draft-04")
-  expect_identical(paste(found$kind, found$pointer, sep = " @ "), c(
+  expect_identical(kinds_and_pointers(as_03, annotations = FALSE), c(
     "other draft @ #/%24schema",
     "unknown keyword @ #/%24id",
     "unknown keyword @ #/definitions/money/properties/currency/format",
@@ -311,7 +316,9 @@ test_that("under drafts 06 and 07 their keywords are known and their sub-schemas
     "keywords and annotations of draft 07" = list(draft07(
       '"const": {"format": 1}, "contains": {}, "propertyNames": {"maxLength": 3}, "if": {}, "then": {}, "else": {},
        "$defs": {}, "exclusiveMinimum": 0, "exclusiveMaximum": 2.5, "examples": [1], "$comment": "c",
-       "contentMediaType": "text/plain", "contentEncoding": "base64", "readOnly": true, "$id": "http://x.org/s"')),
+       "contentMediaType": "text/plain", "contentEncoding": "base64", "readOnly": true, "$id": "http://x.org/s"'),
+      "annotation @ #/examples", "annotation @ #/%24comment", "annotation @ #/contentMediaType",
+      "annotation @ #/contentEncoding", "annotation @ #/readOnly"),
     "boolean schemas in every position" = list(draft07(
       '"items": true, "not": false, "allOf": [true], "properties": {"a": false}, "contains": false,
        "propertyNames": true, "if": true, "then": false, "else": true, "dependencies": {"b": false},
@@ -413,7 +420,9 @@ test_that("a compiled schema prints and keeps the draft in force", {
   warned <- tryCatch(tarnwick_schema(draft07('"then": {}')), warning = function(w) w)
   expect_identical(conditionMessage(warned), paste0(
     "The validator will ignore one part of this schema (rules: draft-07):\n",
-    "  #/then: \"then\" without \"if\" in this schema object is ignored (unknown keyword)"))
+    "  unknown keyword (1): #/then\n",
+    "    \"then\" without \"if\" in this schema object is ignored\n",
+    "See notices(schema) for the full table."))
   expect_identical(attr(warned$notices, "draft"), "draft-07")
   expect_warning(tarnwick_schema('{"$schema": "http://json-schema.org/draft-03/schema#", "const": 1}'),
                  "names draft 03, which the validator does not implement", class = "tarnwick_schema_warning")
