@@ -27,10 +27,13 @@ is never an error of \code{validate_json()}: it is a row (see there).
   well-formed JSON; a schema text that looks like a file path says so),
   \code{tarnwick_schema_ref_error} (\code{ref} is no JSON Pointer fragment
   or names no schema), \code{tarnwick_schema_ignored} (\code{strict = TRUE}
-  and parts of the schema would be ignored; the condition's \code{notices}
-  lists them).}
+  and parts of the schema that change verdicts would be ignored; the
+  condition's \code{notices} holds the full table, as
+  \code{\link{notices}()} returns it).}
 \item{\code{tarnwick_schema_warning}}{a warning, not an error: the parts of
-  a schema that the validator will ignore (\code{notices}).}
+  a schema that the validator will ignore, summed up by kind within
+  \code{getOption("warning.length")}; \code{notices} holds the full table,
+  annotations included. Annotations alone never warn.}
 }
 All of them are errors (or warnings) and conditions too. The four
 single-document functions (\code{\link{validate_json_with_schema}} and its

@@ -25,7 +25,7 @@ json_schema(schema, file = NULL, ref = "#", strict = FALSE, draft = NULL)
   resolved against the whole document, and the schema pointers of violations
   name places in the whole document.}
 \item{strict}{when \code{TRUE}, a schema with parts the validator would
-  ignore is an error instead of a warning.}
+  ignore is an error instead of a warning (annotations are never refused).}
 \item{draft}{the rules to judge by: \code{NULL} (the default) for the draft
   the root's \code{$schema} names (draft 04 when it names none the validator
   implements), or one of \code{"draft-04"}, \code{"draft-06"},
@@ -50,7 +50,8 @@ anywhere.
 
 The print method shows where the schema came from, its size, the number of
 objects, definitions and references in it, and what the validator will
-ignore; it never prints the schema itself.
+ignore (the first ten parts, and the number of annotations besides); it
+never prints the schema itself.
 
 The print method also names the draft in force (\code{"rules: draft-07"}).
 Only the root's \code{$schema} chooses it, also when \code{ref} names a
@@ -64,12 +65,23 @@ keyword it does not implement under the draft in force (such as
 \code{format}, or the keywords of other drafts), a remote reference, a
 pattern that is not a valid regular expression, or a sub-schema position
 that holds no schema. \code{tarnwick_schema()} signals one warning of class
-\code{"tarnwick_schema_warning"} that lists them all under the draft in
-force (its \code{notices}
-element holds them as a data frame with the columns \code{kind},
-\code{pointer} and \code{detail}, and the attribute \code{draft}); with
+\code{"tarnwick_schema_warning"} that sums them up by kind under the draft
+in force: for each kind its count, its first three pointers and what the
+first one means, and a pointer to \code{\link{notices}()}, which returns
+the full table. The warning is made shorter (fewer words, then fewer
+pointers) until it fits in \code{getOption("warning.length")}, so R never
+cuts it. Its \code{notices} element holds the full table as a data frame
+with the columns \code{kind}, \code{pointer} and \code{detail}, and the
+attribute \code{draft}, as \code{notices()} returns it; with
 \code{strict = TRUE} it raises an error of class
-\code{"tarnwick_schema_error"} instead. The kinds of notice:
+\code{"tarnwick_schema_ignored"} (and \code{"tarnwick_schema_error"})
+instead, with the same message and \code{notices}. Annotations (kind
+\code{"annotation"}: \code{title}, \code{description}, vendor extensions
+\code{x-...}, editor hints such as \code{markdownDescription}; see
+\code{\link{notices}}) change no verdict: they are listed in the table and
+counted in the print (\code{ignored: nothing (12 annotations)}), but never
+warned of, and \code{strict = TRUE} never refuses them. The kinds of notice
+that warn:
 \itemize{
 \item \code{"unknown keyword"}: a member the validator never reads:
   \code{format}; the keywords of drafts other than the one in force
@@ -118,12 +130,14 @@ element holds them as a data frame with the columns \code{kind},
   that draft 04 lacks and are therefore ignored.
 }
 \code{title}, \code{description}, \code{default}, \code{examples},
-\code{$comment}, \code{id}, a draft-04 \code{$schema},
-\code{definitions}, \code{readOnly}, \code{writeOnly},
-\code{deprecated}, and under drafts 06 and 07 \code{contentMediaType},
-\code{contentEncoding} and \code{$defs} never constrain a value and are
-not listed; data is never judged (\code{enum} and \code{const} values, the
-names in \code{properties}, \code{definitions} and \code{dependencies}).
+\code{$comment}, \code{readOnly}, \code{writeOnly}, \code{deprecated},
+\code{contentMediaType}, \code{contentEncoding} and \code{contentSchema}
+(in every draft), names starting with \code{x-} and editor hints never
+constrain a value and are listed as annotations only; \code{id}, a draft-04
+\code{$schema}, \code{definitions} and, under drafts 06 and 07,
+\code{$defs} are read by the resolver and not listed; data is never judged
+(\code{enum} and \code{const} values, the names in \code{properties},
+\code{definitions} and \code{dependencies}).
 
 Errors, all of class \code{"tarnwick_schema_error"}: a schema that is not
 well-formed JSON (also class \code{"tarnwick_schema_parse_error"}; the
@@ -140,7 +154,7 @@ faults raise \code{"tarnwick_argument_error"} (see
 \value{
 An object of class \code{"tarnwick_schema"}.
 }
-\seealso{\code{\link{validate_json}}, \code{\link{validate_ndjson}}}
+\seealso{\code{\link{notices}}, \code{\link{validate_json}}, \code{\link{validate_ndjson}}}
 \examples{
 schema <- tarnwick_schema(file = system.file("extdata", "person.schema.json", package = "tarnwick"))
 schema

@@ -24,6 +24,10 @@ const std::string_view kEditorHints[] = {
     "allowComments",       "allowTrailingCommas",
 };
 
+// "discriminator" and "nullable" are OpenAPI's too, but they decide what a
+// document may hold there: they stay unknown keywords, which warn.
+const std::string_view kOpenApiAnnotations[] = {"example", "externalDocs", "xml"};
+
 template <size_t N>
 bool listed(const std::string_view (&names)[N], std::string_view name) {
   for (const std::string_view& n : names)
@@ -38,6 +42,7 @@ AnnotationKind annotation_kind(const char* name, size_t length) {
   if (n.size() >= 2 && n[0] == 'x' && n[1] == '-') return kVendorExtension;
   if (listed(kAnnotationKeywords, n)) return kAnnotationKeyword;
   if (listed(kEditorHints, n)) return kEditorHint;
+  if (listed(kOpenApiAnnotations, n)) return kOpenApiAnnotation;
   return kNoAnnotation;
 }
 
@@ -49,6 +54,8 @@ void notice_annotation(const KeywordSite& site, AnnotationKind kind) {
     site.add(kAnnotationNotice, key + " is a vendor extension, an annotation that changes no verdict");
   } else if (kind == kEditorHint) {
     site.add(kAnnotationNotice, key + " is an editor hint, an annotation that changes no verdict");
+  } else if (kind == kOpenApiAnnotation) {
+    site.add(kAnnotationNotice, key + " is an OpenAPI annotation and changes no verdict");
   } else if (keyword_of_draft(name, length, site.notices.draft())) {
     site.add(kAnnotationNotice, key + " is an annotation and changes no verdict");
   } else {
