@@ -113,8 +113,8 @@ NoticeRecorder::NoticeRecorder(const Value& document, Compiler& compiler)
 
 Draft NoticeRecorder::draft() const { return compiler_.draft(); }
 
-void NoticeRecorder::add(const Path& at, uint32_t rank, const char* kind, std::string detail) {
-  found_.push_back(Found{at, rank, kind, std::move(detail)});
+void NoticeRecorder::add(Path at, uint32_t rank, const char* kind, std::string detail) {
+  found_.push_back(Found{std::move(at), rank, kind, std::move(detail)});
 }
 
 void NoticeRecorder::lacks(const Path& at, uint32_t rank, const Value& name) {
@@ -161,7 +161,9 @@ bool NoticeRecorder::schema_object(const Value& object, const Path& path, bool r
     const Keyword* row = keyword_of_draft(m->name.GetString(), m->name.GetStringLength(), draft());
     const Notes notes = row ? row->notes : kBesideRef;  // an unknown name is noticed beside a "$ref" too
     const KeywordSite site{*this, object, path, m->name, m->value, rank};
-    const AnnotationKind annotation = annotation_kind(m->name.GetString(), m->name.GetStringLength());
+    // Annotations are quiet rows of the table or names it does not know.
+    const AnnotationKind annotation =
+        row && notes != kQuiet ? kNoAnnotation : annotation_kind(m->name.GetString(), m->name.GetStringLength());
     if (annotation != kNoAnnotation) {
       // Wherever it stands (repeated, beside a "$ref") an annotation changes no verdict.
       notice_annotation(site, annotation);
@@ -273,19 +275,34 @@ void NoticeRecorder::cuts(const std::vector<std::pair<NodeId, uint32_t> >& cut) 
   }
 }
 
+namespace {
+
+bool same_parent(const Path& a, const Path& b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i + 1 < a.size(); ++i)
+    if (a[i].index != b[i].index || a[i].name != b[i].name) return false;
+  return true;
+}
+
+}  // namespace
+
 // The ranks of the members and elements that lead to a place: document
-// order is their order.
-std::vector<uint32_t> NoticeRecorder::order_of(const Found& f) const {
+// order is their order. The members of one schema object are noticed one
+// after another, so the ranks of the path to their object are taken from
+// `last`, the notice before, when it named a member of the same object.
+std::vector<uint32_t> NoticeRecorder::order_of(const Found& f, Prefix* last) const {
+  const bool ranked = !f.path.empty() && f.rank != kNoIndex;
   std::vector<uint32_t> order;
+  if (ranked && last && last->path && same_parent(*last->path, f.path)) {
+    order.reserve(f.path.size());
+    order = last->order;
+    order.push_back(f.rank);
+    return order;
+  }
   order.reserve(f.path.size());
   const Value* v = &document_;
-  for (size_t i = 0; i < f.path.size(); ++i) {
+  for (size_t i = 0; i + (ranked ? 1 : 0) < f.path.size(); ++i) {
     const Token& t = f.path[i];
-    const bool last = i + 1 == f.path.size();
-    if (last && f.rank != kNoIndex) {
-      order.push_back(f.rank);
-      break;
-    }
     if (v->IsObject()) {
       Value::ConstMemberIterator m = v->FindMember(
           Value(rapidjson::StringRef(t.name.data(), static_cast<rapidjson::SizeType>(t.name.size()))));
@@ -295,6 +312,13 @@ std::vector<uint32_t> NoticeRecorder::order_of(const Found& f) const {
       order.push_back(t.index);
       v = &(*v)[t.index];
     }
+  }
+  if (ranked) {
+    if (last) {
+      last->path = &f.path;
+      last->order = order;
+    }
+    order.push_back(f.rank);
   }
   return order;
 }
@@ -314,7 +338,8 @@ std::vector<Notice> NoticeRecorder::finish() {
   if (other_draft_ != SIZE_MAX) found_[other_draft_].detail += lacking_keywords();
   std::vector<std::pair<std::vector<uint32_t>, size_t> > order;
   order.reserve(found_.size());
-  for (size_t i = 0; i < found_.size(); ++i) order.push_back(std::make_pair(order_of(found_[i]), i));
+  Prefix last;
+  for (size_t i = 0; i < found_.size(); ++i) order.push_back(std::make_pair(order_of(found_[i], &last), i));
   // Ties keep the order found: the index breaks them.
   std::sort(order.begin(), order.end());
   std::vector<Notice> notices;

@@ -85,7 +85,7 @@ class NoticeRecorder {
   std::vector<Notice> finish();
 
   // For the keyword rules.
-  void add(const Path& at, uint32_t rank, const char* kind, std::string detail);
+  void add(Path at, uint32_t rank, const char* kind, std::string detail);
   void lacks(const Path& at, uint32_t rank, const rapidjson::Value& name);
   // A place that must hold a schema: an object is compiled (once), true and
   // false are schemas from draft 06 on, anything else gets `otherwise`.
@@ -114,7 +114,11 @@ class NoticeRecorder {
     const rapidjson::Value* ref;
     const char* keyword;
   };
-  std::vector<uint32_t> order_of(const Found& f) const;
+  struct Prefix {
+    const Path* path = nullptr;  // of the notice before
+    std::vector<uint32_t> order;  // of its parent
+  };
+  std::vector<uint32_t> order_of(const Found& f, Prefix* last = nullptr) const;
   std::string lacking_keywords();
 
   const rapidjson::Value& document_;
@@ -144,7 +148,7 @@ struct KeywordSite {
   uint32_t rank;
 
   Path value_path() const { return append(path, name.GetString(), name.GetStringLength()); }
-  void add(const char* kind, const std::string& detail) const { notices.add(value_path(), rank, kind, detail); }
+  void add(const char* kind, std::string detail) const { notices.add(value_path(), rank, kind, std::move(detail)); }
 };
 
 extern const char* const kUnknownKeyword;
