@@ -1,7 +1,8 @@
 // What the validator will ignore in a schema, recorded by the compiler while
 // it compiles (notices.cpp): keywords it does not read, references it does
 // not follow or cuts, patterns it cannot use, places that should hold a
-// schema or a keyword value of some type but hold something else. Asked for
+// schema or a keyword value of some type but hold something else; and the
+// annotations it passes by, which change no verdict (annotations.cpp). Asked for
 // notices, the compiler also compiles the schemas only a reference can reach
 // ("definitions") and the sub-schemas it would otherwise skip, so that every
 // schema position is judged once. Each keyword's rule is a column of the
