@@ -141,6 +141,10 @@ test_that("annotations are never taken for unknown keywords, wherever they stand
   expect_identical(later$kind, c("other draft", "annotation", "annotation"))
   expect_match(later$detail[[1]], "so these keywords of the schema are ignored: \"contentSchema\"$")
   expect_identical(later$detail[[2]], "\"contentSchema\" is an annotation of draft 2019-09 and later and changes no verdict")
+  # OpenAPI's documentation members are annotations; what decides a document there is not.
+  expect_identical(kinds_at('{"example": 1, "externalDocs": {}, "xml": {}, "nullable": true, "discriminator": {}}'),
+                   c("#/example" = "annotation", "#/externalDocs" = "annotation", "#/xml" = "annotation",
+                     "#/nullable" = "unknown keyword", "#/discriminator" = "unknown keyword"))
   # A name that only starts like a vendor keyword, or a hint's name as a property, is no annotation.
   expect_identical(kinds_at('{"xfoo": 1, "X-foo": 2, "properties": {"x-id": {}, "markdownDescription": {}}}'),
                    c("#/xfoo" = "unknown keyword", "#/X-foo" = "unknown keyword"))
