@@ -84,7 +84,7 @@ read_schema_file <- function(file) {
 # raises the errors of a schema that cannot be used.
 compile_into <- function(object) {
   text <- identical(object$origin, "text")
-  compiled <- .Call("tarnwick_compile_schema", object$source, object$ref, if (!text) object$origin,
+  compiled <- .Call("tarnwick_compile_schema_with_refs", object$source, object$ref, if (!text) object$origin,
                     object$requested, object$refs$uris, object$refs$texts, isTRUE(object$check),
                     PACKAGE = "tarnwick")
   switch(compiled$state,

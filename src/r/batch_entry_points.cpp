@@ -531,8 +531,16 @@ SEXP validate_ndjson(SEXP pointer, SEXP path, SEXP shown, SEXP threads, SEXP all
 
 }  // namespace
 
-extern "C" SEXP tarnwick_compile_schema(SEXP source, SEXP ref, SEXP file, SEXP draft, SEXP refs_uris,
-                                        SEXP refs_texts, SEXP check) {
+extern "C" SEXP tarnwick_compile_schema(SEXP source, SEXP ref, SEXP file, SEXP draft) {
+  BEGIN_RCPP
+  return compile_schema(source, ref, file, draft, R_NilValue, R_NilValue, Rf_ScalarLogical(FALSE));
+  END_RCPP
+}
+
+// The same with the other documents references may lead to (uris, texts)
+// and the check against the meta-schemas.
+extern "C" SEXP tarnwick_compile_schema_with_refs(SEXP source, SEXP ref, SEXP file, SEXP draft, SEXP refs_uris,
+                                                  SEXP refs_texts, SEXP check) {
   BEGIN_RCPP
   return compile_schema(source, ref, file, draft, refs_uris, refs_texts, check);
   END_RCPP

@@ -1,3 +1,4 @@
+#include "tarnwick.h"
 #include "schema_options.h"
 
 namespace {
