@@ -74,6 +74,7 @@ Compiler::Compiler(const Value& document, Program& program, Draft requested, con
   documents_.emplace_back();
   Document& main = documents_.back();
   main.root = &document;
+  if (registry && !requested_) meta_schema_rules(document, *registry, &program_.draft, &main.vocabularies);
   main.draft = program_.draft;
   if (program_.draft != kDraft04) {
     main.identifiers.reset(new Identifiers(document, program_.draft));
@@ -108,6 +109,7 @@ void Compiler::open_registry(const Registry& registry) {
     Document& d = documents_.back();
     d.root = r.root;
     d.draft = declared == kDraftOfRoot ? program_.draft : declared;
+    if (declared == kDraftOfRoot) meta_schema_rules(*r.root, registry, &d.draft, &d.vocabularies);
     d.uri = r.uri;
     if (d.draft != kDraft04)
       d.identifiers.reset(new Identifiers(*r.root, d.draft, r.uri));
@@ -171,7 +173,7 @@ bool Compiler::reference_place(const Value& object, const Value& ref, uint32_t d
     out->doc = doc;
     return true;
   }
-  if (!d.bases) return false;
+  if (!d.bases || n == 0) return false;  // an empty reference stays ignored, as before
   const int found = d.bases->target(&object, ref, &out->path, &why);
   if (found == 1) {
     out->doc = doc;
@@ -540,6 +542,9 @@ void Compiler::compile_body(NodeId id, const Value& v, const Path& path) {
   for (size_t k = 0; k < count; ++k) {
     const Keyword& keyword = table[k];
     if (!found[k] || !keyword.compile || draft() < keyword.first_draft || draft() > keyword.last_draft)
+      continue;
+    const unsigned vocabularies = documents_[doc_].vocabularies;
+    if (vocabularies != kAllVocabularies && !(vocabulary_of(keyword.name, std::strlen(keyword.name)) & vocabularies))
       continue;
     keyword.compile(*this, id, *found[k], v, path);
   }

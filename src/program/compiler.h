@@ -18,6 +18,7 @@
 #include "notices.h"
 #include "references.h"
 #include "registry.h"
+#include "vocabularies.h"
 
 namespace tarnwick {
 namespace program {
@@ -90,6 +91,12 @@ class Compiler {
 
   // The draft of the document whose schemas are compiling.
   Draft draft() const { return documents_[doc_].draft; }
+  // The vocabularies that judge values and that the meta-schema of the
+  // document compiled leaves out (its "$vocabulary"), as bits of
+  // vocabularies.h; 0: none.
+  unsigned vocabularies_left_out() const {
+    return (kApplicatorVocabulary | kValidationVocabulary | kUnevaluatedVocabulary) & ~documents_[0].vocabularies;
+  }
   // The draft was asked for, not chosen by the root's "$schema".
   bool draft_requested() const { return requested_; }
   Node& node(NodeId id) { return program_.nodes[id]; }
@@ -131,6 +138,7 @@ class Compiler {
     std::string uri;  // empty for the document compiled
     std::unique_ptr<Identifiers> identifiers;  // null under draft 04
     std::unique_ptr<Identifiers> bases;        // under draft 04 with a registry: the "id" bases
+    unsigned vocabularies = kAllVocabularies;  // vocabularies.h
   };
   std::vector<Document> documents_;
   uint32_t doc_ = 0;  // of the schema whose keywords are compiling

@@ -127,6 +127,10 @@ void NoticeRecorder::root() {
     return;
   }
   Value::ConstMemberIterator declared = document_.FindMember("$schema");
+  if (declared != document_.MemberEnd() && compiler_.vocabularies_left_out())
+    add(append(Path(), "$schema", 7), static_cast<uint32_t>(declared - document_.MemberBegin()), kOtherDraft,
+        "\"$schema\" names a meta-schema whose \"$vocabulary\" leaves out " +
+            vocabulary_names(compiler_.vocabularies_left_out()) + ": the keywords of those vocabularies are ignored");
   if (declared == document_.MemberEnd() || draft() != kDraft04 || compiler_.draft_requested()) return;
   const Path at = append(Path(), "$schema", 7);
   const uint32_t rank = static_cast<uint32_t>(declared - document_.MemberBegin());

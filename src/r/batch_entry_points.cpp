@@ -142,8 +142,10 @@ Rcpp::List compile_schema(SEXP source, SEXP ref, SEXP file, SEXP draft, SEXP ref
     counts.walk(document);
     objects = Rcpp::wrap(counts.objects);
     references = Rcpp::wrap(counts.references);
-    const tarnwick::Draft in_force = requested != tarnwick::program::kDraftOfRoot ? requested
-                                                                               : tarnwick::draft_of_root(document);
+    // A meta-schema of one's own may choose the draft (vocabularies.h).
+    const tarnwick::Draft in_force = schema->state() == SharedSchema::kCompiled ? schema->compiled().draft
+                                     : requested != tarnwick::program::kDraftOfRoot ? requested
+                                                                                   : tarnwick::draft_of_root(document);
     definitions = Rcpp::wrap(definitions_of(document, in_force));
     notices = notices_list(found, in_force);
   }

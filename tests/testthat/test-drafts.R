@@ -16,15 +16,11 @@ suite_cases <- function() {
 }
 
 # The suite's cases that do not pass yet, by reason: whole files, or
-# "file: group: test" descriptions. Every schema among them gets a notice
-# of what it uses and the validator ignores, so none is a silent wrong verdict.
-# (The documents of the suite's remotes/ are handed over through refs, as
-# suite_remotes() reads them.)
-suite_not_passing <- list(
-  # A "$schema" naming a meta-schema of its own (with "$vocabulary") is not
-  # read: draft-04 rules apply.
-  vocabularies = c("draft2019-09/vocabulary.json", "draft2020-12/vocabulary.json")
-)
+# "file: group: test" descriptions; none is left. Every schema listed here
+# must get a notice of what it uses and the validator ignores, so that none
+# is a silent wrong verdict. (The documents of the suite's remotes/ are
+# handed over through refs, as suite_remotes() reads them.)
+suite_not_passing <- list()
 
 test_that("every mandatory case of the JSON-Schema-Test-Suite's draft6, draft7, draft2019-09 and draft2020-12 passes but those listed, remote references included", {
   # cases.tsv holds each schema as it is run (see cases.py): "$schema" added

@@ -218,3 +218,23 @@ test_that("check = TRUE judges the documents of refs by their own meta-schemas, 
   expect_identical(e$faults$pointer, "#/title")
   expect_identical(e$faults$meta_pointer, "http://example.com/meta.json#/properties/title")
 })
+
+test_that("a meta-schema of one's own chooses the draft and, by its \"$vocabulary\", the keywords that apply", {
+  meta <- c("http://example.com/meta/no-validation" = sprintf('{"$schema": "%s", "$id": "http://example.com/meta/no-validation",
+    "$vocabulary": {"https://json-schema.org/draft/2020-12/vocab/core": true,
+                    "https://json-schema.org/draft/2020-12/vocab/applicator": true}}', d2020))
+  text <- '{"$schema": "http://example.com/meta/no-validation",
+            "properties": {"bad": false, "n": {"minimum": 10}}, "prefixItems": [{"type": "string"}]}'
+  w <- expect_warning(schema <- tarnwick_schema(text, refs = meta), class = "tarnwick_schema_warning")
+  expect_identical(w$notices$kind, "other draft")
+  expect_identical(w$notices$pointer, "#/%24schema")
+  expect_identical(w$notices$detail, paste0("\"$schema\" names a meta-schema whose \"$vocabulary\" leaves out ",
+                                            "validation, unevaluated: the keywords of those vocabularies are ignored"))
+  expect_identical(schema$draft, "draft-2020-12")
+  # The applicator keywords apply (prefixItems is 2020-12's), the validation ones do not.
+  expect_identical(codes(c('{"bad": 1}', '{"n": 1}', "[1]"), schema), c(200L, 0L, 0L))
+  # Without "$vocabulary" every vocabulary of the meta-schema's draft applies.
+  meta <- c("http://example.com/meta/all" = sprintf('{"$schema": "%s"}', d2020))
+  schema <- expect_silent(tarnwick_schema('{"$schema": "http://example.com/meta/all", "minimum": 10}', refs = meta))
+  expect_identical(codes(c("10", "9"), schema), c(0L, 200L))
+})
