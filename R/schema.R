@@ -154,6 +154,10 @@ print.tarnwick_schema <- function(x, ...) {
       x$counts[["objects"]], " objects, ", x$counts[["definitions"]], " definitions, ",
       x$counts[["references"]], " references\n", sep = "")
   cat("  rules: ", x$draft, "\n", sep = "")
+  refs <- x$refs$texts
+  if (length(refs) > 0) {
+    cat("  refs: ", length(refs), if (length(refs) == 1) " document" else " documents", " handed over\n", sep = "")
+  }
   notices <- x$notices
   if (nrow(notices) == 0) {
     cat("  ignored: nothing\n")
