@@ -139,7 +139,8 @@ bool violation_of(const CompiledSchema& program, const std::string& text, Outcom
 // meta-schema that hold it ("allOf" of the vocabularies).
 class MetaCheck {
  public:
-  MetaCheck(const program::RegisteredDocument& meta, const program::Registry& registry) : meta_(meta) {
+  MetaCheck(const program::RegisteredDocument& meta, const program::Registry& registry)
+      : meta_(meta), registry_(registry) {
     whole_ = program::compile_program(*meta.root, "#", nullptr, program::kDraftOfRoot, &registry);
     // A meta-schema made of vocabularies ("allOf" of references) names a
     // keyword's fault by the vocabulary that refuses it.
@@ -191,7 +192,7 @@ class MetaCheck {
             break;
           }
         }
-        if (!named) add(at, true, outcome, meta_.uri, out);
+        if (!named) add(at, true, narrowed(alone, std::move(outcome)), meta_.uri, out);
       }
     }
     if (out->size() == before) {
@@ -242,7 +243,38 @@ class MetaCheck {
     out->push_back(SchemaFault{pointer, outcome.keyword ? outcome.keyword : "", at});
   }
 
+  // A failed "allOf" of the meta-schema itself is named by the branch that
+  // fails in its place, as far down as branches go ("minimum" of
+  // positiveInteger rather than "allOf" of positiveIntegerDefault0).
+  Outcome narrowed(const rapidjson::Value& judged, Outcome outcome) {
+    for (int depth = 0; depth < 8 && outcome.keyword && std::strcmp(outcome.keyword, "allOf") == 0; ++depth) {
+      const std::string at = outcome.schema_pointer(), where = outcome.document_pointer();
+      program::Path meta_path, inner;
+      if (at.empty() || at[0] != '#' || !program::parse_fragment(at.data(), at.size(), &meta_path) ||
+          !program::parse_fragment(where.data(), where.size(), &inner))
+        break;
+      const rapidjson::Value* holder = program::value_at(*meta_.root, meta_path);
+      const rapidjson::Value* sub = program::value_at(judged, inner);
+      if (!holder || !sub || !holder->IsObject() || !holder->HasMember("allOf") || !(*holder)["allOf"].IsArray()) break;
+      const std::string text = text_of(*sub);
+      bool found = false;
+      for (rapidjson::SizeType i = 0; i < (*holder)["allOf"].Size() && !found; ++i) {
+        program::RootState state;
+        const std::unique_ptr<CompiledSchema> branch = program::compile_program(
+            *meta_.root, at + "/allOf/" + std::to_string(i), &state, program::kDraftOfRoot, &registry_);
+        Outcome precise;
+        if (!branch || !violation_of(*branch, text, &precise)) continue;
+        outcome = Outcome::invalid(precise.keyword, precise.schema_pointer(),
+                                   where + precise.document_pointer().substr(1));
+        found = true;
+      }
+      if (!found) break;
+    }
+    return outcome;
+  }
+
   const program::RegisteredDocument& meta_;
+  const program::Registry& registry_;
   std::unique_ptr<CompiledSchema> whole_;
   std::vector<std::pair<std::string, std::unique_ptr<CompiledSchema> > > parts_;
 };

@@ -160,12 +160,13 @@ test_that("malformed refs are argument errors that name the entry", {
 test_that("check = TRUE refuses a schema that does not match its meta-schema, naming each fault where it stands", {
   body <- '"properties": {"a": {"type": "integr"}, "b": {"minLength": -1}}, "required": "a"'
   cases <- list(
-    list(uri = "http://json-schema.org/draft-04/schema#", meta_keyword = c("anyOf", "allOf", "type"),
+    # The meta-schema's "allOf" (positiveIntegerDefault0) is named by its branch that fails.
+    list(uri = "http://json-schema.org/draft-04/schema#", meta_keyword = c("anyOf", "minimum", "type"),
          meta_pointer = paste0("http://json-schema.org/draft-04/schema#",
-                               c("/properties/type", "/definitions/positiveIntegerDefault0", "/definitions/stringArray"))),
-    list(uri = d7, meta_keyword = c("anyOf", "allOf", "type"),
+                               c("/properties/type", "/definitions/positiveInteger", "/definitions/stringArray"))),
+    list(uri = d7, meta_keyword = c("anyOf", "minimum", "type"),
          meta_pointer = paste0("http://json-schema.org/draft-07/schema#",
-                               c("/properties/type", "/definitions/nonNegativeIntegerDefault0", "/definitions/stringArray"))),
+                               c("/properties/type", "/definitions/nonNegativeInteger", "/definitions/stringArray"))),
     list(uri = "https://json-schema.org/draft/2019-09/schema", meta_keyword = c("anyOf", "minimum", "type"),
          meta_pointer = paste0("https://json-schema.org/draft/2019-09/meta/validation#",
                                c("/properties/type", "/%24defs/nonNegativeInteger", "/%24defs/stringArray"))),
@@ -188,7 +189,7 @@ test_that("check = TRUE refuses a schema that does not match its meta-schema, na
   e <- expect_error(tarnwick_schema('{"minLength": -1}', check = TRUE), class = "tarnwick_schema_error")
   expect_identical(conditionMessage(e), paste0(
     "The schema does not match its meta-schema:\n",
-    "  #/minLength (\"minLength\"): fails \"allOf\" of http://json-schema.org/draft-04/schema#/definitions/positiveIntegerDefault0"))
+    "  #/minLength (\"minLength\"): fails \"minimum\" of http://json-schema.org/draft-04/schema#/definitions/positiveInteger"))
   # A schema position holding no schema is the fault itself.
   e <- expect_error(tarnwick_schema(sprintf('{"$schema": "%s", "properties": {"a": 5}}', d7), check = TRUE),
                     class = "tarnwick_schema_invalid")
