@@ -169,10 +169,11 @@ class MetaCheck {
     return violation_of(*whole_, text_of(v), &unused);
   }
 
-  // `v`, at `path`, fails: its faults into `out`.
+  // `v`, at `path`, fails: its faults into `out`. Past kMaxDepth levels of
+  // sub-schemas a schema that fails is the fault itself.
   void walk(const rapidjson::Value& v, const program::Path& path, std::vector<SchemaFault>* out) {
     const size_t before = out->size();
-    if (v.IsObject()) {
+    if (v.IsObject() && path.size() < kMaxDepth) {
       for (rapidjson::Value::ConstMemberIterator m = v.MemberBegin(); m != v.MemberEnd(); ++m) {
         const program::Path at = program::append(path, m->name.GetString(), m->name.GetStringLength());
         if (children(m->name, m->value, at, out)) continue;
@@ -273,6 +274,7 @@ class MetaCheck {
     return outcome;
   }
 
+  static const size_t kMaxDepth = 64;
   const program::RegisteredDocument& meta_;
   const program::Registry& registry_;
   std::unique_ptr<CompiledSchema> whole_;

@@ -334,7 +334,13 @@ const Identifiers::Anchors* Identifiers::dynamic_anchors(const rapidjson::Value*
 }
 
 void Identifiers::walk(const rapidjson::Value& v, const Path& path, std::string base) {
-  if (!v.IsObject()) return;
+  if (!v.IsObject()) {
+    if (path.empty()) {  // a boolean document: its URI names it
+      bases_.insert(std::make_pair(base, path));
+      root_base_ = base;
+    }
+    return;
+  }
   // The resource of the enclosing schema comes back when this one is walked.
   struct Restore {
     const rapidjson::Value*& resource;

@@ -52,6 +52,10 @@ test_that("references between the documents handed over resolve, loops included,
     list(schema = sprintf('{"$schema": "%s", "$ref": "http://example.com/c.json"}', d7),
          refs = c("http://example.com/c.json" = '{"const": 3}'),
          docs = c("3", "4"), codes = c(0L, 200L)),
+    # A boolean document.
+    list(schema = sprintf('{"$schema": "%s", "properties": {"a": {"$ref": "http://example.com/no.json"}}}', d7),
+         refs = c("http://example.com/no.json" = "false"),
+         docs = c('{"b": 1}', '{"a": 1}'), codes = c(0L, 200L)),
     # A document refers back into the schema, by the schema's "$id".
     list(schema = sprintf('{"$schema": "%s", "$id": "http://example.com/main.json", "definitions": {"n": {"type": "null"}},
                            "items": {"$ref": "http://example.com/back.json"}}', d7),
@@ -190,6 +194,11 @@ test_that("check = TRUE refuses a schema that does not match its meta-schema, na
   expect_identical(conditionMessage(e), paste0(
     "The schema does not match its meta-schema:\n",
     "  #/minLength (\"minLength\"): fails \"minimum\" of http://json-schema.org/draft-04/schema#/definitions/positiveInteger"))
+  # Deep down, a schema that fails is named where the walk stops.
+  deep <- paste0(strrep('{"not": ', 300), '{"minLength": -1}', strrep("}", 300))
+  e <- expect_error(tarnwick_schema(deep, check = TRUE), class = "tarnwick_schema_invalid")
+  expect_identical(nrow(e$faults), 1L)
+  expect_match(e$faults$pointer, "^#(/not)+/minLength$")
   # A schema position holding no schema is the fault itself.
   e <- expect_error(tarnwick_schema(sprintf('{"$schema": "%s", "properties": {"a": 5}}', d7), check = TRUE),
                     class = "tarnwick_schema_invalid")
