@@ -97,7 +97,8 @@ element holds them as a data frame with the columns \code{kind},
   keyword beside a local \code{$ref} (a reference stands for its whole
   object); a repeated name (the first one counts).
 \item \code{"remote reference"}: a \code{$ref} that is not followed. One
-  to another document (under drafts 06 and 07: one that, resolved against
+  to another document that \code{refs} does not hold and that is no
+  meta-schema built in (under drafts 06 and 07: one that, resolved against
   the base URI that \code{$id} gives, names neither the root nor a schema
   with that \code{$id} in the document), one whose fragment holds a
   character a URI fragment may not (a fragment may hold
@@ -126,9 +127,14 @@ element holds them as a data frame with the columns \code{kind},
   \code{"multipleOf": 0}, a boolean \code{exclusiveMinimum} under drafts 06
   and 07); a \code{type} that names no JSON type, which matches no value.
 \item \code{"other draft"}: a root \code{$schema} that names a draft the
-  validator does not implement (2019-09, 2020-12, 03, an unknown URI):
+  validator does not implement (03, an unknown URI):
   draft-04 rules apply, and the detail lists the keywords of the schema
-  that draft 04 lacks and are therefore ignored.
+  that draft 04 lacks and are therefore ignored; or one that names a
+  meta-schema of \code{refs} whose \code{$vocabulary} leaves out
+  vocabularies that judge values (their keywords are ignored). A
+  meta-schema of one's own that \code{refs} holds sets the draft its own
+  \code{$schema} names (2019-09 or 2020-12) and, by its
+  \code{$vocabulary}, the keywords that apply.
 }
 \code{title}, \code{description}, \code{default}, \code{examples},
 \code{$comment}, \code{id}, a draft-04 \code{$schema},
