@@ -29,7 +29,7 @@ unsigned vocabulary_of(const char* name, size_t length) {
       {"format", kFormatVocabulary}, {"contentEncoding", kContentVocabulary},
       {"contentMediaType", kContentVocabulary}, {"contentSchema", kContentVocabulary}};
   std::unordered_map<std::string, unsigned>::const_iterator v = vocabulary.find(std::string(name, length));
-  return v == vocabulary.end() ? kCoreVocabulary : v->second;
+  return v == vocabulary.end() ? static_cast<unsigned>(kCoreVocabulary) : v->second;
 }
 
 std::string vocabulary_names(unsigned vocabularies) {
