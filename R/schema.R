@@ -4,7 +4,8 @@
 # or sent to another R process (whose pointer is then NULL) compiles itself
 # again on first use.
 
-tarnwick_schema <- function(schema, file = NULL, ref = "#", strict = FALSE, draft = NULL) {
+tarnwick_schema <- function(schema, file = NULL, ref = "#", strict = FALSE, draft = NULL,
+                            refs = NULL, refs_file = FALSE, check = FALSE) {
   has_text <- !missing(schema) && !is.null(schema)
   if (has_text == !is.null(file)) {
     stop(argument_error("Give exactly one of 'schema' (the schema as text) or 'file' (its path)",
@@ -13,6 +14,8 @@ tarnwick_schema <- function(schema, file = NULL, ref = "#", strict = FALSE, draf
   if (!is_one_string(ref)) stop(argument_error("'ref' must be one string, a JSON Pointer such as \"#/definitions/Order\"", "ref"))
   if (!is_flag(strict)) stop(argument_error("'strict' must be TRUE or FALSE", "strict"))
   requested <- draft_number(draft)
+  if (!is_flag(check)) stop(argument_error("'check' must be TRUE or FALSE", "check"))
+  documents <- read_refs(refs, refs_file)
   if (has_text) {
     if (!is_one_string(schema)) stop(argument_error("'schema' must be one string holding the schema as text", "schema"))
     source <- enc2utf8(schema)
@@ -27,6 +30,8 @@ tarnwick_schema <- function(schema, file = NULL, ref = "#", strict = FALSE, draf
   object$origin <- origin
   object$ref <- ref
   object$requested <- requested
+  object$refs <- documents
+  object$check <- check
   class(object) <- "tarnwick_schema"
   compiled <- compile_into(object)
   signal_notices(compiled$notices, strict)
@@ -35,11 +40,14 @@ tarnwick_schema <- function(schema, file = NULL, ref = "#", strict = FALSE, draf
 
 # The name this function had first: it masks jsonvalidate::json_schema(), so
 # it gave way to tarnwick_schema(), and is kept for one release.
-json_schema <- function(schema, file = NULL, ref = "#", strict = FALSE, draft = NULL) {
+json_schema <- function(schema, file = NULL, ref = "#", strict = FALSE, draft = NULL,
+                        refs = NULL, refs_file = FALSE, check = FALSE) {
   .Deprecated("tarnwick_schema", package = "tarnwick",
               msg = "json_schema() is now tarnwick_schema() (the old name masks jsonvalidate::json_schema())")
-  if (missing(schema)) tarnwick_schema(file = file, ref = ref, strict = strict, draft = draft)
-  else tarnwick_schema(schema, file = file, ref = ref, strict = strict, draft = draft)
+  if (missing(schema)) tarnwick_schema(file = file, ref = ref, strict = strict, draft = draft,
+                                       refs = refs, refs_file = refs_file, check = check)
+  else tarnwick_schema(schema, file = file, ref = ref, strict = strict, draft = draft,
+                       refs = refs, refs_file = refs_file, check = check)
 }
 
 # The drafts `draft =` may name, as the print writes them, and shorter.
@@ -76,8 +84,9 @@ read_schema_file <- function(file) {
 # raises the errors of a schema that cannot be used.
 compile_into <- function(object) {
   text <- identical(object$origin, "text")
-  compiled <- .Call("tarnwick_compile_schema", object$source, object$ref, if (!text) object$origin,
-                    object$requested, PACKAGE = "tarnwick")
+  compiled <- .Call("tarnwick_compile_schema_with_refs", object$source, object$ref, if (!text) object$origin,
+                    object$requested, object$refs$uris, object$refs$texts, isTRUE(object$check),
+                    PACKAGE = "tarnwick")
   switch(compiled$state,
     "not well-formed" = {
       hint <- if (text && looks_like_path(object$source)) {
@@ -86,6 +95,8 @@ compile_into <- function(object) {
       stop(schema_error(paste0(compiled$message, hint), "tarnwick_schema_parse_error"))
     },
     "bad reference" = stop(schema_error(compiled$message, "tarnwick_schema_ref_error")),
+    "bad refs" = stop(refs_error(compiled$refs_fault)),
+    "faulty" = stop(schema_faults_error(schema_faults(compiled$faults))),
     "no such schema" = stop(schema_error(compiled$message, "tarnwick_schema_ref_error"))
   )
   object$pointer <- compiled$pointer
@@ -119,6 +130,10 @@ print.tarnwick_schema <- function(x, ...) {
       x$counts[["objects"]], " objects, ", x$counts[["definitions"]], " definitions, ",
       x$counts[["references"]], " references\n", sep = "")
   cat("  rules: ", x$draft, "\n", sep = "")
+  refs <- x$refs$texts
+  if (length(refs) > 0) {
+    cat("  refs: ", length(refs), if (length(refs) == 1) " document" else " documents", " handed over\n", sep = "")
+  }
   print_notices(x$notices)
   invisible(x)
 }

@@ -16,9 +16,12 @@ is never an error of \code{validate_json()}: it is a row (see there).
 \item{\code{tarnwick_argument_error}}{an argument that is wrong: not one
   string, not \code{TRUE} or \code{FALSE}, a number of threads that is not
   a whole number of at least 1, neither or both of \code{schema} and
-  \code{file}. The condition's \code{argument} holds the argument's name.}
+  \code{file}; a document of \code{tarnwick_schema(refs =)} that is not
+  well-formed, has no URI or no absolute one, or is given twice. The
+  condition's \code{argument} holds the argument's name.}
 \item{\code{tarnwick_file_error}}{a file that cannot be read: the schema
-  file of \code{tarnwick_schema(file =)} (\code{"Cannot access JSON Schema
+  file of \code{tarnwick_schema(file =)} or of \code{refs} with
+  \code{refs_file = TRUE} (\code{"Cannot access JSON Schema
   file:<path>"}), the NDJSON file of \code{validate_ndjson()}
   (\code{"Cannot access JSON file:<path>"}, with \code{" (a directory)"}
   after a directory). The condition's \code{path} holds the path as given.}
@@ -29,7 +32,9 @@ is never an error of \code{validate_json()}: it is a row (see there).
   or names no schema), \code{tarnwick_schema_ignored} (\code{strict = TRUE}
   and parts of the schema that change verdicts would be ignored; the
   condition's \code{notices} holds the full table, as
-  \code{\link{notices}()} returns it).}
+  \code{\link{notices}()} returns it), \code{tarnwick_schema_invalid}
+  (\code{check = TRUE} and the schema or a document of \code{refs} does
+  not match its meta-schema; the condition's \code{faults} lists where).}
 \item{\code{tarnwick_schema_warning}}{a warning, not an error: the parts of
   a schema that the validator will ignore, summed up by kind within
   \code{getOption("warning.length")}; \code{notices} holds the full table,

@@ -11,8 +11,10 @@ its root \code{$schema} says or \code{draft} asks) once, so that
 without compiling it again.
 }
 \usage{
-tarnwick_schema(schema, file = NULL, ref = "#", strict = FALSE, draft = NULL)
-json_schema(schema, file = NULL, ref = "#", strict = FALSE, draft = NULL)
+tarnwick_schema(schema, file = NULL, ref = "#", strict = FALSE, draft = NULL,
+                refs = NULL, refs_file = FALSE, check = FALSE)
+json_schema(schema, file = NULL, ref = "#", strict = FALSE, draft = NULL,
+            refs = NULL, refs_file = FALSE, check = FALSE)
 
 \method{print}{tarnwick_schema}(x, ...)
 }
@@ -32,6 +34,17 @@ json_schema(schema, file = NULL, ref = "#", strict = FALSE, draft = NULL)
   \code{"draft-07"}, \code{"draft-2019-09"}, \code{"draft-2020-12"}
   (also written \code{"2020-12"}, \code{"07"}, \code{7}, ...), which
   applies whatever \code{$schema} says.}
+\item{refs}{the other schema documents the schema refers to: a named
+  character vector or list, each name the absolute URI the references use
+  (\code{"https://example.com/address.json"}; a trailing \code{#} is
+  dropped), each value the document as JSON text. An unnamed entry is known
+  by its root's \code{$id} (\code{id} under draft 04). \code{NULL} (the
+  default): none. See \sQuote{Other schema documents}.}
+\item{refs_file}{when \code{TRUE}, the values of \code{refs} are paths of
+  schema files instead of texts.}
+\item{check}{when \code{TRUE}, the schema and every document of
+  \code{refs} are first validated against their meta-schemas, and a
+  document that does not match is refused (see \sQuote{Checking a schema}).}
 \item{x}{a compiled schema.}
 \item{...}{ignored.}
 }
@@ -96,7 +109,8 @@ that warn:
   keyword beside a local \code{$ref} (a reference stands for its whole
   object); a repeated name (the first one counts).
 \item \code{"remote reference"}: a \code{$ref} that is not followed. One
-  to another document (under drafts 06 and 07: one that, resolved against
+  to another document that \code{refs} does not hold and that is no
+  meta-schema built in (under drafts 06 and 07: one that, resolved against
   the base URI that \code{$id} gives, names neither the root nor a schema
   with that \code{$id} in the document), one whose fragment holds a
   character a URI fragment may not (a fragment may hold
@@ -125,9 +139,14 @@ that warn:
   \code{"multipleOf": 0}, a boolean \code{exclusiveMinimum} under drafts 06
   and 07); a \code{type} that names no JSON type, which matches no value.
 \item \code{"other draft"}: a root \code{$schema} that names a draft the
-  validator does not implement (2019-09, 2020-12, 03, an unknown URI):
+  validator does not implement (03, an unknown URI):
   draft-04 rules apply, and the detail lists the keywords of the schema
-  that draft 04 lacks and are therefore ignored.
+  that draft 04 lacks and are therefore ignored; or one that names a
+  meta-schema of \code{refs} whose \code{$vocabulary} leaves out
+  vocabularies that judge values (their keywords are ignored). A
+  meta-schema of one's own that \code{refs} holds sets the draft its own
+  \code{$schema} names (2019-09 or 2020-12) and, by its
+  \code{$vocabulary}, the keywords that apply.
 }
 \code{title}, \code{description}, \code{default}, \code{examples},
 \code{$comment}, \code{readOnly}, \code{writeOnly}, \code{deprecated},
@@ -151,6 +170,61 @@ not exist gives an error of class \code{"tarnwick_file_error"},
 faults raise \code{"tarnwick_argument_error"} (see
 \link{tarnwick_conditions}).
 }
+\section{Other schema documents}{
+A \code{$ref} into another document resolves when that document is handed
+over in \code{refs}, or is one of the standard meta-schemas built into the
+package: those of drafts 04, 06 and 07
+(\code{"http://json-schema.org/draft-07/schema#"}, ...), of 2019-09 and
+2020-12 (\code{"https://json-schema.org/draft/2020-12/schema"}, ...) and
+their vocabulary meta-schemas (\code{".../draft/2020-12/meta/validation"},
+...), each under its http and https form, with or without the trailing
+\code{#}. A document of \code{refs} under a built-in URI takes its place.
+Nothing is ever fetched from a network.
+
+Every document is compiled into the one program, and references resolve
+between them by the rules that hold within one document: against the base
+URI that \code{$id} gives (\code{id} under draft 04, where a
+\code{"#/..."} reference still names a place in its own document), to a
+JSON Pointer fragment or a name (\code{$anchor}, a fragment \code{$id}),
+loops through several documents included (\code{$dynamicRef} and
+\code{$recursiveRef} follow the dynamic scope across documents too). Each
+document is judged by the draft its own \code{$schema} names; one without
+\code{$schema} (or naming no draft the validator implements) by the draft
+of the schema. A violation in another document names it in its schema
+pointer: \code{"https://example.com/address.json#/properties/zip"}.
+
+A reference that still leads nowhere keeps its \code{"remote reference"}
+notice (and is ignored), which \code{strict = TRUE} refuses. The four
+functions of \code{\link{validate_json_with_schema}} never follow a
+reference into another document, meta-schemas included.
+
+Faults of \code{refs} are argument errors (class
+\code{"tarnwick_argument_error"}, argument \code{"refs"}) naming the entry:
+a document that is not well-formed JSON, an unnamed one whose root has no
+\code{$id}, a name or \code{$id} that is no absolute URI (or has a
+fragment), and two entries for one URI. With \code{refs_file = TRUE} a file
+that cannot be read is an error of class \code{"tarnwick_file_error"}.
+}
+\section{Checking a schema}{
+With \code{check = TRUE} the schema is validated against its meta-schema
+before it is compiled: the document of \code{refs} (or the built-in one)
+that its \code{$schema} names, else the standard meta-schema of the draft in
+force; each document of \code{refs} likewise by its own \code{$schema}.
+A schema that does not match raises an error of class
+\code{"tarnwick_schema_invalid"} (and \code{"tarnwick_schema_error"}) whose
+message lists each fault, and whose \code{faults} element holds them as a
+data frame: \code{document} (\code{NA} for the schema, else the URI of the
+document of \code{refs}), \code{pointer} (where the fault stands in that
+document), \code{keyword} (the schema keyword there, \code{NA} when the
+fault is a schema position itself), \code{meta_keyword} and
+\code{meta_pointer} (the keyword of the meta-schema that refused it, and
+the schema holding that keyword). Each sub-schema that fails is judged
+through its sub-schemas first and then keyword by keyword, so every
+keyword at fault is listed at its own place (\code{"minLength": -1} at
+\code{#/properties/b/minLength}, not the meta-schema's \code{allOf} at
+\code{#}), named under 2019-09 and 2020-12 by the vocabulary that refuses
+it.
+}
 \value{
 An object of class \code{"tarnwick_schema"}.
 }
@@ -166,6 +240,18 @@ orders <- tarnwick_schema('{
     "Order": {"type": "object", "properties": {"id": {"$ref": "#/definitions/Id"}}}
   }}', ref = "#/definitions/Order")
 validate_json('{"id": 0}', orders, threads = 1)$schema_pointer
+
+# A schema that refers to another document, handed over by its URI.
+address <- '{"type": "object", "required": ["zip"], "properties": {"zip": {"pattern": "^[0-9]{5}$"}}}'
+customer <- tarnwick_schema('{"properties": {"home": {"$ref": "https://example.com/address.json"}}}',
+                            refs = c("https://example.com/address.json" = address))
+validate_json(c('{"home": {"zip": "12345"}}', '{"home": {"zip": "1234"}}'), customer,
+              threads = 1)[, c("valid", "schema_pointer", "keyword")]
+
+# A schema checked against its meta-schema.
+faults <- tryCatch(tarnwick_schema('{"properties": {"n": {"type": "integr", "minLength": -1}}}', check = TRUE),
+                   tarnwick_schema_invalid = function(e) e$faults)
+faults[, c("pointer", "keyword", "meta_keyword")]
 
 # The object survives a round trip through a file.
 path <- tempfile(fileext = ".rds")

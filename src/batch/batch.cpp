@@ -9,23 +9,50 @@
 namespace tarnwick {
 
 SharedSchema::SharedSchema(const char* text, size_t length, const std::string& ref,
-                           std::vector<program::Notice>* notices, Draft draft)
-    : ref_(ref), state_(kCompiled) {
+                           std::vector<program::Notice>* notices, Draft draft, const SchemaOptions* options)
+    : documents_(new SchemaDocuments), ref_(ref), state_(kCompiled) {
   SpanStream stream(text, length);
   parse_schema(stream, tree_);
   if (tree_.HasParseError()) {
     state_ = kNotWellFormed;
     return;
   }
+  if (!documents_->add(options ? options->documents : std::vector<OtherDocument>())) {
+    state_ = kBadDocuments;
+    return;
+  }
+  const program::Registry* registry = &documents_->registry();
+  if (options && options->check && !check(text, length, draft, *options)) {
+    state_ = kFaulty;
+    return;
+  }
   if (notices && (ref.empty() || ref == "#")) {
-    compiled_ = program::compile_with_notices(tree_.document, notices, nullptr, draft);
+    compiled_ = program::compile_with_notices(tree_.document, notices, nullptr, draft, registry);
     return;
   }
   program::RootState root = program::kRootFound;
-  compiled_ = program::compile_program(tree_.document, ref, &root, draft);
+  compiled_ = program::compile_program(tree_.document, ref, &root, draft, registry);
   if (root == program::kRootNotPointer) state_ = kBadReference;
   if (root == program::kRootMissing) state_ = kNoSuchSchema;
-  if (notices) *notices = program::schema_notices(tree_.document, nullptr, compiled_.get(), draft);
+  if (notices) *notices = program::schema_notices(tree_.document, nullptr, compiled_.get(), draft, registry);
+}
+
+SharedSchema::~SharedSchema() {}
+
+// Each document against its meta-schema: the schema by the draft in force,
+// each document handed over by its own.
+bool SharedSchema::check(const char* text, size_t length, Draft draft, const SchemaOptions& options) {
+  const Draft in_force = draft != program::kDraftOfRoot ? draft : program::draft_of_root(tree_.document);
+  std::vector<SchemaFault> found = check_schema(text, length, tree_.document, in_force, documents_->registry());
+  if (!found.empty()) faults_.emplace_back(std::string(), std::move(found));
+  for (size_t i = 0; i < documents_->size(); ++i) {
+    const OtherDocument& d = options.documents[i];
+    const Draft declared = program::declared_draft(documents_->root(i));
+    found = check_schema(d.text, d.length, documents_->root(i), declared == program::kDraftOfRoot ? in_force : declared,
+                         documents_->registry());
+    if (!found.empty()) faults_.emplace_back(documents_->uri(i), std::move(found));
+  }
+  return faults_.empty();
 }
 
 std::string SharedSchema::failure(const std::string* file) const {

@@ -6,6 +6,7 @@
 #define TARNWICK_BATCH_H
 
 #include "../engine.h"
+#include "schema_documents.h"
 
 #include <stdint.h>
 
@@ -17,11 +18,17 @@
 
 namespace tarnwick {
 
+// What a schema is compiled with besides its text.
+struct SchemaOptions {
+  std::vector<OtherDocument> documents;
+  bool check = false;
+};
+
 // A schema parsed and compiled once. After construction nothing in it
 // changes, so validations on many threads may share it.
 class SharedSchema {
  public:
-  enum State { kCompiled, kNotWellFormed, kNoSuchSchema, kBadReference };
+  enum State { kCompiled, kNotWellFormed, kNoSuchSchema, kBadReference, kBadDocuments, kFaulty };
 
   // Parses `length` bytes of schema text and compiles them, rooted at `ref`
   // (a JSON Pointer in URI fragment form, "#" for the whole document), by
@@ -29,8 +36,13 @@ class SharedSchema {
   // `notices`, when given, receives the notices of the whole document
   // (program::schema_notices()) unless the text is not well-formed; rooted
   // at "#", they are recorded by the one compile.
+  // `options`: the other documents references may lead
+  // to, and whether the documents are checked against their meta-schemas
+  // first (kBadDocuments, kFaulty when they cannot be used).
   SharedSchema(const char* text, size_t length, const std::string& ref,
-               std::vector<program::Notice>* notices = nullptr, Draft draft = program::kDraftOfRoot);
+               std::vector<program::Notice>* notices = nullptr, Draft draft = program::kDraftOfRoot,
+               const SchemaOptions* options = nullptr);
+  ~SharedSchema();
   SharedSchema(const SharedSchema&) = delete;
   SharedSchema& operator=(const SharedSchema&) = delete;
 
@@ -40,12 +52,19 @@ class SharedSchema {
   // Why the schema cannot be used (any state but kCompiled); `file` is the
   // path as given, null for a schema text.
   std::string failure(const std::string* file) const;
+  // The documents beside the schema (never null), and the faults of check.
+  const SchemaDocuments& documents() const { return *documents_; }
+  const std::vector<std::pair<std::string, std::vector<SchemaFault> > >& faults() const { return faults_; }
 
  private:
   SchemaTree tree_;
+  std::unique_ptr<SchemaDocuments> documents_;
+  // The faults of each document checked: its URI (empty: the schema) and faults.
+  std::vector<std::pair<std::string, std::vector<SchemaFault> > > faults_;
   std::string ref_;
   std::unique_ptr<CompiledSchema> compiled_;
   State state_;
+  bool check(const char* text, size_t length, Draft draft, const SchemaOptions& options);
 };
 
 // Thrown by a Poll to end a batch early; the batch runner catches it.

@@ -12,23 +12,29 @@ namespace program {
 
 typedef rapidjson::Value Value;
 
-Draft draft_of_root(const Value& root) {
-  if (!root.IsObject()) return kDraft04;
+Draft declared_draft(const Value& root) {
+  if (!root.IsObject()) return kDraftOfRoot;
   Value::ConstMemberIterator m = root.FindMember("$schema");
-  if (m == root.MemberEnd() || !m->value.IsString()) return kDraft04;
+  if (m == root.MemberEnd() || !m->value.IsString()) return kDraftOfRoot;
   std::string uri(m->value.GetString(), m->value.GetStringLength());
   if (uri.compare(0, 8, "https://") == 0)
     uri.erase(0, 8);
   else if (uri.compare(0, 7, "http://") == 0)
     uri.erase(0, 7);
   else
-    return kDraft04;
+    return kDraftOfRoot;
   if (!uri.empty() && uri[uri.size() - 1] == '#') uri.erase(uri.size() - 1);
+  if (uri == "json-schema.org/draft-04/schema") return kDraft04;
   if (uri == "json-schema.org/draft-06/schema") return kDraft06;
   if (uri == "json-schema.org/draft-07/schema") return kDraft07;
   if (uri == "json-schema.org/draft/2019-09/schema") return kDraft2019;
   if (uri == "json-schema.org/draft/2020-12/schema") return kDraft2020;
-  return kDraft04;
+  return kDraftOfRoot;
+}
+
+Draft draft_of_root(const Value& root) {
+  const Draft declared = declared_draft(root);
+  return declared == kDraftOfRoot ? kDraft04 : declared;
 }
 
 uint64_t next_program_serial() {
@@ -37,9 +43,9 @@ uint64_t next_program_serial() {
 }
 
 std::unique_ptr<Program> compile_program(const Value& document, const std::string& ref, RootState* state,
-                                         Draft requested) {
+                                         Draft requested, const Registry* registry) {
   std::unique_ptr<Program> program(new Program);
-  Compiler compiler(document, *program, requested);
+  Compiler compiler(document, *program, requested, registry);
   if (state) *state = kRootFound;
   if (ref.empty() || ref == "#") {
     compiler.compile();
@@ -60,37 +66,158 @@ std::unique_ptr<Program> compile_program(const Value& document, const std::strin
   return program;
 }
 
-Compiler::Compiler(const Value& document, Program& program, Draft requested)
+Compiler::Compiler(const Value& document, Program& program, Draft requested, const Registry* registry)
     : document_(document), program_(program), requested_(requested != kDraftOfRoot) {
   program_.draft = requested_ ? requested : draft_of_root(document);
   program_.nodes.resize(1);  // kEmptyNode
   program_.nodes[0].pointer = "#";
-  if (program_.draft != kDraft04) identifiers_.reset(new Identifiers(document, program_.draft));
+  documents_.emplace_back();
+  Document& main = documents_.back();
+  main.root = &document;
+  if (registry && !requested_) meta_schema_rules(document, *registry, &program_.draft, &main.vocabularies);
+  main.draft = program_.draft;
+  if (program_.draft != kDraft04) {
+    main.identifiers.reset(new Identifiers(document, program_.draft));
+    dynamic_ = main.identifiers->dynamic();
+    asked_anchors_ = main.identifiers->asked_anchors();
+  } else if (registry) {
+    main.bases.reset(new Identifiers(document, kDraft04));
+  }
+  if (registry) open_registry(*registry);
+}
+
+Compiler::~Compiler() {}
+
+const Identifiers* Compiler::bases_of(uint32_t doc) const {
+  const Document& d = documents_[doc];
+  return d.identifiers ? d.identifiers.get() : d.bases.get();
+}
+
+// The documents of the registry take part only when the document compiled
+// refers outside itself; then every document it reaches, directly or through
+// another, is known before the first schema compiles, so that the dynamic
+// scope covers them all.
+void Compiler::open_registry(const Registry& registry) {
+  const Identifiers* main = bases_of(0);
+  std::vector<std::string> wanted = main->other_documents();
+  if (wanted.empty()) return;
+  for (const std::pair<const std::string, Path>& b : main->bases())
+    registered_.emplace(b.first, Registered{0, b.second, b.first});
+  for (const RegisteredDocument& r : registry.documents()) {
+    const Draft declared = declared_draft(*r.root);
+    documents_.emplace_back();
+    Document& d = documents_.back();
+    d.root = r.root;
+    d.draft = declared == kDraftOfRoot ? program_.draft : declared;
+    if (declared == kDraftOfRoot) meta_schema_rules(*r.root, registry, &d.draft, &d.vocabularies);
+    d.uri = r.uri;
+    if (d.draft != kDraft04)
+      d.identifiers.reset(new Identifiers(*r.root, d.draft, r.uri));
+    else
+      d.bases.reset(new Identifiers(*r.root, kDraft04, r.uri));
+    const uint32_t doc = static_cast<uint32_t>(documents_.size() - 1);
+    const Identifiers* ids = bases_of(doc);
+    registered_.emplace(r.uri, Registered{doc, Path(), ids->root_base()});
+    for (const std::pair<const std::string, Path>& b : ids->bases())
+      registered_.emplace(b.first, Registered{doc, b.second, b.first});
+  }
+  std::vector<bool> reached(documents_.size(), false);
+  reached[0] = true;
+  while (!wanted.empty()) {
+    const std::string uri = wanted.back();
+    wanted.pop_back();
+    std::unordered_map<std::string, Registered>::const_iterator r = registered_.find(uri);
+    if (r == registered_.end()) r = registered_.find(other_scheme(uri));
+    if (r == registered_.end() || reached[r->second.doc]) continue;
+    reached[r->second.doc] = true;
+    const Identifiers* ids = bases_of(r->second.doc);
+    if (ids->dynamic()) dynamic_ = true;
+    asked_anchors_.insert(ids->asked_anchors().begin(), ids->asked_anchors().end());
+    std::vector<std::string> more = ids->other_documents();
+    wanted.insert(wanted.end(), more.begin(), more.end());
+  }
+}
+
+bool Compiler::registered_place(const std::string& uri, const std::string& fragment, Place* out) const {
+  std::unordered_map<std::string, Registered>::const_iterator r = registered_.find(uri);
+  if (r == registered_.end()) {
+    const std::string other = other_scheme(uri);
+    if (!other.empty()) r = registered_.find(other);
+  }
+  if (r == registered_.end()) return false;
+  Path path;
+  if (bases_of(r->second.doc)->locate(r->second.base, fragment, &path) != 1) return false;
+  out->doc = r->second.doc;
+  out->path = std::move(path);
+  return true;
+}
+
+// A reference of a draft-04 document is local by its fragment alone, as
+// before; only where that finds nothing are the "id" bases read, which
+// lead into the document itself ("#name") or another.
+bool Compiler::reference_place(const Value& object, const Value& ref, uint32_t doc, Place* out) const {
+  if (!ref.IsString()) return false;
+  const Document& d = documents_[doc];
+  Unresolved why;
+  if (d.identifiers) {
+    const int found = d.identifiers->target(&object, ref, &out->path, &why);
+    if (found == 1) {
+      out->doc = doc;
+      return true;
+    }
+    if (found == 0) return why.reason == Unresolved::kOtherDocument && registered_place(why.uri, why.fragment, out);
+  }
+  const char* s = ref.GetString();
+  const size_t n = ref.GetStringLength();
+  if (n != 0 && s[0] == '#' && parse_fragment(s, n, &out->path)) {
+    out->doc = doc;
+    return true;
+  }
+  if (!d.bases || n == 0) return false;  // an empty reference stays ignored, as before
+  const int found = d.bases->target(&object, ref, &out->path, &why);
+  if (found == 1) {
+    out->doc = doc;
+    return true;
+  }
+  return found == 0 && why.reason == Unresolved::kOtherDocument && registered_place(why.uri, why.fragment, out);
+}
+
+bool Compiler::follows(const Value& object) const {
+  if (!object.IsObject()) return false;
+  Value::ConstMemberIterator ref = object.FindMember("$ref");
+  Place unused;
+  return ref != object.MemberEnd() && reference_place(object, ref->value, doc_, &unused);
+}
+
+std::string Compiler::place_key(const Place& place) const {
+  return std::to_string(place.doc) + fragment_of(place.path);
 }
 
 // Under draft 2019-09 and later a "$ref" beside keywords that judge the
 // value is one keyword among them (a slot of its own, compile_reference);
 // alone, or beside annotations and keywords the validator does not build,
 // it stands for its target, as it does in every earlier draft.
-bool Compiler::stands_for_target(const Value& v, Path* target) const {
-  if (!local_reference(v, identifiers_.get(), target)) return false;
-  if (program_.draft < kDraft2019) return true;
+bool Compiler::stands_for_target(const Value& v, uint32_t doc, Place* target) const {
+  if (!v.IsObject()) return false;
+  Value::ConstMemberIterator ref = v.FindMember("$ref");
+  if (ref == v.MemberEnd() || !reference_place(v, ref->value, doc, target)) return false;
+  const Draft draft = documents_[doc].draft;
+  if (draft < kDraft2019) return true;
   for (Value::ConstMemberIterator m = v.MemberBegin(); m != v.MemberEnd(); ++m) {
-    const Keyword* row = keyword_of_draft(m->name.GetString(), m->name.GetStringLength(), program_.draft);
+    const Keyword* row = keyword_of_draft(m->name.GetString(), m->name.GetStringLength(), draft);
     if (row && row->compile && std::strcmp(row->name, "$ref") != 0) return false;
   }
   return true;
 }
 
 void Compiler::reference_slot(NodeId id, const Value& object, const Path& path) {
-  Path target;
-  if (!local_reference(object, identifiers_.get(), &target)) return;
+  if (!follows(object)) return;
   Slot slot;
   slot.node = resolve(object, path, &slot.reference, true);
   program_.nodes[id].slots.push_back(slot);
   const uint32_t index = static_cast<uint32_t>(program_.nodes[id].slots.size() - 1);
   program_.nodes[id].ref_slot = index;
-  if (notices_ && slot.reference) notices_->reference_slot(id, index, object, path);
+  if (notices_ && doc_ == 0 && slot.reference) notices_->reference_slot(id, index, object, path);
 }
 
 // Nodes are compiled from a queue, not by recursion: a chain of references
@@ -105,9 +232,11 @@ void Compiler::drain() {
     const Pending next = pending_.back();
     pending_.pop_back();
     scope_ = next.scope;
+    doc_ = next.doc;
     compile_body(next.node, *next.value, next.path);
   }
   scope_ = 0;  // what is reached next starts from the document's root
+  doc_ = 0;
 }
 
 // A schema stands at `path` when an object is there (a local reference
@@ -118,8 +247,8 @@ bool Compiler::compile_root_at(const Path& path) {
   if (!v) return false;
   bool found = true;
   if (v->IsObject()) {
-    Path target;
-    if (stands_for_target(*v, &target)) {
+    Place target;
+    if (stands_for_target(*v, 0, &target)) {
       found = false;
       program_.root = resolve(*v, path, &found);
     } else {
@@ -137,12 +266,20 @@ bool Compiler::compile_root_at(const Path& path) {
 NodeId Compiler::schema_at(const Value& v, const Path& path, bool* reference) {
   if (reference) *reference = false;
   if (v.IsObject()) {
-    Path target;
-    if (stands_for_target(v, &target)) return resolve(v, path, reference);
+    Place target;
+    if (stands_for_target(v, doc_, &target)) return resolve(v, path, reference);
     return compile_node(v, path);
   }
-  if (v.IsFalse() && program_.draft != kDraft04) return compile_node(v, path);
+  if (v.IsFalse() && draft() != kDraft04) return compile_node(v, path);
   return kEmptyNode;
+}
+
+NodeId Compiler::schema_in(uint32_t doc, const Value& v, const Path& path, bool* reference) {
+  const uint32_t saved = doc_;
+  doc_ = doc;
+  const NodeId node = schema_at(v, path, reference);
+  doc_ = saved;
+  return node;
 }
 
 uint32_t Compiler::add_slot(NodeId id, const Value& v, const Path& path) {
@@ -150,7 +287,7 @@ uint32_t Compiler::add_slot(NodeId id, const Value& v, const Path& path) {
   slot.node = schema_at(v, path, &slot.reference);
   program_.nodes[id].slots.push_back(slot);
   const uint32_t index = static_cast<uint32_t>(program_.nodes[id].slots.size() - 1);
-  if (notices_ && slot.reference) notices_->reference_slot(id, index, v, path);
+  if (notices_ && doc_ == 0 && slot.reference) notices_->reference_slot(id, index, v, path);
   return index;
 }
 
@@ -172,7 +309,7 @@ const Pattern* Compiler::pattern(const Value& v) {
     }
     program_.pattern_of_text.emplace(std::move(text), compiled);
   }
-  if (!compiled && notices_) notices_->pattern_ignored(v);
+  if (!compiled && notices_ && doc_ == 0) notices_->pattern_ignored(v);
   return compiled;
 }
 
@@ -182,45 +319,53 @@ const Pattern* Compiler::pattern(const Value& v) {
 // `beside`: `object` holds keywords beside its "$ref", whose slot this is.
 NodeId Compiler::resolve(const Value& object, const Path& path, bool* reference, bool beside) {
   std::unordered_set<const Value*> passed;
-  std::vector<const Value*> in_order;
+  std::vector<std::pair<const Value*, uint32_t> > in_order;
   std::vector<Link> links;
   const Value* current = &object;
-  Path target = path;
+  Place target;
+  target.doc = doc_;
+  target.path = path;
   ChainEnd end = kChainSchema;
   for (;;) {
-    Path next;
+    Place next;
     const bool first = current == &object && passed.empty();
-    if (first && beside ? !local_reference(*current, identifiers_.get(), &next)
-                        : !stands_for_target(*current, &next))
+    if (first && beside) {
+      Value::ConstMemberIterator ref = current->FindMember("$ref");
+      if (ref == current->MemberEnd() || !reference_place(*current, ref->value, target.doc, &next)) break;
+    } else if (!stands_for_target(*current, target.doc, &next)) {
       break;
+    }
     if (!passed.insert(current).second) {
       end = kChainLoop;
       break;
     }
-    in_order.push_back(current);
-    if (notices_) links.push_back(Link{current, target, !(first && beside)});
-    target = next;
-    current = value_at(document_, next);
+    in_order.push_back(std::make_pair(current, target.doc));
+    if (notices_ && target.doc == 0) links.push_back(Link{current, target.path, !(first && beside)});
+    target = std::move(next);
+    current = value_at(*documents_[target.doc].root, target.path);
     if (!current) {
       end = kChainMissing;
       break;
     }
   }
   NodeId node = kEmptyNode;
+  const bool draft04 = documents_[target.doc].draft == kDraft04;
   if (end == kChainSchema) {
-    if (current->IsObject() || (program_.draft != kDraft04 && current->IsFalse())) {
+    if (current->IsObject() || (!draft04 && current->IsFalse())) {
       // The schemas the chain passed are in the dynamic scope of its target.
-      const uint32_t scope = scope_;
-      if (identifiers_ && identifiers_->dynamic())
-        for (const Value* link : in_order) scope_ = scope_entering(scope_, *link);
-      node = compile_node(*current, target);
+      const uint32_t scope = scope_, doc = doc_;
+      if (dynamic_)
+        for (const std::pair<const Value*, uint32_t>& link : in_order) scope_ = scope_entering(scope_, *link.first, link.second);
+      doc_ = target.doc;
+      node = compile_node(*current, target.path);
       scope_ = scope;
+      doc_ = doc;
       if (reference) *reference = true;
-    } else if (!(program_.draft != kDraft04 && current->IsTrue())) {
+    } else if (!(!draft04 && current->IsTrue())) {
       end = kChainNotSchema;
     }
   }
-  if (notices_) notices_->chain(links, end, current);
+  if (notices_ && doc_ == 0) notices_->chain(links, end, current);
   return node;
 }
 
@@ -247,7 +392,7 @@ void Compiler::gather_names(NodeId id, const Value& schema) {
   // Draft 2019-09 split "dependencies" in two.
   static const char* const kDependencies[] = {"dependencies", nullptr};
   static const char* const kDependentKeywords[] = {"dependentRequired", "dependentSchemas"};
-  const char* const* keywords = program_.draft >= kDraft2019 ? kDependentKeywords : kDependencies;
+  const char* const* keywords = draft() >= kDraft2019 ? kDependentKeywords : kDependencies;
   for (size_t k = 0; k < 2 && keywords[k]; ++k) {
     m = schema.FindMember(keywords[k]);
     if (m != schema.MemberEnd() && m->value.IsObject())
@@ -276,7 +421,7 @@ void Compiler::index_names() {
 }
 
 NodeId Compiler::compile_node(const Value& v, const Path& path) {
-  const uint32_t scope = identifiers_ && identifiers_->dynamic() ? scope_entering(scope_, v) : 0;
+  const uint32_t scope = dynamic_ ? scope_entering(scope_, v, doc_) : 0;
   NodeId id;
   if (scope == 0) {
     std::unordered_map<const Value*, NodeId>::const_iterator known = compiled_.find(&v);
@@ -292,39 +437,41 @@ NodeId Compiler::compile_node(const Value& v, const Path& path) {
   }
   program_.nodes.emplace_back();
   Node& node = program_.nodes.back();
-  node.pointer = fragment_of(path);
-  node.draft_rules = program_.draft != kDraft04;
-  node.dependent_keywords = program_.draft >= kDraft2019;
-  node.contains_evaluates = program_.draft >= kDraft2020;
+  node.pointer = documents_[doc_].uri + fragment_of(path);
+  node.draft_rules = draft() != kDraft04;
+  node.dependent_keywords = draft() >= kDraft2019;
+  node.contains_evaluates = draft() >= kDraft2020;
   if (!v.IsObject()) {  // the schema `false`
     node.rejects_all = true;
     node.types = 0;
     return id;
   }
-  pending_.push_back(Pending{id, &v, path, scope});
+  pending_.push_back(Pending{id, &v, path, scope, doc_});
   return id;
 }
 
-// The dynamic scope once the resource of `v` is entered from `scope`.
-uint32_t Compiler::scope_entering(uint32_t scope, const Value& v) {
-  const Value* resource = identifiers_->resource_of(&v);
+// The dynamic scope once the resource of `v` (in document `doc`) is entered
+// from `scope`.
+uint32_t Compiler::scope_entering(uint32_t scope, const Value& v, uint32_t doc) {
+  const Identifiers* ids = documents_[doc].identifiers.get();
+  const Value* resource = ids ? ids->resource_of(&v) : nullptr;
   if (!resource) return scope;
   std::map<std::pair<uint32_t, const Value*>, uint32_t>::const_iterator after =
       scope_after_.find(std::make_pair(scope, resource));
   if (after != scope_after_.end()) return after->second;
   Scope entered = scopes_[scope];
-  if (const Identifiers::Anchors* anchors = identifiers_->dynamic_anchors(resource))
+  if (const Identifiers::Anchors* anchors = ids->dynamic_anchors(resource))
     for (const std::pair<std::string, Path>& a : *anchors)
-      if (identifiers_->asked_anchor(a.first)) entered.anchors.insert(a);
+      if (asked_anchors_.count(a.first)) entered.anchors.insert(std::make_pair(a.first, Place{doc, a.second}));
   Value::ConstMemberIterator recursive = resource->FindMember("$recursiveAnchor");
-  if (program_.draft == kDraft2019 && recursive != resource->MemberEnd() && recursive->value.IsTrue()) {
-    if (!entered.run) entered.run_start = identifiers_->resource_path(resource);
+  if (documents_[doc].draft == kDraft2019 && recursive != resource->MemberEnd() && recursive->value.IsTrue()) {
+    if (!entered.run) entered.run_start = Place{doc, ids->resource_path(resource)};
     entered.run = true;
   } else {
     entered.run = false;
   }
-  std::string key = (entered.run ? "+" : "-") + fragment_of(entered.run_start);
-  for (const std::pair<const std::string, Path>& a : entered.anchors) key += "\n" + a.first + "\t" + fragment_of(a.second);
+  std::string key = (entered.run ? "+" : "-") + place_key(entered.run_start);
+  for (const std::pair<const std::string, Place>& a : entered.anchors) key += "\n" + a.first + "\t" + place_key(a.second);
   uint32_t id = scope;
   std::map<std::string, uint32_t>::const_iterator known = scope_ids_.find(key);
   if (known != scope_ids_.end()) {
@@ -345,13 +492,13 @@ uint32_t Compiler::scope_entering(uint32_t scope, const Value& v) {
 }
 
 void Compiler::dynamic_slot(NodeId id, const Value& object, const Value& ref, const Path& path) {
-  if (!ref.IsString() || !identifiers_) return;
-  Path target;
-  if (identifiers_->target(&object, ref, &target) != 1) return;  // not in this document: noticed, ignored
-  const Value* initial = value_at(document_, target);
+  if (!ref.IsString() || !identifiers()) return;
+  Place target;
+  if (!reference_place(object, ref, doc_, &target)) return;  // leads nowhere: noticed, ignored
+  const Value* initial = value_at(*documents_[target.doc].root, target.path);
   if (!initial) return;
   const Scope& scope = scopes_[scope_];
-  const bool recursive = program_.draft == kDraft2019;
+  const bool recursive = draft() == kDraft2019;
   if (recursive) {
     Value::ConstMemberIterator anchor = initial->IsObject() ? initial->FindMember("$recursiveAnchor") : Value::ConstMemberIterator();
     if (initial->IsObject() && anchor != initial->MemberEnd() && anchor->value.IsTrue() && scope.run)
@@ -364,19 +511,20 @@ void Compiler::dynamic_slot(NodeId id, const Value& object, const Value& ref, co
     Value::ConstMemberIterator anchor = initial->IsObject() ? initial->FindMember("$dynamicAnchor") : Value::ConstMemberIterator();
     if (!name.empty() && name[0] != '/' && initial->IsObject() && anchor != initial->MemberEnd() &&
         anchor->value.IsString() && name == std::string(anchor->value.GetString(), anchor->value.GetStringLength())) {
-      std::map<std::string, Path>::const_iterator bound = scope.anchors.find(name);
+      std::map<std::string, Place>::const_iterator bound = scope.anchors.find(name);
       if (bound != scope.anchors.end()) target = bound->second;
     }
   }
-  const Value* chosen = value_at(document_, target);
+  const Value* chosen = value_at(*documents_[target.doc].root, target.path);
   if (!chosen) return;
   Slot slot;
-  slot.node = schema_at(*chosen, target, &slot.reference);
+  slot.node = schema_in(target.doc, *chosen, target.path, &slot.reference);
   slot.reference = slot.node != kEmptyNode;
   program_.nodes[id].slots.push_back(slot);
   const uint32_t index = static_cast<uint32_t>(program_.nodes[id].slots.size() - 1);
   program_.nodes[id].dynamic_slot = index;
-  if (notices_ && slot.reference) notices_->reference_slot(id, index, object, path, recursive ? "$recursiveRef" : "$dynamicRef");
+  if (notices_ && doc_ == 0 && slot.reference)
+    notices_->reference_slot(id, index, object, path, recursive ? "$recursiveRef" : "$dynamicRef");
 }
 
 void Compiler::compile_body(NodeId id, const Value& v, const Path& path) {
@@ -393,13 +541,16 @@ void Compiler::compile_body(NodeId id, const Value& v, const Path& path) {
         if (!found[rows->index[r]]) found[rows->index[r]] = &m->value;
   for (size_t k = 0; k < count; ++k) {
     const Keyword& keyword = table[k];
-    if (!found[k] || !keyword.compile || program_.draft < keyword.first_draft || program_.draft > keyword.last_draft)
+    if (!found[k] || !keyword.compile || draft() < keyword.first_draft || draft() > keyword.last_draft)
+      continue;
+    const unsigned vocabularies = documents_[doc_].vocabularies;
+    if (vocabularies != kAllVocabularies && !(vocabulary_of(keyword.name, std::strlen(keyword.name)) & vocabularies))
       continue;
     keyword.compile(*this, id, *found[k], v, path);
   }
   note_early_stop(program_, program_.nodes[id], v);
   if (!program_.nodes[id].stop.dependencies.empty()) program_.any_dependency_stop = true;
-  if (notices_) notices_->schema_object(v, path, false);
+  if (notices_ && doc_ == 0) notices_->schema_object(v, path, false);
 }
 
 }  // namespace program

@@ -7,6 +7,8 @@
 #define TARNWICK_PROGRAM_COMPILER_H
 
 #include <map>
+#include <string>
+#include <unordered_set>
 #include <memory>
 #include <unordered_map>
 #include <vector>
@@ -15,6 +17,8 @@
 #include "program.h"
 #include "notices.h"
 #include "references.h"
+#include "registry.h"
+#include "vocabularies.h"
 
 namespace tarnwick {
 namespace program {
@@ -31,12 +35,21 @@ enum RootState { kRootFound, kRootMissing, kRootNotPointer };
 
 // Null when `ref` names no schema (`state` says why). `requested`, when not
 // kDraftOfRoot, is the draft in force whatever the root's "$schema" says.
+// `registry`, when given, holds the other documents a reference may lead
+// to; without one every reference into another document is ignored.
 std::unique_ptr<Program> compile_program(const rapidjson::Value& document, const std::string& ref = "#",
-                                         RootState* state = nullptr, Draft requested = kDraftOfRoot);
+                                         RootState* state = nullptr, Draft requested = kDraftOfRoot,
+                                         const Registry* registry = nullptr);
+
+// The draft a root's "$schema" names (as draft_of_root), or kDraftOfRoot
+// when it names none the validator implements or there is none.
+Draft declared_draft(const rapidjson::Value& root);
 
 class Compiler {
  public:
-  Compiler(const rapidjson::Value& document, Program& program, Draft requested = kDraftOfRoot);
+  Compiler(const rapidjson::Value& document, Program& program, Draft requested = kDraftOfRoot,
+           const Registry* registry = nullptr);
+  ~Compiler();
   void compile();
   // The node at `path` as the root: false when no schema stands there.
   bool compile_root_at(const Path& path);
@@ -54,20 +67,41 @@ class Compiler {
   // `object` as a slot of `node`, its target chosen by the dynamic scope
   // the node is compiled in.
   void dynamic_slot(NodeId node, const rapidjson::Value& object, const rapidjson::Value& ref, const Path& path);
-  // Whether `v` holds a local "$ref" that stands for its whole object.
-  bool stands_for_target(const rapidjson::Value& v, Path* target) const;
+  // A schema's place: a document of the program (0: the one compiled, then
+  // the registry's) and a pointer into it.
+  struct Place {
+    uint32_t doc = 0;
+    Path path;
+  };
+  // Whether `v`, in document `doc`, holds a "$ref" that stands for its whole
+  // object and leads to a schema of this document or a registered one.
+  bool stands_for_target(const rapidjson::Value& v, uint32_t doc, Place* target) const;
+  // Where reference `ref` of `object` in document `doc` leads, by the rules
+  // of that document's draft: within it, or into a registered document.
+  bool reference_place(const rapidjson::Value& object, const rapidjson::Value& ref, uint32_t doc, Place* out) const;
+  // Whether the "$ref" of `object`, in the document compiling, leads to a
+  // schema of some document.
+  bool follows(const rapidjson::Value& object) const;
+  const rapidjson::Value* root_of(uint32_t doc) const { return documents_[doc].root; }
   const Pattern* pattern(const rapidjson::Value& v);
   // The index of `name` among the properties of `node`, or kNoIndex.
   uint32_t property_of(NodeId node, const rapidjson::Value& name) const;
   // The nodes' lookups of property names, once every node is made.
   void index_names();
 
-  Draft draft() const { return program_.draft; }
+  // The draft of the document whose schemas are compiling.
+  Draft draft() const { return documents_[doc_].draft; }
+  // The vocabularies that judge values and that the meta-schema of the
+  // document compiled leaves out (its "$vocabulary"), as bits of
+  // vocabularies.h; 0: none.
+  unsigned vocabularies_left_out() const {
+    return (kApplicatorVocabulary | kValidationVocabulary | kUnevaluatedVocabulary) & ~documents_[0].vocabularies;
+  }
   // The draft was asked for, not chosen by the root's "$schema".
   bool draft_requested() const { return requested_; }
   Node& node(NodeId id) { return program_.nodes[id]; }
   // Null under draft 04.
-  const Identifiers* identifiers() const { return identifiers_.get(); }
+  const Identifiers* identifiers() const { return documents_[doc_].identifiers.get(); }
   // Notices are recorded while compiling (notices.h).
   void record_notices(NoticeRecorder* notices) { notices_ = notices; }
   // Whether the schema object `v` has a node (compiled or waiting for its
@@ -85,13 +119,39 @@ class Compiler {
   NodeId compile_node(const rapidjson::Value& v, const Path& path);
   void compile_body(NodeId id, const rapidjson::Value& v, const Path& path);
   NodeId resolve(const rapidjson::Value& object, const Path& path, bool* reference, bool beside = false);
-  uint32_t scope_entering(uint32_t scope, const rapidjson::Value& v);
+  uint32_t scope_entering(uint32_t scope, const rapidjson::Value& v, uint32_t doc);
+  // The node of `v` at `path` of document `doc`, as schema_at.
+  NodeId schema_in(uint32_t doc, const rapidjson::Value& v, const Path& path, bool* reference);
+  bool registered_place(const std::string& uri, const std::string& fragment, Place* out) const;
+  void open_registry(const Registry& registry);
+  std::string place_key(const Place& place) const;
+  // Under draft 04, the bases "id" gives (null where the program has no registry).
+  const Identifiers* bases_of(uint32_t doc) const;
   void gather_names(NodeId id, const rapidjson::Value& schema);
 
   const rapidjson::Value& document_;
   Program& program_;
   bool requested_;
-  std::unique_ptr<Identifiers> identifiers_;
+  struct Document {
+    const rapidjson::Value* root;
+    Draft draft;
+    std::string uri;  // empty for the document compiled
+    std::unique_ptr<Identifiers> identifiers;  // null under draft 04
+    std::unique_ptr<Identifiers> bases;        // under draft 04 with a registry: the "id" bases
+    unsigned vocabularies = kAllVocabularies;  // vocabularies.h
+  };
+  std::vector<Document> documents_;
+  uint32_t doc_ = 0;  // of the schema whose keywords are compiling
+  struct Registered {
+    uint32_t doc;
+    Path path;
+    std::string base;  // the base URI that document knows the place by
+  };
+  std::unordered_map<std::string, Registered> registered_;
+  // Whether any document the program reaches has "$dynamicRef" or
+  // "$recursiveRef", and the anchor names they ask for.
+  bool dynamic_ = false;
+  std::unordered_set<std::string> asked_anchors_;
   NoticeRecorder* notices_ = nullptr;
   const Program* lender_ = nullptr;
   std::unordered_map<const rapidjson::Value*, NodeId> compiled_;
@@ -105,9 +165,9 @@ class Compiler {
   // (and the only one elsewhere); past kMaxScopes, resources entered change
   // the scope no more (noticed).
   struct Scope {
-    std::map<std::string, Path> anchors;
+    std::map<std::string, Place> anchors;
     bool run = false;
-    Path run_start;
+    Place run_start;
   };
   static const size_t kMaxScopes = 64;
   std::vector<Scope> scopes_ = std::vector<Scope>(1);
@@ -121,6 +181,7 @@ class Compiler {
     const rapidjson::Value* value;
     Path path;
     uint32_t scope;
+    uint32_t doc;
   };
   std::vector<Pending> pending_;
   std::vector<const rapidjson::Value*> first_of_row_;  // compile_body's, by row of the keyword table

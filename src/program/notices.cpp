@@ -129,6 +129,10 @@ void NoticeRecorder::root() {
     return;
   }
   Value::ConstMemberIterator declared = document_.FindMember("$schema");
+  if (declared != document_.MemberEnd() && compiler_.vocabularies_left_out())
+    add(append(Path(), "$schema", 7), static_cast<uint32_t>(declared - document_.MemberBegin()), kOtherDraft,
+        "\"$schema\" names a meta-schema whose \"$vocabulary\" leaves out " +
+            vocabulary_names(compiler_.vocabularies_left_out()) + ": the keywords of those vocabularies are ignored");
   if (declared == document_.MemberEnd() || draft() != kDraft04 || compiler_.draft_requested()) return;
   const Path at = append(Path(), "$schema", 7);
   const uint32_t rank = static_cast<uint32_t>(declared - document_.MemberBegin());
@@ -244,21 +248,21 @@ void NoticeRecorder::compile_put_off() {
   put_off_.clear();
 }
 
-bool NoticeRecorder::local(const Value& object) const {
-  Path unused;
-  return local_reference(object, compiler_.identifiers(), &unused);
-}
+bool NoticeRecorder::local(const Value& object) const { return compiler_.follows(object); }
 
 bool NoticeRecorder::names_nothing(const Value& object, const Value& ref) const {
-  const Identifiers* identifiers = compiler_.identifiers();
-  Path target;
-  return identifiers && identifiers->target(&object, ref, &target) == 1 && !value_at(document_, target);
+  Compiler::Place target;
+  if (!compiler_.identifiers() || !compiler_.reference_place(object, ref, 0, &target)) return false;
+  return !value_at(target.doc == 0 ? document_ : *compiler_.root_of(target.doc), target.path);
 }
 
+// A reference into a registered document is usable.
 bool NoticeRecorder::unusable_by_base(const Value& object, const Value& ref, Unresolved* why) const {
   const Identifiers* identifiers = compiler_.identifiers();
   Path unused;
-  return identifiers && identifiers->target(&object, ref, &unused, why) == 0;
+  Compiler::Place place;
+  return identifiers && identifiers->target(&object, ref, &unused, why) == 0 &&
+         !compiler_.reference_place(object, ref, 0, &place);
 }
 
 void NoticeRecorder::cuts(const std::vector<std::pair<NodeId, uint32_t> >& cut) {
@@ -352,9 +356,9 @@ std::vector<Notice> NoticeRecorder::finish() {
 }
 
 std::unique_ptr<Program> compile_with_notices(const Value& document, std::vector<Notice>* notices,
-                                              const Program* lender, Draft requested) {
+                                              const Program* lender, Draft requested, const Registry* registry) {
   std::unique_ptr<Program> program(new Program);
-  Compiler compiler(document, *program, requested);
+  Compiler compiler(document, *program, requested, registry);
   compiler.borrow_patterns(lender);
   NoticeRecorder recorder(document, compiler);
   compiler.record_notices(&recorder);
@@ -380,9 +384,10 @@ std::unique_ptr<Program> compile_with_notices(const Value& document, std::vector
   return program;
 }
 
-std::vector<Notice> schema_notices(const Value& document, Draft* draft, const Program* compiled, Draft requested) {
+std::vector<Notice> schema_notices(const Value& document, Draft* draft, const Program* compiled, Draft requested,
+                                   const Registry* registry) {
   std::vector<Notice> notices;
-  const std::unique_ptr<Program> program = compile_with_notices(document, &notices, compiled, requested);
+  const std::unique_ptr<Program> program = compile_with_notices(document, &notices, compiled, requested, registry);
   if (draft) *draft = program->draft;
   return notices;
 }

@@ -20,6 +20,7 @@
 #include "../json/rapidjson.h"
 #include "program.h"
 #include "references.h"
+#include "registry.h"
 
 namespace tarnwick {
 namespace program {
@@ -35,8 +36,10 @@ struct Notice {
 
 // The notices of a whole schema document in document order, and the draft
 // in force. `compiled`, a program of the same document, lends its patterns.
+// `registry` as for compile_program().
 std::vector<Notice> schema_notices(const rapidjson::Value& document, Draft* draft = nullptr,
-                                   const Program* compiled = nullptr, Draft requested = kDraftOfRoot);
+                                   const Program* compiled = nullptr, Draft requested = kDraftOfRoot,
+                                   const Registry* registry = nullptr);
 
 // One compile for both: the program of the whole document, the same as
 // compile_program(document, requested) makes, and its notices (`*notices`),
@@ -45,7 +48,8 @@ std::vector<Notice> schema_notices(const rapidjson::Value& document, Draft* draf
 // that they take none of its node numbers, and are dropped at the end.
 // `lender` as for schema_notices().
 std::unique_ptr<Program> compile_with_notices(const rapidjson::Value& document, std::vector<Notice>* notices,
-                                              const Program* lender = nullptr, Draft requested = kDraftOfRoot);
+                                              const Program* lender = nullptr, Draft requested = kDraftOfRoot,
+                                              const Registry* registry = nullptr);
 
 // "draft-04", "draft-06", "draft-07", "draft-2019-09", "draft-2020-12".
 const char* draft_name(Draft draft);

@@ -313,8 +313,8 @@ const rapidjson::Value* member(const rapidjson::Value& object, const char* name)
 
 }  // namespace
 
-Identifiers::Identifiers(const rapidjson::Value& root, int draft) : draft_(draft) {
-  walk(root, Path(), std::string());
+Identifiers::Identifiers(const rapidjson::Value& root, int draft, const std::string& base) : draft_(draft) {
+  walk(root, Path(), base);
 }
 
 // Only the places that hold schemas are walked: an "$id" inside "enum" or an
@@ -334,7 +334,13 @@ const Identifiers::Anchors* Identifiers::dynamic_anchors(const rapidjson::Value*
 }
 
 void Identifiers::walk(const rapidjson::Value& v, const Path& path, std::string base) {
-  if (!v.IsObject()) return;
+  if (!v.IsObject()) {
+    if (path.empty()) {  // a boolean document: its URI names it
+      bases_.insert(std::make_pair(base, path));
+      root_base_ = base;
+    }
+    return;
+  }
   // The resource of the enclosing schema comes back when this one is walked.
   struct Restore {
     const rapidjson::Value*& resource;
@@ -347,7 +353,7 @@ void Identifiers::walk(const rapidjson::Value& v, const Path& path, std::string 
   const bool refers = ref && ref->IsString();
   if (refers && !later) {
     bases_at_.insert(std::make_pair(&v, base));
-  } else if (const rapidjson::Value* id = member(v, "$id")) {
+  } else if (const rapidjson::Value* id = member(v, draft_ == 4 ? "id" : "$id")) {
     if (id->IsString()) {
       std::string fragment;
       base = resolve_uri(base, std::string(id->GetString(), id->GetStringLength()), &fragment);
@@ -376,7 +382,10 @@ void Identifiers::walk(const rapidjson::Value& v, const Path& path, std::string 
       if (const rapidjson::Value* name = member(v, anchor))
         if (name->IsString()) names_.insert(std::make_pair(base + "#" + std::string(name->GetString(), name->GetStringLength()), path));
   }
-  if (path.empty()) bases_.insert(std::make_pair(base, path));
+  if (path.empty()) {
+    bases_.insert(std::make_pair(base, path));
+    root_base_ = base;
+  }
 
   static const char* const kSchemas[] = {"not", "additionalProperties", "additionalItems", "contains",
                                          "propertyNames", "if", "then", "else", "items"};
@@ -422,9 +431,14 @@ int Identifiers::target(const rapidjson::Value* object, const rapidjson::Value& 
   if (at == bases_at_.end()) return -1;
   std::string fragment;
   const std::string uri = resolve_uri(at->second, std::string(ref.GetString(), ref.GetStringLength()), &fragment);
+  return locate(uri, fragment, out, why);
+}
+
+int Identifiers::locate(const std::string& uri, const std::string& fragment, Path* out, Unresolved* why) const {
   Unresolved unused;
   Unresolved& reason = why ? *why : unused;
   reason.uri = uri;
+  reason.fragment = fragment;
   std::unordered_map<std::string, Path>::const_iterator schema = bases_.find(uri);
   if (schema == bases_.end()) {
     reason.reason = Unresolved::kOtherDocument;
@@ -453,6 +467,19 @@ int Identifiers::target(const rapidjson::Value* object, const rapidjson::Value& 
   }
   *out = named->second;
   return 1;
+}
+
+std::vector<std::string> Identifiers::other_documents() const {
+  std::vector<std::string> uris;
+  for (const std::pair<const rapidjson::Value* const, std::string>& at : bases_at_)
+    for (const char* keyword : {"$ref", "$dynamicRef", "$recursiveRef"}) {
+      const rapidjson::Value* ref = member(*at.first, keyword);
+      if (!ref || !ref->IsString()) continue;
+      std::string fragment;
+      std::string uri = resolve_uri(at.second, std::string(ref->GetString(), ref->GetStringLength()), &fragment);
+      if (!bases_.count(uri)) uris.push_back(std::move(uri));
+    }
+  return uris;
 }
 
 bool local_reference(const rapidjson::Value& object, const Identifiers* identifiers, Path* target) {

@@ -38,20 +38,35 @@ const rapidjson::Value* value_at(const rapidjson::Value& root, const Path& path)
 struct Unresolved {
   enum Reason { kOtherDocument, kNoName, kNoPointer } reason = kOtherDocument;
   std::string uri;
+  std::string fragment;  // without its '#'
 };
 
 // The base URIs and names of drafts 06 and later: "$id", and from draft
 // 2019-09 on "$anchor" (and "$dynamicAnchor", as a name) and an "$id" beside
 // a "$ref", which resolves against it. `draft` is the draft's number (6, 7,
-// 2019, 2020).
+// 2019, 2020). Under draft 04 the names are read from "id" (for references
+// into other documents; a local "#/..." reference is never resolved against
+// them). `base` is the URI of the document itself, empty when it has none.
 class Identifiers {
  public:
-  Identifiers(const rapidjson::Value& root, int draft);
+  Identifiers(const rapidjson::Value& root, int draft, const std::string& base = std::string());
   // 1 with the target of the "$ref" of `object`, 0 when it leads outside
   // the document (`why` says how), -1 when `object` stands where no schema
   // is read.
   int target(const rapidjson::Value* object, const rapidjson::Value& ref, Path* out,
              Unresolved* why = nullptr) const;
+  // The same for a URI already resolved (without its fragment) and its
+  // fragment: 1 with the place in this document, 0 when it names none.
+  int locate(const std::string& uri, const std::string& fragment, Path* out, Unresolved* why = nullptr) const;
+  // Every base URI of the document, with the schema that has it.
+  const std::unordered_map<std::string, Path>& bases() const { return bases_; }
+  // The base URI of the root (its "$id" resolved against the document's).
+  const std::string& root_base() const { return root_base_; }
+  // The URIs (without fragment) of the references of the document that
+  // lead outside it.
+  std::vector<std::string> other_documents() const;
+  // The "$dynamicRef" names asked for ("#name").
+  const std::unordered_set<std::string>& asked_anchors() const { return asked_anchors_; }
 
   // For "$dynamicRef" and "$recursiveRef": whether the document has one,
   // the schema resource (the root or an object with "$id") that holds a
@@ -68,6 +83,7 @@ class Identifiers {
  private:
   void walk(const rapidjson::Value& v, const Path& path, std::string base);
   int draft_;
+  std::string root_base_;
   bool dynamic_ = false;
   const rapidjson::Value* resource_ = nullptr;
   std::unordered_map<const rapidjson::Value*, const rapidjson::Value*> resource_of_;

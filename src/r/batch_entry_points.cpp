@@ -10,6 +10,7 @@
 #include "tarnwick.h"
 
 #include "../batch/batch.h"
+#include "schema_options.h"
 
 // Unwind protection for the R allocations made while workers run (the
 // package builds without it elsewhere: RCPP_NO_UNWIND_PROTECT).
@@ -109,7 +110,8 @@ tarnwick::Draft requested_draft(SEXP draft) {
 
 // Parses and compiles the schema (a string or a raw vector) rooted at `ref`.
 // The outcome comes back as a list; R raises the errors.
-Rcpp::List compile_schema(SEXP source, SEXP ref, SEXP file, SEXP draft) {
+Rcpp::List compile_schema(SEXP source, SEXP ref, SEXP file, SEXP draft, SEXP refs_uris, SEXP refs_texts,
+                          SEXP check) {
   const char* text;
   size_t length;
   if (TYPEOF(source) == RAWSXP) {
@@ -124,9 +126,12 @@ Rcpp::List compile_schema(SEXP source, SEXP ref, SEXP file, SEXP draft) {
   std::string root = Rcpp::as<std::string>(ref);
   const tarnwick::Draft requested = requested_draft(draft);
   std::vector<tarnwick::program::Notice> found;
-  std::unique_ptr<SharedSchema> schema(new SharedSchema(text, length, root, &found, requested));
-  const char* states[] = {"compiled", "not well-formed", "no such schema", "bad reference"};
-  Rcpp::RObject message, objects, references, definitions, notices, pointer;
+  const tarnwick::SchemaOptions options = schema_options(refs_uris, refs_texts, check);
+  std::unique_ptr<SharedSchema> schema(new SharedSchema(text, length, root, &found, requested, &options));
+  const char* states[] = {"compiled", "not well-formed", "no such schema", "bad reference", "bad refs", "faulty"};
+  Rcpp::RObject message, objects, references, definitions, notices, pointer, refs_fault, faults;
+  if (schema->state() == SharedSchema::kBadDocuments) refs_fault = documents_fault_list(schema->documents().fault());
+  if (schema->state() == SharedSchema::kFaulty) faults = schema_faults_list(schema->faults());
   if (schema->state() != SharedSchema::kCompiled) {
     const std::string shown = Rf_isNull(file) ? std::string() : Rcpp::as<std::string>(file);
     message = Rcpp::wrap(schema->failure(Rf_isNull(file) ? nullptr : &shown));
@@ -137,8 +142,10 @@ Rcpp::List compile_schema(SEXP source, SEXP ref, SEXP file, SEXP draft) {
     counts.walk(document);
     objects = Rcpp::wrap(counts.objects);
     references = Rcpp::wrap(counts.references);
-    const tarnwick::Draft in_force = requested != tarnwick::program::kDraftOfRoot ? requested
-                                                                               : tarnwick::draft_of_root(document);
+    // A meta-schema of one's own may choose the draft (vocabularies.h).
+    const tarnwick::Draft in_force = schema->state() == SharedSchema::kCompiled ? schema->compiled().draft
+                                     : requested != tarnwick::program::kDraftOfRoot ? requested
+                                                                                   : tarnwick::draft_of_root(document);
     definitions = Rcpp::wrap(definitions_of(document, in_force));
     notices = notices_list(found, in_force);
   }
@@ -150,7 +157,8 @@ Rcpp::List compile_schema(SEXP source, SEXP ref, SEXP file, SEXP draft) {
   return Rcpp::List::create(Rcpp::Named("state") = state, Rcpp::Named("message") = message,
                             Rcpp::Named("objects") = objects,
                             Rcpp::Named("references") = references, Rcpp::Named("definitions") = definitions,
-                            Rcpp::Named("notices") = notices, Rcpp::Named("pointer") = pointer);
+                            Rcpp::Named("notices") = notices, Rcpp::Named("pointer") = pointer,
+                            Rcpp::Named("refs_fault") = refs_fault, Rcpp::Named("faults") = faults);
 }
 
 void check_interrupt(void*) { R_CheckUserInterrupt(); }
@@ -527,7 +535,16 @@ SEXP validate_ndjson(SEXP pointer, SEXP path, SEXP shown, SEXP threads, SEXP all
 
 extern "C" SEXP tarnwick_compile_schema(SEXP source, SEXP ref, SEXP file, SEXP draft) {
   BEGIN_RCPP
-  return compile_schema(source, ref, file, draft);
+  return compile_schema(source, ref, file, draft, R_NilValue, R_NilValue, Rf_ScalarLogical(FALSE));
+  END_RCPP
+}
+
+// The same with the other documents references may lead to (uris, texts)
+// and the check against the meta-schemas.
+extern "C" SEXP tarnwick_compile_schema_with_refs(SEXP source, SEXP ref, SEXP file, SEXP draft, SEXP refs_uris,
+                                                  SEXP refs_texts, SEXP check) {
+  BEGIN_RCPP
+  return compile_schema(source, ref, file, draft, refs_uris, refs_texts, check);
   END_RCPP
 }
 

@@ -194,6 +194,17 @@ bool whole_size_allowance(const std::string& line, bool later_draft) {
   return false;
 }
 
+// The other difference asked for: the batch interface has the standard
+// meta-schemas built in, so a "$ref" to one is followed, which the frozen
+// engine notices as a remote reference.
+bool metaschema_allowance(const std::string& line) {
+  static const char kKind[] = "remote reference\t";
+  if (line.compare(0, sizeof kKind - 1, kKind) != 0) return false;
+  for (const char* head : {"\t\"$ref\" \"http://json-schema.org/", "\t\"$ref\" \"https://json-schema.org/"})
+    if (line.find(head) != std::string::npos) return true;
+  return false;
+}
+
 struct NoticeTally {
   size_t compared = 0, differences = 0, allowed = 0, annotated = 0;
 };
@@ -243,7 +254,7 @@ size_t compare_notices(const std::vector<Pair>& pairs, size_t show) {
     for (const std::string& line : old_lines) {
       if (now_an_annotation(line, annotated)) continue;
       unannotated += (unannotated.empty() ? "" : "\n") + line;
-      if (!whole_size_allowance(line, later)) kept += (kept.empty() ? "" : "\n") + line;
+      if (!whole_size_allowance(line, later) && !metaschema_allowance(line)) kept += (kept.empty() ? "" : "\n") + line;
     }
     if (unannotated == after) {
       ++t.annotated;
@@ -260,7 +271,7 @@ size_t compare_notices(const std::vector<Pair>& pairs, size_t show) {
   }
   size_t differences = 0;
   for (const auto& t : tallies) {
-    std::printf("notices %s: %zu schemas compared, %zu differences, %zu allowed (whole-number sizes), "
+    std::printf("notices %s: %zu schemas compared, %zu differences, %zu allowed (whole-number sizes, meta-schemas built in), "
                 "%zu unknown keywords now annotations\n",
                 t.first.substr(7).c_str(), t.second.compared, t.second.differences, t.second.allowed,
                 t.second.annotated);

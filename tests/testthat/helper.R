@@ -77,3 +77,13 @@ single_verdict <- function(json, schema_text) {
   r <- validate_json_with_schema(json, schema_text)
   list(code = as.integer(r$value), message = r$message)
 }
+
+# The documents of the JSON-Schema-Test-Suite's remotes/, as refs: a named
+# character vector, each under the URI the suite serves it at
+# (http://localhost:1234/...). fixtures/json-schema-test-suite/cases.py
+# writes remotes.tsv.
+suite_remotes <- function() {
+  remotes <- utils::read.delim(test_path("fixtures", "json-schema-test-suite", "remotes.tsv"), quote = "",
+                               encoding = "UTF-8", stringsAsFactors = FALSE, colClasses = "character")
+  stats::setNames(remotes$schema, remotes$uri)
+}

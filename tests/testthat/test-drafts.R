@@ -16,33 +16,17 @@ suite_cases <- function() {
 }
 
 # The suite's cases that do not pass yet, by reason: whole files, or
-# "file: group: test" descriptions. Every schema among them gets a notice
-# of what it uses and the validator ignores, so none is a silent wrong verdict.
-suite_not_passing <- list(
-  # Documents outside the schema (http://localhost:1234/... or the draft's
-  # meta-schema) are never fetched: the reference is ignored.
-  remote_references = c(
-    "draft6/refRemote.json", "draft7/refRemote.json", "draft2019-09/refRemote.json", "draft2020-12/refRemote.json",
-    sprintf("%s/ref.json: remote ref, containing refs itself: remote ref invalid",
-            c("draft6", "draft7", "draft2019-09", "draft2020-12")),
-    sprintf("%s/%s.json: validate definition against metaschema: invalid definition schema",
-            c("draft6", "draft7", "draft2019-09", "draft2020-12"), c("definitions", "definitions", "defs", "defs")),
-    paste0("draft2020-12/dynamicRef.json: ", c(
-      "strict-tree schema, guards against misspelled properties: instance with correct field",
-      "$ref to $dynamicRef finds detached $dynamicAnchor: non-number is invalid",
-      outer(c("tests for implementation dynamic anchor and reference link",
-              "$ref and $dynamicAnchor are independent of order - $defs first",
-              "$ref and $dynamicAnchor are independent of order - $ref first"),
-            c("incorrect parent schema", "incorrect extended schema"), paste, sep = ": ")))),
-  # A "$schema" naming a meta-schema of its own (with "$vocabulary") is not
-  # read: draft-04 rules apply.
-  vocabularies = c("draft2019-09/vocabulary.json", "draft2020-12/vocabulary.json")
-)
+# "file: group: test" descriptions; none is left. Every schema listed here
+# must get a notice of what it uses and the validator ignores, so that none
+# is a silent wrong verdict. (The documents of the suite's remotes/ are
+# handed over through refs, as suite_remotes() reads them.)
+suite_not_passing <- list()
 
-test_that("every mandatory case of the JSON-Schema-Test-Suite's draft6, draft7, draft2019-09 and draft2020-12 passes but those listed", {
+test_that("every mandatory case of the JSON-Schema-Test-Suite's draft6, draft7, draft2019-09 and draft2020-12 passes but those listed, remote references included", {
   # cases.tsv holds each schema as it is run (see cases.py): "$schema" added
   # where the suite's root has none, a boolean root reached through ref.
   cases <- suite_cases()
+  remotes <- suite_remotes()
   expect_setequal(unique(cases$draft), c("draft6", "draft7", "draft2019-09", "draft2020-12"))
   listed <- unlist(suite_not_passing, use.names = FALSE)
   whole <- paste(cases$file, cases$description, sep = ": ")
@@ -52,7 +36,7 @@ test_that("every mandatory case of the JSON-Schema-Test-Suite's draft6, draft7, 
   for (i in seq_len(nrow(cases))) {
     info <- whole[i]
     # Notices about a schema are not the subject here.
-    schema <- suppressWarnings(tarnwick_schema(cases$schema[i], ref = cases$ref[i]))
+    schema <- suppressWarnings(tarnwick_schema(cases$schema[i], ref = cases$ref[i], refs = remotes))
     got <- validate_json(cases$data[i], schema)$code
     expected <- if (cases$valid[i] == "TRUE") 0L else 200L
     if (skipped[i]) {
@@ -62,7 +46,9 @@ test_that("every mandatory case of the JSON-Schema-Test-Suite's draft6, draft7, 
       if (whole[i] %in% listed) expect_false(identical(got, expected), info = paste("passes now:", info))
       next
     }
-    if (cases$ref[i] == "#")
+    # The four functions follow no reference into another document.
+    if (cases$ref[i] == "#" && !grepl("localhost:1234", cases$schema[i]) &&
+        !grepl('"\\$(ref|dynamicRef|recursiveRef)": "https?://json-schema.org', cases$schema[i]))
       expect_identical(validate_json_with_schema(cases$data[i], cases$schema[i])$value, as.numeric(got), info = info)
     expect_identical(got, expected, info = info)
   }
