@@ -2,6 +2,8 @@
 # "all"): a count, then the columns a person reads first.
 print.tarnwick_errors <- function(x, ..., rows = 20) {
   frame <- structure(x, class = "data.frame")
+  # A subset of the columns prints as the data frame it is.
+  if (!any(c("line", "id") %in% names(frame)) || !"detail" %in% names(frame)) return(print(frame, ...))
   which_col <- if ("line" %in% names(frame)) "line" else "id"
   documents <- length(unique(frame[[which_col]]))
   count <- function(n) format(n, big.mark = ",", scientific = FALSE)
