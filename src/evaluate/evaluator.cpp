@@ -77,8 +77,6 @@ struct Evaluator::Frame {
   FormSet seen;
   const char* invalid_keyword = nullptr;
   bool listening = false;  // counted in its evaluation's listeners
-  bool collecting = false;  // of the top evaluation in the all-errors mode: errors are recorded
-  bool scalar = false;      // holds a scalar value
   // Under "unevaluatedProperties": the names of the members it refused that
   // only an in-place sub-schema may still have evaluated, and the name of
   // the member it is judging.
@@ -120,7 +118,8 @@ inline bool Evaluator::forward(Evaluation& v, const Event& e) {
 }
 
 Evaluator::Evaluator(const program::Program& program)
-    : program_(program), top_(new Evaluation), scratch_(new Frame), name_check_(new Frame), name_count_(0) {
+    : program_(program), top_(new Evaluation), scratch_(new Frame), quick_(new Frame), name_check_(new Frame),
+      name_count_(0) {
   pool_.emplace_back(new Evaluation);  // kFailedBranch
   pool_.back()->valid = false;
   pool_.emplace_back(new Evaluation);  // kBranchNotMade
@@ -247,8 +246,6 @@ void Evaluator::reset_frame(Frame& f, NodeId node) {
   f.has_present = false;
   f.invalid_keyword = nullptr;
   f.listening = false;
-  f.collecting = false;
-  f.scalar = false;
   f.undecided.clear();
   f.items_unevaluated = false;
   f.track_contained = false;
@@ -271,7 +268,6 @@ Evaluator::Frame& Evaluator::push_frame(Evaluation& v, NodeId node) {
   if (v.depth == v.frames.size()) v.frames.emplace_back();
   Frame& f = v.frames[v.depth++];
   reset_frame(f, node);
-  if (max_errors_ && &v == top_.get()) f.collecting = true;
   return f;
 }
 
@@ -337,9 +333,7 @@ void Evaluator::count_value(Evaluation& v) {
 // The top evaluation reads every value on frames.
 bool Evaluator::top_event(const Event& e) {
   current_ = &e;
-  if (dispatch(*top_, e)) return true;
-  if (!max_errors_) failed_ = facts_of_event(e);
-  return false;
+  return dispatch(*top_, e);
 }
 
 bool Evaluator::handle(Evaluation& v, const Event& e) {
@@ -387,18 +381,18 @@ bool Evaluator::top_scalar(const Event& e) {
   // A node that gives a scalar nothing to gather (no slot, form or
   // uniqueness) judges it with its own checks alone: on success nothing else
   // happens; on failure the general way below judges it again and reports.
+  // The checks alone run on a frame of their own, which records no error.
   const NodeId node = v.frames[p].value_node;
   if (node != kNoNode && judged_alone_[node] != kNeedsFrame && !v.frames[p].value_uniqueness) {
-    s.node = node;
-    s.collecting = false;
-    if (check_scalar(v, s, e) && (judged_alone_[node] == kChecksAlone || in_enum(node, e))) {
+    Frame& quick = *quick_;
+    quick.node = node;
+    if (check_scalar(v, quick, e) && (judged_alone_[node] == kChecksAlone || in_enum(node, e))) {
       if (!forward(v, e)) return false;
       if (!v.frames[p].in_array) --name_count_;
       return true;
     }
   }
   reset_frame(s, node);
-  s.collecting = max_errors_ != 0;
   s.array_uniqueness = v.frames[p].value_uniqueness;
   const bool checked = check_value(v, s, e);
   if (!checked || !s.evaluations.empty() || !s.pattern_evaluations.empty()) {
@@ -684,7 +678,7 @@ bool Evaluator::end_value(Evaluation& v) {
 // --- the node's keywords -----------------------------------------------------
 
 // The schema of the next element of an array.
-bool Evaluator::choose_value(Frame& f) {
+TARNWICK_INLINE bool Evaluator::choose_value(Frame& f) {
   if (!f.in_array) return true;
   const Node& n = program_.node(f.node);
   if (n.unique_items) f.value_uniqueness = true;
@@ -697,13 +691,8 @@ bool Evaluator::choose_value(Frame& f) {
       f.value_node = n.additional_items_schema;
     } else if (n.additional_items) {
       f.value_node = kEmptyNode;
-    } else {
-      // The error names the element, which the index counts once chosen.
-      ++f.element_index;
-      const bool stop = fail(f, "items");
-      --f.element_index;
-      if (stop) return false;
-      f.value_node = kEmptyNode;
+    } else if (refuse_item(f)) {
+      return false;
     }
   } else {
     f.value_node = kEmptyNode;
@@ -771,13 +760,12 @@ bool Evaluator::check_value(Evaluation& v, Frame& f, const Event& e) {
     case Event::kUint64:
     case Event::kDouble:
     case Event::kString:
-      f.scalar = true;
       if (!check_scalar(v, f, e)) return false;
       break;
     case Event::kStartObject:
       if (!(n.types & program::kObjectType) && fail(f, type_failure(n))) return false;
       // The all-errors mode reports "const" once, at the value's end.
-      if ((n.has_const && n.const_kind != 'o' && !f.collecting) && fail(f, "const")) return false;
+      if (n.has_const && n.const_kind != 'o' && !collecting(f)) return f.invalid_keyword = "const", false;
       object = true;
       if (n.has_dependencies || n.has_required) {
         f.present.assign(n.properties.size(), 0);
@@ -790,7 +778,7 @@ bool Evaluator::check_value(Evaluation& v, Frame& f, const Event& e) {
       break;
     case Event::kStartArray:
       if (!(n.types & program::kArrayType) && fail(f, type_failure(n))) return false;
-      if ((n.has_const && n.const_kind != 'a' && !f.collecting) && fail(f, "const")) return false;
+      if (n.has_const && n.const_kind != 'a' && !collecting(f)) return f.invalid_keyword = "const", false;
       f.element_index = 0;
       f.in_array = true;
       if (n.contains != kNoNode) {
@@ -1362,10 +1350,15 @@ void Evaluator::answer_indexes(Evaluation& v, const Frame& f) {
 
 // Whether the evaluation must stop at this failure of `keyword` on `f`
 // (reported at `node`, `f`'s own by default; `member`: the member name the
-// error is about).
+// error is about). The first failure of the top evaluation keeps what the
+// event showed, for the detail violation() writes.
 bool Evaluator::fail(Frame& f, const char* keyword, NodeId node, const std::string* member) {
   f.invalid_keyword = keyword;
-  if (!f.collecting) return true;
+  if (!top_frame(f)) return true;
+  if (!max_errors_) {
+    if (current_ && !failed_.known) failed_ = facts_of_event(*current_);
+    return true;
+  }
   if (errors_.size() >= max_errors_) {
     truncated_ = true;
     truncated_at_ = current_pointer();
@@ -1382,6 +1375,30 @@ bool Evaluator::fail(Frame& f, const char* keyword, NodeId node, const std::stri
   errors_.push_back(std::move(error));
   f.invalid_keyword = nullptr;
   return false;
+}
+
+// A frame of the top evaluation: one on its stack, or the scratch frame of
+// a scalar (top_scalar).
+bool Evaluator::top_frame(const Frame& f) const {
+  const Evaluation& top = *top_;
+  return &f == scratch_.get() || (&f >= top.frames.data() && &f < top.frames.data() + top.depth);
+}
+
+bool Evaluator::collecting(const Frame& f) const { return max_errors_ && top_frame(f); }
+
+// An element past an "items" list that refuses more: whether to stop; in
+// the all-errors mode it is reported, at its own index, and read on the
+// empty schema.
+bool Evaluator::refuse_item(Frame& f) {
+  if (!collecting(f)) {
+    f.invalid_keyword = "items";
+    return true;
+  }
+  ++f.element_index;
+  const bool stop = fail(f, "items");
+  --f.element_index;
+  if (!stop) f.value_node = kEmptyNode;
+  return stop;
 }
 
 ValueFacts Evaluator::facts_of_event(const Event& e) {
@@ -1436,8 +1453,10 @@ std::string Evaluator::detail_of(const Frame& f, const char* keyword, NodeId nod
   ErrorFacts facts;
   facts.node = &program_.node(node);
   facts.keyword = keyword;
+  // A keyword that fails at a scalar event is the scalar's own, or one
+  // whose detail names no value (uniqueItems, items, patternProperties).
   if (value && value->known) {
-    if (f.scalar && is_scalar(value->kind)) {
+    if (is_scalar(value->kind)) {
       facts.value = value->value;
       facts.got = type_name(value->kind);
       facts.count = value->count;

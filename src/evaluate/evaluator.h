@@ -29,6 +29,14 @@
 #include "../program/program.h"
 #include "budgets.h"
 
+#if defined(__GNUC__)
+#define TARNWICK_COLD __attribute__((cold, noinline))
+#define TARNWICK_INLINE __attribute__((always_inline)) inline
+#else
+#define TARNWICK_COLD
+#define TARNWICK_INLINE inline
+#endif
+
 namespace tarnwick {
 namespace evaluate {
 
@@ -124,7 +132,8 @@ class Evaluator {
   void stop_at(Evaluation& v, size_t frame, const char* keyword);
 
   // The node's own keywords on one frame.
-  bool choose_value(Frame& f);
+  // Read for every value: inlined where it is called.
+  TARNWICK_INLINE bool choose_value(Frame& f);
   bool check_value(Evaluation& v, Frame& f, const Event& e);
   bool check_scalar(Evaluation& v, Frame& f, const Event& e);
   bool check_integer(Frame& f, int64_t i);
@@ -176,7 +185,12 @@ class Evaluator {
   const char* decided(const Frame& f) const;
 
   // Errors and their details (end of evaluator.cpp).
-  bool fail(Frame& f, const char* keyword, NodeId node = program::kNoNode, const std::string* member = nullptr);
+  // Off the path of valid documents: never inlined into the checks.
+  TARNWICK_COLD bool fail(Frame& f, const char* keyword, NodeId node = program::kNoNode,
+                          const std::string* member = nullptr);
+  TARNWICK_COLD bool refuse_item(Frame& f);
+  bool top_frame(const Frame& f) const;
+  bool collecting(const Frame& f) const;
   std::string current_pointer() const;
   static ValueFacts facts_of_event(const Event& e);
   std::string detail_of(const Frame& f, const char* keyword, NodeId node, const ValueFacts* value,
@@ -192,6 +206,7 @@ class Evaluator {
   std::vector<CanonicalForm> forms_;
   std::vector<int32_t> free_forms_;
   std::unique_ptr<Frame> scratch_;
+  std::unique_ptr<Frame> quick_;  // of a scalar's checks alone (top_scalar)
   std::unique_ptr<Frame> name_check_;  // of a member name under "propertyNames"
   CanonicalForm tag_form_;  // of a tagged union's tag value
   // By node: whether a scalar it judges needs a frame (top_scalar).
