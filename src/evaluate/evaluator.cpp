@@ -112,6 +112,18 @@ struct Evaluator::Evaluation {
   std::vector<char> covered;
 };
 
+// Whether the evaluation must stop at this failure of `keyword` on `f`.
+inline bool Evaluator::fail(Frame& f, const char* keyword, NodeId node, const std::string* member) {
+  f.invalid_keyword = keyword;
+  return !top_frame(f) || report_failure(f, keyword, node, member);
+}
+
+// A frame of the top evaluation: one on its stack, or the scratch frame of
+// a scalar (top_scalar).
+inline bool Evaluator::top_frame(const Frame& f) const {
+  return &f == scratch_.get() || (&f >= top_frames_ && &f < top_frames_ + top_->depth);
+}
+
 // Most events have no frame to go to.
 inline bool Evaluator::forward(Evaluation& v, const Event& e) {
   return v.listeners.empty() || forward_to_listeners(v, e);
@@ -265,7 +277,10 @@ void Evaluator::release(Frame& f) {
 }
 
 Evaluator::Frame& Evaluator::push_frame(Evaluation& v, NodeId node) {
-  if (v.depth == v.frames.size()) v.frames.emplace_back();
+  if (v.depth == v.frames.size()) {
+    v.frames.emplace_back();
+    if (&v == top_.get()) top_frames_ = v.frames.data();
+  }
   Frame& f = v.frames[v.depth++];
   reset_frame(f, node);
   return f;
@@ -1348,13 +1363,11 @@ void Evaluator::answer_indexes(Evaluation& v, const Frame& f) {
 // held; a member that "additionalProperties" refuses, or an element past the
 // items allowed, is then read on the empty schema.
 
-// Whether the evaluation must stop at this failure of `keyword` on `f`
-// (reported at `node`, `f`'s own by default; `member`: the member name the
-// error is about). The first failure of the top evaluation keeps what the
-// event showed, for the detail violation() writes.
-bool Evaluator::fail(Frame& f, const char* keyword, NodeId node, const std::string* member) {
-  f.invalid_keyword = keyword;
-  if (!top_frame(f)) return true;
+// A failure of the top evaluation (fail()): whether to stop. `node`: where
+// it is reported (`f`'s own by default); `member`: the member name the
+// error is about. The first-violation mode keeps what the event showed,
+// for the detail violation() writes.
+bool Evaluator::report_failure(Frame& f, const char* keyword, NodeId node, const std::string* member) {
   if (!max_errors_) {
     if (current_ && !failed_.known) failed_ = facts_of_event(*current_);
     return true;
@@ -1375,13 +1388,6 @@ bool Evaluator::fail(Frame& f, const char* keyword, NodeId node, const std::stri
   errors_.push_back(std::move(error));
   f.invalid_keyword = nullptr;
   return false;
-}
-
-// A frame of the top evaluation: one on its stack, or the scratch frame of
-// a scalar (top_scalar).
-bool Evaluator::top_frame(const Frame& f) const {
-  const Evaluation& top = *top_;
-  return &f == scratch_.get() || (&f >= top.frames.data() && &f < top.frames.data() + top.depth);
 }
 
 bool Evaluator::collecting(const Frame& f) const { return max_errors_ && top_frame(f); }

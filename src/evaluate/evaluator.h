@@ -185,11 +185,13 @@ class Evaluator {
   const char* decided(const Frame& f) const;
 
   // Errors and their details (end of evaluator.cpp).
-  // Off the path of valid documents: never inlined into the checks.
-  TARNWICK_COLD bool fail(Frame& f, const char* keyword, NodeId node = program::kNoNode,
-                          const std::string* member = nullptr);
+  // A nested evaluation's failure costs a test; the top evaluation's goes
+  // out of line (report_failure).
+  inline bool fail(Frame& f, const char* keyword, NodeId node = program::kNoNode,
+                   const std::string* member = nullptr);
+  TARNWICK_COLD bool report_failure(Frame& f, const char* keyword, NodeId node, const std::string* member);
   TARNWICK_COLD bool refuse_item(Frame& f);
-  bool top_frame(const Frame& f) const;
+  inline bool top_frame(const Frame& f) const;
   bool collecting(const Frame& f) const;
   std::string current_pointer() const;
   static ValueFacts facts_of_event(const Event& e);
@@ -225,6 +227,7 @@ class Evaluator {
   bool truncated_ = false;
   std::string truncated_at_;
   const Event* current_ = nullptr;
+  const Frame* top_frames_ = nullptr;  // top_->frames.data(), kept where the stack grows
   // The first-violation mode: what the event that ended the read showed.
   ValueFacts failed_;
 };
