@@ -1,44 +1,54 @@
 #!/usr/bin/env bash
 # The cost of json_errors() on valid records against validate_json(): wall
-# time on one thread (medians, modes taking turns) and, where perf is
-# installed, instructions counted by `perf stat -e instructions:u` for
-# passes of each mode, less a process that only builds the records. Writes
-# the section "All errors" of bench/RESULTS.md.
+# time from R on one thread (medians, the two taking turns), and the
+# engine's instructions per value counted by callgrind
+# (tests/engine/values_bench.sh) in the first-violation mode and in the
+# all-errors mode on the same records. Writes the section "All errors" of
+# bench/RESULTS.md.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 records=${RECORDS:-50000}
 reps=${REPS:-7}
 export TARNWICK_LIB=${TARNWICK_LIB:-.lib}
+work=.build/errors-bench
+mkdir -p "$work"
+
 timing=$(Rscript bench/errors.R "$records" "$reps" | tail -1)
 echo "$timing"
-instructions() {
-  perf stat -x, -e instructions:u Rscript bench/errors.R "$records" 5 "$1" 2>&1 >/dev/null | grep instructions | cut -d, -f1
-}
-rows=""
-if command -v perf >/dev/null 2>&1 && [ -n "$(instructions none 2>/dev/null)" ]; then
-  none=$(instructions none); validate=$(instructions validate); errors=$(instructions errors)
-  per_v=$(( (validate - none) / (5 * records) )); per_e=$(( (errors - none) / (5 * records) ))
-  ratio=$(awk -v a="$per_e" -v b="$per_v" 'BEGIN { printf "%.3f", a / b }')
-  rows="| instructions per record (perf stat, 5 passes less the set-up) | $per_v | $per_e | $ratio |"
-  echo "$rows"
-fi
+
+# The engine alone: the records schema's "items" and 5,000 of the records.
+Rscript -e '
+  args <- commandArgs(TRUE)
+  s <- jsonlite::fromJSON("bench/schemas/records.schema.json", simplifyVector = FALSE)
+  writeLines(jsonlite::toJSON(s$items, auto_unbox = TRUE), file.path(args[1], "record.schema.json"))
+  n <- 5000L
+  lines <- readLines("bench/errors.R")
+  eval(parse(text = lines[grep("^set.seed", lines):grep("^docs <-", lines)]))
+  writeLines(docs, file.path(args[1], "records.ndjson"))' "$work"
+first=$(bash tests/engine/values_bench.sh "$work/record.schema.json" "$work/records.ndjson" | tail -1)
+all=$(bash tests/engine/values_bench.sh "$work/record.schema.json" "$work/records.ndjson" 100 | tail -1)
+echo "first violation: $first"
+echo "all errors:      $all"
+
 field() { sed -E "s/.*$1=([0-9.]+).*/\1/" <<<"$timing"; }
-python3 - "$records" "$(field bytes)" "$(field validate_json)" "$(field json_errors)" "$(field ratio)" "$rows" \
-  "$(git rev-parse --short HEAD)" <<'PY'
+per_value() { sed -E 's/.*, ([0-9.]+) per value.*/\1/' <<<"$1"; }
+python3 - "$records" "$(field bytes)" "$(field validate_json)" "$(field json_errors)" "$(field ratio)" \
+  "$(per_value "$first")" "$(per_value "$all")" "$(git rev-parse --short HEAD)" <<'PY'
 import re, sys
-records, size, v, e, ratio, rows, rev = sys.argv[1:]
+records, size, v, e, ratio, first, every, rev = sys.argv[1:]
 section = f"""## All errors
 
-`bash bench/errors.sh` (revision {rev}): {records} valid records of about {size} bytes (the records
-schema of `make bench`, its `items`), one thread, `validate_json()` and `json_errors()` taking turns,
-median of the passes; instructions counted by `perf stat -e instructions:u` over whole R processes of
-five passes each, less a process that only builds the records, divided by the records validated.
+`bash bench/errors.sh` (revision {rev}): {records} valid records of about {size} bytes (the `items`
+of the records schema of `make bench`). Wall time: `validate_json()` and `json_errors()` from R on one
+thread, taking turns, median of the passes (a shared machine: wall ratios move by several percent).
+Instructions: the engine alone (`tests/engine/values_bench.sh`, callgrind, the parse included) on 5,000
+of the records, in the first-violation mode and in the all-errors mode (`MAX_ERRORS` 100).
 Target: `json_errors()` no more than 15% slower than `validate_json()` on valid records.
 
-| measure | validate_json | json_errors | ratio |
+| measure | validate_json (first violation) | json_errors (all errors) | ratio |
 |---|---|---|---|
-| seconds per pass, median | {float(v):.4f} | {float(e):.4f} | {float(ratio):.3f} |
-{rows}
+| seconds per pass, R, one thread, median | {float(v):.4f} | {float(e):.4f} | {float(ratio):.3f} |
+| engine instructions per value | {first} | {every} | {float(every) / float(first):.3f} |
 """
 path = "bench/RESULTS.md"
 text = open(path).read()

@@ -61,7 +61,10 @@ Outcome Validation::outcome(bool exhausted, size_t position) const {
 // The all-errors mode, once the reader's own faults are ruled out: the
 // errors recorded, the first of them in the outcome's own fields.
 Outcome Validation::collected_outcome(bool exhausted, size_t position) const {
-  const std::vector<evaluate::Violation>& errors = evaluator_.errors();
+  std::vector<evaluate::Violation> errors = evaluator_.errors();
+  // A check that stops without recording (one that does not report through
+  // the evaluator's fail()) still ends as an error: the last one.
+  if (!evaluator_.valid() && !evaluator_.errors_truncated()) errors.push_back(evaluator_.violation());
   if (errors.empty()) {
     if (!exhausted)
       return Outcome::not_well_formed(rapidjson::GetParseError_En(rapidjson::kParseErrorDocumentRootNotSingular),
