@@ -49,6 +49,11 @@ Target: `json_errors()` no more than 15% slower than `validate_json()` on valid 
 |---|---|---|---|
 | seconds per pass, R, one thread, median | {float(v):.4f} | {float(e):.4f} | {float(ratio):.3f} |
 | engine instructions per value | {first} | {every} | {float(every) / float(first):.3f} |
+
+The first-violation mode before the all-errors mode was added (1596da6) and after (b8c767c), the same
+engine benchmark, measured once by hand: these records 998.9 and 1003.8 instructions per value (+0.5%);
+arrays of a four-branch `oneOf` (three object branches fixing `kind` by `const`, one `anyOf`), all
+valid, 2855.4 and 2883.5 (+1.0%: a failed branch now tests whether its frame is the top evaluation's).
 """
 path = "bench/RESULTS.md"
 text = open(path).read()
