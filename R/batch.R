@@ -21,22 +21,79 @@ json_is_valid <- function(json, schema, file = FALSE, threads = NULL, comments =
   validate_json(json, schema, file = file, threads = threads, comments = comments)$valid
 }
 
-validate_ndjson <- function(file, schema, threads = NULL, all = FALSE, comments = FALSE) {
+validate_ndjson <- function(file, schema, threads = NULL, all = FALSE, comments = FALSE,
+                            errors = c("first", "all"), max_errors = 100) {
   if (!is_one_string(file)) stop(argument_error("'file' must be one string, the path of an NDJSON file", "file"))
   if (!is_flag(all)) stop(argument_error("'all' must be TRUE or FALSE", "all"))
   if (!is_flag(comments)) stop(argument_error("'comments' must be TRUE or FALSE", "comments"))
+  if (!is.character(errors) || length(errors) < 1 || !(errors[1] %in% c("first", "all")) ||
+      (length(errors) > 1 && !identical(errors, c("first", "all")))) {
+    stop(argument_error("'errors' must be \"first\" or \"all\"", "errors"))
+  }
+  errors <- errors[1]
+  limit <- if (errors == "all") check_max_errors(max_errors) else 0
   pointer <- schema_pointer(schema)
   threads <- resolve_threads(threads)
   path <- enc2native(path.expand(file))
   size <- file.info(path)$size
   progress <- progress_reporter(if (is.na(size)) NA else size, "Validating NDJSON")
-  result <- .Call("tarnwick_validate_ndjson", pointer, path, file, threads, all, progress, comments,
+  result <- .Call("tarnwick_validate_ndjson", pointer, path, file, threads, all, progress, comments, limit,
                   PACKAGE = "tarnwick")
   if (is.character(result)) {
     hint <- if (looks_like_json(file)) " (this looks like a JSON text: validate_ndjson() reads a file; validate_json() validates texts)"
     stop(file_error(paste0(result, hint), file))
   }
-  class(result) <- c("tarnwick_ndjson_result", "tarnwick_result", "data.frame")
+  class(result) <- if (errors == "all") c("tarnwick_ndjson_errors", "tarnwick_errors", "data.frame")
+                   else c("tarnwick_ndjson_result", "tarnwick_result", "data.frame")
+  result
+}
+
+json_errors <- function(json, schema, file = FALSE, threads = NULL, max_errors = 100, comments = FALSE) {
+  check_json_argument(json, file)
+  if (!is_flag(comments)) stop(argument_error("'comments' must be TRUE or FALSE", "comments"))
+  limit <- check_max_errors(max_errors)
+  pointer <- schema_pointer(schema)
+  threads <- resolve_threads(threads)
+  texts <- if (file) json else enc2utf8(json)
+  paths <- if (file) enc2native(path.expand(json)) else NULL
+  progress <- progress_reporter(length(json), "Listing errors")
+  result <- .Call("tarnwick_json_errors", pointer, texts, paths, file, threads, progress, comments, limit,
+                  PACKAGE = "tarnwick")
+  result$id <- as.integer(result$id)
+  labels <- names(json)
+  result <- data.frame(id = result$id,
+                       name = if (is.null(labels)) rep(NA_character_, nrow(result)) else unname(labels[result$id]),
+                       result[c("schema_pointer", "keyword", "document_pointer", "detail", "offset", "code")],
+                       stringsAsFactors = FALSE)
+  result <- error_hints(result, json, file)
+  attr(result, "documents") <- length(json)
+  class(result) <- c("tarnwick_errors", "data.frame")
+  result
+}
+
+check_max_errors <- function(max_errors) {
+  if (!is.numeric(max_errors) || length(max_errors) != 1 || is.na(max_errors) || max_errors < 1 ||
+      max_errors != round(max_errors) || max_errors > 1e9) {
+    stop(argument_error("'max_errors' must be one whole number of errors (1 or more)", "max_errors"))
+  }
+  as.numeric(max_errors)
+}
+
+# The hints of input_hints() in the rows of json_errors(): a text that is
+# not well-formed but looks like a path, a file without a verdict whose
+# "path" looks like JSON.
+error_hints <- function(result, json, file) {
+  if (nrow(result) == 0) return(result)
+  if (file) {
+    rows <- which(is.na(result$code))
+    wrong <- rows[looks_like_json(json[result$id[rows]])]
+    hint <- "looks like a JSON text; use file = FALSE"
+  } else {
+    rows <- which(result$code %in% 100)
+    wrong <- rows[looks_like_path(json[result$id[rows]])]
+    hint <- "looks like a file path; use file = TRUE"
+  }
+  if (length(wrong) > 0) result$detail[wrong] <- hint
   result
 }
 

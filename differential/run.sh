@@ -84,4 +84,7 @@ for draft in ${DIFF_DRAFTS:-4 6 7 2020}; do
     --ajv differential/ajv_judge.js --node-modules "$PWD/$node_dir/node_modules" ${DIFF_ARGS:-} || status=1
   echo
 done
+# Every error of a document (json_errors(), from the package in .lib)
+# against python3-jsonschema's iter_errors().
+"$python" differential/errors.py --count "$count" --seed "$seed" --lib "${R_LIBS:-.lib}" || status=1
 exit $status

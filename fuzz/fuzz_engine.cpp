@@ -324,6 +324,8 @@ void check_wrapped(const Outcome& plain, const std::string& schema_text, const s
   }
 }
 
+const size_t kFuzzMaxErrors = 8;
+
 class NeverStop : public tarnwick::Monitor {
  public:
   bool keep_going(uint64_t) { return true; }
@@ -340,6 +342,58 @@ std::vector<std::string> batch_outcomes(const tarnwick::SharedSchema& schema, co
   for (size_t i = 0; i < outcomes.size(); ++i)
     texts.push_back(std::to_string(outcomes[i].code) + " " + tarnwick::message_of(outcomes[i], kSuccess));
   return texts;
+}
+
+// Every error of each document (the all-errors mode), as one text: code,
+// then each row's keyword, pointers and detail.
+std::vector<std::string> all_errors(const tarnwick::SharedSchema& schema, const std::vector<std::string>& docs,
+                                    unsigned threads, std::vector<tarnwick::Outcome>* kept = nullptr) {
+  std::vector<tarnwick::Outcome> outcomes(docs.size());
+  NeverStop monitor;
+  tarnwick::ReadOptions options;
+  options.max_errors = kFuzzMaxErrors;
+  tarnwick::run_batch(docs.size(), threads, monitor, [&](uint64_t i, tarnwick::Poll& poll) {
+    outcomes[i] = tarnwick::validate_bytes(schema.compiled(), docs[i].data(), docs[i].size(), &poll, options);
+  });
+  std::vector<std::string> texts;
+  for (const tarnwick::Outcome& o : outcomes) {
+    std::string text = std::to_string(o.code) + " " + o.detail_text();
+    if (o.code == tarnwick::kInvalid)
+      for (const tarnwick::ErrorRow& e : o.detail->errors)
+        text += "\n" + std::string(e.keyword ? e.keyword : "(none)") + " " + e.schema_pointer + " " +
+                e.document_pointer + " " + e.detail;
+    texts.push_back(text);
+  }
+  if (kept) kept->swap(outcomes);
+  return texts;
+}
+
+// The all-errors mode against the first-violation mode: a valid document is
+// valid in both; where the all-errors mode finds errors (at most the limit
+// and the row that says so), the first of them is the first violation; two
+// threads give what one gives.
+void check_all_errors(const tarnwick::SharedSchema& schema, const std::vector<std::string>& docs) {
+  std::vector<tarnwick::Outcome> all;
+  const std::vector<std::string> one = all_errors(schema, docs, 1, &all);
+  const std::vector<std::string> two = all_errors(schema, docs, 2);
+  for (size_t i = 0; i < docs.size(); ++i) {
+    if (one[i] != two[i]) finding("the all-errors mode on two threads differs from one thread", one[i] + "\n" + two[i]);
+    const tarnwick::Outcome first =
+        tarnwick::validate_bytes(schema.compiled(), docs[i].data(), docs[i].size(), nullptr);
+    if ((first.code == tarnwick::kValid) != (all[i].code == tarnwick::kValid) &&
+        all[i].code != tarnwick::kNoVerdict && all[i].code != tarnwick::kNotWellFormed)
+      finding("the all-errors mode and the first violation disagree on validity",
+              std::to_string(first.code) + "\n" + one[i]);
+    if (all[i].code != tarnwick::kInvalid) continue;
+    const std::vector<tarnwick::ErrorRow>& rows = all[i].detail->errors;
+    if (rows.empty() || rows.size() > kFuzzMaxErrors + 1)
+      finding("the all-errors mode reports a wrong number of rows", one[i]);
+    if (first.code != tarnwick::kInvalid || !first.keyword != !rows[0].keyword ||
+        (first.keyword && std::strcmp(first.keyword, rows[0].keyword) != 0) ||
+        first.schema_pointer() != rows[0].schema_pointer || first.document_pointer() != rows[0].document_pointer)
+      finding("the first error of the all-errors mode is not the first violation",
+              std::to_string(first.code) + " " + tarnwick::message_of(first, kSuccess) + "\n" + one[i]);
+  }
 }
 
 // The batch path: one compiled schema shared by two worker threads, which
@@ -362,6 +416,7 @@ void check_batch(const Outcome& plain, const std::string& schema_text, const std
   const std::vector<std::string> two = batch_outcomes(schema, docs, 2);
   for (size_t i = 0; i < docs.size(); ++i)
     if (one[i] != two[i]) finding("the batch on two threads differs from one thread", one[i] + "\n" + two[i]);
+  check_all_errors(schema, docs);
   const bool same_bytes = document_text.find('\0') == std::string::npos && document_text.compare(0, 3, "\xEF\xBB\xBF") != 0;
   if (same_bytes && !plain.threw && one[0] != plain.text)
     finding("the batch and the pipeline disagree", "pipeline: " + plain.text + "\nbatch: " + one[0]);

@@ -104,11 +104,17 @@ them, with the columns
 \item{offset}{for code 100: the byte offset at which the parse stopped (a
   double); \code{NA} otherwise.}
 \item{file}{(with \code{file = TRUE}) the path as given.}
-\item{detail}{a short text for a person where there is one (an input given
-  the wrong way, above); \code{NA} otherwise.}
+\item{detail}{a short text for a person: for code 200 the detail of the
+  first violation (the limit and the value where they are small, such as
+  \code{"must be >= 1, got 0"}; see \code{\link{json_errors}}); for code 100
+  \code{"at offset <n>: <reason>"}, unless the input looks given the wrong
+  way (above), where the hint takes its place (the \code{message} column
+  still has the reader's reason); for a row without verdict its message;
+  \code{NA} for a valid document.}
 \code{json_is_valid()}: the logical vector \code{valid}.
 }
-\seealso{\code{\link{tarnwick_schema}}, \code{\link{validate_ndjson}}}
+\seealso{\code{\link{tarnwick_schema}}, \code{\link{validate_ndjson}},
+\code{\link{json_errors}} for every error of each document}
 \examples{
 schema <- tarnwick_schema('{"type": "object", "required": ["id"],
                         "properties": {"id": {"type": "integer"}}}')

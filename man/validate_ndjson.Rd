@@ -8,7 +8,8 @@ one compiled schema, reading the file in blocks on one thread and
 validating the blocks on others.
 }
 \usage{
-validate_ndjson(file, schema, threads = NULL, all = FALSE, comments = FALSE)
+validate_ndjson(file, schema, threads = NULL, all = FALSE, comments = FALSE,
+                errors = c("first", "all"), max_errors = 100)
 
 \method{print}{tarnwick_ndjson_result}(x, ..., rows = 20)
 }
@@ -22,6 +23,11 @@ validate_ndjson(file, schema, threads = NULL, all = FALSE, comments = FALSE)
 \item{comments}{\code{TRUE} to allow comments and trailing commas in each
   line (JSONC), as for \code{\link{validate_json}}; a \code{/* */} comment
   cannot span lines, which end a document.}
+\item{errors}{\code{"first"} (the default): one row per line, with its
+  first violation; \code{"all"}: every error of every line, one row each,
+  as \code{\link{json_errors}} lists them (\code{all} is then ignored).}
+\item{max_errors}{with \code{errors = "all"}: the errors listed per line at
+  most; a line with more stops there, and its last row says so.}
 \item{x}{a result of \code{validate_ndjson()}.}
 \item{...}{passed on to the data frame's print method.}
 \item{rows}{the number of rows to print.}
@@ -55,6 +61,13 @@ A data frame of class \code{"tarnwick_ndjson_result"} (and
 with \code{all = TRUE}), in line order. The attributes \code{lines} (the
 documents, i.e. lines that are not blank), \code{valid_lines} and
 \code{blank_lines} hold the counts, which the print method shows.
+
+With \code{errors = "all"}: a data frame of class \code{"tarnwick_errors"}
+with the columns \code{line}, \code{schema_pointer}, \code{keyword},
+\code{document_pointer}, \code{detail}, \code{offset} and \code{code} of
+\code{\link{json_errors}}, one row per error, in line order (a line that
+is not well-formed is one row with code 100), and the same attributes.
+The rows are the same for every thread count.
 }
 \seealso{\code{\link{validate_json}}, \code{\link{tarnwick_schema}}}
 \examples{
@@ -64,4 +77,5 @@ failures <- validate_ndjson(sample, person, threads = 2)
 failures
 failures[, c("line", "keyword", "document_pointer")]
 attr(failures, "lines")
+validate_ndjson(sample, person, errors = "all", threads = 2)
 }

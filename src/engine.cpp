@@ -3,6 +3,7 @@
 // where the reader meets the evaluator for the package's one stream type.
 #include "engine.h"
 #include "read_document.h"
+#include "verdict/details.h"
 
 namespace tarnwick {
 
@@ -22,7 +23,8 @@ Validation::Validation(const CompiledSchema& schema, Poll* poll, const InputLimi
   reader_allocator_.limits = limits;
 }
 
-void Validation::start(Poll* poll) {
+void Validation::start(Poll* poll, size_t max_errors) {
+  evaluator_.collect_errors(max_errors);
   evaluator_.reset();
   guard_.reset(poll);
 }
@@ -44,6 +46,7 @@ Outcome Validation::outcome(bool exhausted, size_t position) const {
   if (guard_.number_too_big())
     return Outcome::not_well_formed(rapidjson::GetParseError_En(rapidjson::kParseErrorNumberTooBig),
                                     reader_.GetErrorOffset());
+  if (evaluator_.max_errors()) return collected_outcome(exhausted, position);
   if (evaluator_.valid()) {
     if (!exhausted)
       return Outcome::not_well_formed(rapidjson::GetParseError_En(rapidjson::kParseErrorDocumentRootNotSingular),
@@ -52,7 +55,32 @@ Outcome Validation::outcome(bool exhausted, size_t position) const {
   }
   evaluate::Violation violation = evaluator_.violation();
   return Outcome::invalid(violation.keyword, std::move(violation.schema_pointer),
-                          std::move(violation.document_pointer));
+                          std::move(violation.document_pointer), std::move(violation.detail));
+}
+
+// The all-errors mode, once the reader's own faults are ruled out: the
+// errors recorded, the first of them in the outcome's own fields.
+Outcome Validation::collected_outcome(bool exhausted, size_t position) const {
+  std::vector<evaluate::Violation> errors = evaluator_.errors();
+  // A check that stops without recording (one that does not report through
+  // the evaluator's fail()) still ends as an error: the last one.
+  if (!evaluator_.valid() && !evaluator_.errors_truncated()) errors.push_back(evaluator_.violation());
+  if (errors.empty()) {
+    if (!exhausted)
+      return Outcome::not_well_formed(rapidjson::GetParseError_En(rapidjson::kParseErrorDocumentRootNotSingular),
+                                      position);
+    return Outcome();
+  }
+  Outcome outcome = Outcome::invalid(errors[0].keyword, errors[0].schema_pointer, errors[0].document_pointer,
+                                     errors[0].detail);
+  std::vector<ErrorRow>& rows = outcome.detail->errors;
+  rows.reserve(errors.size() + 1);
+  for (const evaluate::Violation& e : errors)
+    rows.push_back(ErrorRow{e.keyword, e.schema_pointer, e.document_pointer, e.detail});
+  if (evaluator_.errors_truncated())
+    rows.push_back(ErrorRow{nullptr, std::string(), evaluator_.truncated_at(),
+                            too_many_errors_detail(evaluator_.max_errors())});
+  return outcome;
 }
 
 Verdict Validation::verdict(const char* success_text) const { return verdict_of(outcome(), success_text); }

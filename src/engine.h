@@ -110,8 +110,9 @@ class Validation {
   Validation(const Validation&) = delete;
   Validation& operator=(const Validation&) = delete;
 
-  // Ready for the next document, polled by `poll`.
-  void start(Poll* poll);
+  // Ready for the next document, polled by `poll`; `max_errors` above 0
+  // asks for every error of it, up to that many (0: the first violation).
+  void start(Poll* poll, size_t max_errors = 0);
 
   // Streams `document` through the evaluator; with `comments`, the document
   // may hold comments and trailing commas.
@@ -131,6 +132,8 @@ class Validation {
   const Reader& reader() const { return reader_; }
 
  private:
+  Outcome collected_outcome(bool exhausted, size_t position) const;
+
   const CompiledSchema& schema_;
   evaluate::Evaluator evaluator_;
   json::ReaderGuard<evaluate::Evaluator> guard_;

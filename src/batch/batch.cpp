@@ -64,7 +64,7 @@ std::string SharedSchema::failure(const std::string* file) const {
   }
 }
 
-Validation& thread_validation(const CompiledSchema& schema, Poll* poll) {
+Validation& thread_validation(const CompiledSchema& schema, Poll* poll, size_t max_errors) {
   // A validation keeps a reference to its schema, so it is reused only for
   // the schema of the same serial; one whose schema has been freed is never
   // used again, and destroying it does not touch the schema.
@@ -75,7 +75,7 @@ Validation& thread_validation(const CompiledSchema& schema, Poll* poll) {
     validation.reset(new Validation(schema));
     serial = schema.serial;
   }
-  validation->start(poll);
+  validation->start(poll, max_errors);
   return *validation;
 }
 
@@ -85,7 +85,7 @@ Outcome validate_bytes(const CompiledSchema& schema, const char* data, size_t si
     SpanStream stream(data, size);
     if (options.skip_bom && size >= 3 && std::equal(data, data + 3, "\xEF\xBB\xBF"))
       for (int i = 0; i < 3; ++i) stream.Take();
-    Validation& validation = thread_validation(schema, poll);
+    Validation& validation = thread_validation(schema, poll, options.max_errors);
     validation.read(stream, options.comments);
     return validation.outcome(stream.exhausted(), stream.Tell());
   } catch (const Stopped&) {

@@ -73,9 +73,10 @@ class Stopped : public std::exception {
   const char* what() const throw() { return "validation was stopped"; }
 };
 
-// The validation of this thread for `schema`, started with `poll`: kept
-// from one document to the next while the schema stays the same.
-Validation& thread_validation(const CompiledSchema& schema, Poll* poll);
+// The validation of this thread for `schema`, started with `poll` (and
+// `max_errors`, see Validation::start): kept from one document to the next
+// while the schema stays the same.
+Validation& thread_validation(const CompiledSchema& schema, Poll* poll, size_t max_errors = 0);
 
 // How a document is read: whether a UTF-8 byte-order mark at its start is
 // skipped (offsets count it; not on a line of an NDJSON file after the first,
@@ -84,6 +85,7 @@ Validation& thread_validation(const CompiledSchema& schema, Poll* poll);
 struct ReadOptions {
   bool skip_bom = true;
   bool comments = false;
+  size_t max_errors = 0;  // above 0: every error, up to that many (the all-errors mode)
 };
 
 // One document as bytes in memory (not copied; NUL bytes allowed).
@@ -93,7 +95,7 @@ Outcome validate_bytes(const CompiledSchema& schema, const char* data, size_t si
 // One document read from a file, plain or gzip-compressed. `path` is opened;
 // `shown` is the path as the user gave it, for the messages.
 Outcome validate_file(const CompiledSchema& schema, const std::string& path, const std::string& shown,
-                      Poll* poll, bool comments = false);
+                      Poll* poll, bool comments = false, size_t max_errors = 0);
 
 // Watches a batch from the calling thread.
 class Monitor {
@@ -186,8 +188,10 @@ struct NdjsonSummary {
 // Validates every line of `source` as one document. Blocks of lines are read
 // on one thread and validated on `threads` threads; memory is bounded by the
 // blocks in flight, not by the size of the file. False when stopped.
+// `max_errors` above 0 reports every error of each line, up to that many.
 bool validate_ndjson_source(ChunkSource& source, const CompiledSchema& schema, unsigned threads, bool all,
-                            Monitor& monitor, NdjsonSummary& summary, bool comments = false);
+                            Monitor& monitor, NdjsonSummary& summary, bool comments = false,
+                            size_t max_errors = 0);
 
 }  // namespace tarnwick
 

@@ -41,8 +41,8 @@ bool is_blank(const char* p, const char* end) {
   return true;
 }
 
-void validate_block(const CompiledSchema& schema, const Block& block, bool all, bool comments, Poll& poll,
-                    BlockSummary& summary) {
+void validate_block(const CompiledSchema& schema, const Block& block, bool all, bool comments, size_t max_errors,
+                    Poll& poll, BlockSummary& summary) {
   const char* p = block.buffer.data();
   const char* const end = p + block.size;
   uint64_t line = 0;
@@ -56,6 +56,7 @@ void validate_block(const CompiledSchema& schema, const Block& block, bool all, 
       ReadOptions options;
       options.skip_bom = block.index == 0 && line == 0;  // a byte-order mark starts the file only
       options.comments = comments;
+      options.max_errors = max_errors;
       Outcome outcome = validate_bytes(schema, p, static_cast<size_t>(line_end - p), &poll, options);
       ++summary.lines;
       const bool valid = outcome.code == kValid;
@@ -198,7 +199,7 @@ class BlockQueue {
 }  // namespace
 
 bool validate_ndjson_source(ChunkSource& source, const CompiledSchema& schema, unsigned threads, bool all,
-                            Monitor& monitor, NdjsonSummary& summary, bool comments) {
+                            Monitor& monitor, NdjsonSummary& summary, bool comments, size_t max_errors) {
   BlockReader reader(source);
   Totals totals(summary);
   if (threads <= 1) {
@@ -209,7 +210,7 @@ bool validate_ndjson_source(ChunkSource& source, const CompiledSchema& schema, u
       while (reader.next(block)) {
         done = source.position();
         BlockSummary part;
-        validate_block(schema, block, all, comments, poll, part);
+        validate_block(schema, block, all, comments, max_errors, poll, part);
         totals.add(part);
       }
     } catch (const Stopped&) {
@@ -237,7 +238,7 @@ bool validate_ndjson_source(ChunkSource& source, const CompiledSchema& schema, u
     Block block;
     while (queue.pop(block)) {
       BlockSummary part;
-      validate_block(schema, block, all, comments, poll, part);
+      validate_block(schema, block, all, comments, max_errors, poll, part);
       std::lock_guard<std::mutex> lock(results_mutex);
       if (results.size() <= block.index) results.resize(block.index + 1);
       results[block.index] = std::move(part);

@@ -181,7 +181,7 @@ long ChunkSource::read(char* buffer, size_t size) {
 uint64_t ChunkSource::position() const { return file_ ? file_->raw - file_->z.avail_in : 0; }
 
 Outcome validate_file(const CompiledSchema& schema, const std::string& path, const std::string& shown,
-                      Poll* poll, bool comments) {
+                      Poll* poll, bool comments, size_t max_errors) {
   ChunkSource source(path);
   if (!source.open())
     return Outcome::without_verdict(kCannotAccess + shown + (source.directory() ? " (a directory)" : ""));
@@ -189,7 +189,7 @@ Outcome validate_file(const CompiledSchema& schema, const std::string& path, con
     ChunkStream stream(source);
     if (stream.starts_with_bom())
       for (int i = 0; i < 3; ++i) stream.Take();
-    Validation& validation = thread_validation(schema, poll);
+    Validation& validation = thread_validation(schema, poll, max_errors);
     validation.read(stream, comments);
     if (stream.read_error())
       return Outcome::without_verdict(kCannotAccess + shown +

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "../program/references.h"
+#include "../verdict/details.h"
 #include "code_points.h"
 #include "form_set.h"
 #include "number_checks.h"
@@ -111,13 +112,26 @@ struct Evaluator::Evaluation {
   std::vector<char> covered;
 };
 
+// Whether the evaluation must stop at this failure of `keyword` on `f`.
+inline bool Evaluator::fail(Frame& f, const char* keyword, NodeId node, const std::string* member) {
+  f.invalid_keyword = keyword;
+  return !top_frame(f) || report_failure(f, keyword, node, member);
+}
+
+// A frame of the top evaluation: one on its stack, or the scratch frame of
+// a scalar (top_scalar).
+inline bool Evaluator::top_frame(const Frame& f) const {
+  return &f == scratch_.get() || (&f >= top_frames_ && &f < top_frames_ + top_->depth);
+}
+
 // Most events have no frame to go to.
 inline bool Evaluator::forward(Evaluation& v, const Event& e) {
   return v.listeners.empty() || forward_to_listeners(v, e);
 }
 
 Evaluator::Evaluator(const program::Program& program)
-    : program_(program), top_(new Evaluation), scratch_(new Frame), name_check_(new Frame), name_count_(0) {
+    : program_(program), top_(new Evaluation), scratch_(new Frame), quick_(new Frame), name_check_(new Frame),
+      name_count_(0) {
   pool_.emplace_back(new Evaluation);  // kFailedBranch
   pool_.back()->valid = false;
   pool_.emplace_back(new Evaluation);  // kBranchNotMade
@@ -145,6 +159,9 @@ void Evaluator::reset() {
   top_->listeners.clear();
   name_count_ = 0;
   spent_ = Spent();
+  errors_.clear();
+  truncated_ = false;
+  failed_.known = false;
 }
 
 bool Evaluator::valid() const { return top_->valid; }
@@ -163,8 +180,17 @@ Violation Evaluator::violation() const {
   // the empty schema; the report names the object's schema, which holds
   // "patternProperties".
   const bool patterns = top.invalid_keyword && v.depth > 1 && std::strcmp(top.invalid_keyword, "patternProperties") == 0;
-  out.schema_pointer = program_.node(v.frames[v.depth - (patterns ? 2 : 1)].node).pointer;
+  const NodeId node = v.frames[v.depth - (patterns ? 2 : 1)].node;
+  out.schema_pointer = program_.node(node).pointer;
   out.keyword = top.invalid_keyword;
+  out.document_pointer = current_pointer();
+  out.detail = detail_of(top, top.invalid_keyword, node, failed_.known ? &failed_ : nullptr, nullptr);
+  return out;
+}
+
+// The pointer of the value (or member, or element) the top evaluation reads.
+std::string Evaluator::current_pointer() const {
+  const Evaluation& v = *top_;
   program::Path path;
   size_t next = 0;
   for (size_t i = 0; i < v.depth; ++i) {
@@ -177,8 +203,7 @@ Violation Evaluator::violation() const {
       ++next;
     }
   }
-  out.document_pointer = program::fragment_of(path);
-  return out;
+  return program::fragment_of(path);
 }
 
 // --- evaluations and frames --------------------------------------------------
@@ -252,7 +277,10 @@ void Evaluator::release(Frame& f) {
 }
 
 Evaluator::Frame& Evaluator::push_frame(Evaluation& v, NodeId node) {
-  if (v.depth == v.frames.size()) v.frames.emplace_back();
+  if (v.depth == v.frames.size()) {
+    v.frames.emplace_back();
+    if (&v == top_.get()) top_frames_ = v.frames.data();
+  }
   Frame& f = v.frames[v.depth++];
   reset_frame(f, node);
   return f;
@@ -318,7 +346,10 @@ void Evaluator::count_value(Evaluation& v) {
 // --- events ------------------------------------------------------------------
 
 // The top evaluation reads every value on frames.
-bool Evaluator::top_event(const Event& e) { return dispatch(*top_, e); }
+bool Evaluator::top_event(const Event& e) {
+  current_ = &e;
+  return dispatch(*top_, e);
+}
 
 bool Evaluator::handle(Evaluation& v, const Event& e) {
   if (v.skipped) return skipped_event(v, e);
@@ -365,10 +396,12 @@ bool Evaluator::top_scalar(const Event& e) {
   // A node that gives a scalar nothing to gather (no slot, form or
   // uniqueness) judges it with its own checks alone: on success nothing else
   // happens; on failure the general way below judges it again and reports.
+  // The checks alone run on a frame of their own, which records no error.
   const NodeId node = v.frames[p].value_node;
   if (node != kNoNode && judged_alone_[node] != kNeedsFrame && !v.frames[p].value_uniqueness) {
-    s.node = node;
-    if (check_scalar(v, s, e) && (judged_alone_[node] == kChecksAlone || in_enum(node, e))) {
+    Frame& quick = *quick_;
+    quick.node = node;
+    if (check_scalar(v, quick, e) && (judged_alone_[node] == kChecksAlone || in_enum(node, e))) {
       if (!forward(v, e)) return false;
       if (!v.frames[p].in_array) --name_count_;
       return true;
@@ -397,8 +430,7 @@ bool Evaluator::top_scalar(const Event& e) {
       note_listener(v);
       return v.valid = false;
     }
-    if (s.array_uniqueness && !v.frames[p].seen.insert(forms_[s.form].form())) {
-      v.frames[p].invalid_keyword = "uniqueItems";
+    if (s.array_uniqueness && !v.frames[p].seen.insert(forms_[s.form].form()) && fail(v.frames[p], "uniqueItems")) {
       release(s);
       return v.valid = false;
     }
@@ -435,7 +467,7 @@ bool Evaluator::key(Evaluation& v, const Event& e) {
   }
   if (!check_key(v, v.frames[v.depth - 1], e.s, e.n)) return v.valid = false;
   if (!forward(v, e)) return false;
-  if (top && program_.any_dependency_stop) {
+  if (top && program_.any_dependency_stop && !max_errors_) {
     if (const char* keyword = decided(v.frames[v.depth - 1])) {
       stop_at(v, v.depth - 1, keyword);
       return false;
@@ -464,7 +496,8 @@ bool Evaluator::end_container(Evaluation& v, const Event& e) {
 // and stops when a failure makes the verdict certain; the innermost such
 // frame reports, as its value would end first.
 bool Evaluator::forward_to_listeners(Evaluation& v, const Event& e) {
-  if (&v != top_.get()) {
+  // The all-errors mode reads every value to its end: no early stops.
+  if (&v != top_.get() || max_errors_) {
     for (const uint32_t i : v.listeners) {
       Frame& f = v.frames[i];
       if (f.form >= 0) feed(f.form, e);
@@ -651,10 +684,7 @@ bool Evaluator::end_value(Evaluation& v) {
   const bool top = &v == top_.get();
   if (v.depth) {
     Frame& parent = v.frames[v.depth - 1];
-    if (repeated) {
-      parent.invalid_keyword = "uniqueItems";
-      return false;
-    }
+    if (repeated && fail(parent, "uniqueItems")) return false;
     if (top && !parent.in_array) --name_count_;
   }
   return true;
@@ -663,7 +693,7 @@ bool Evaluator::end_value(Evaluation& v) {
 // --- the node's keywords -----------------------------------------------------
 
 // The schema of the next element of an array.
-bool Evaluator::choose_value(Frame& f) {
+TARNWICK_INLINE bool Evaluator::choose_value(Frame& f) {
   if (!f.in_array) return true;
   const Node& n = program_.node(f.node);
   if (n.unique_items) f.value_uniqueness = true;
@@ -676,8 +706,7 @@ bool Evaluator::choose_value(Frame& f) {
       f.value_node = n.additional_items_schema;
     } else if (n.additional_items) {
       f.value_node = kEmptyNode;
-    } else {
-      f.invalid_keyword = "items";
+    } else if (refuse_item(f)) {
       return false;
     }
   } else {
@@ -720,10 +749,10 @@ bool Evaluator::check_scalar(Evaluation& v, Frame& f, const Event& e) {
   const Node& n = program_.node(f.node);
   switch (e.kind) {
     case Event::kNull:
-      if (!(n.types & program::kNullType)) return f.invalid_keyword = type_failure(n), false;
+      if ((!(n.types & program::kNullType)) && fail(f, type_failure(n))) return false;
       return true;
     case Event::kBool:
-      if (!(n.types & program::kBooleanType)) return f.invalid_keyword = type_failure(n), false;
+      if ((!(n.types & program::kBooleanType)) && fail(f, type_failure(n))) return false;
       return true;
     case Event::kInt:
     case Event::kInt64: return check_integer(f, e.i);
@@ -749,8 +778,9 @@ bool Evaluator::check_value(Evaluation& v, Frame& f, const Event& e) {
       if (!check_scalar(v, f, e)) return false;
       break;
     case Event::kStartObject:
-      if (!(n.types & program::kObjectType)) return f.invalid_keyword = type_failure(n), false;
-      if (n.has_const && n.const_kind != 'o') return f.invalid_keyword = "const", false;
+      if (!(n.types & program::kObjectType) && fail(f, type_failure(n))) return false;
+      // The all-errors mode reports "const" once, at the value's end.
+      if (n.has_const && n.const_kind != 'o' && !collecting(f)) return f.invalid_keyword = "const", false;
       object = true;
       if (n.has_dependencies || n.has_required) {
         f.present.assign(n.properties.size(), 0);
@@ -762,8 +792,8 @@ bool Evaluator::check_value(Evaluation& v, Frame& f, const Event& e) {
       }
       break;
     case Event::kStartArray:
-      if (!(n.types & program::kArrayType)) return f.invalid_keyword = type_failure(n), false;
-      if (n.has_const && n.const_kind != 'a') return f.invalid_keyword = "const", false;
+      if (!(n.types & program::kArrayType) && fail(f, type_failure(n))) return false;
+      if (n.has_const && n.const_kind != 'a' && !collecting(f)) return f.invalid_keyword = "const", false;
       f.element_index = 0;
       f.in_array = true;
       if (n.contains != kNoNode) {
@@ -782,7 +812,7 @@ bool Evaluator::check_value(Evaluation& v, Frame& f, const Event& e) {
 
 bool Evaluator::check_integer(Frame& f, int64_t i) {
   const Node& n = program_.node(f.node);
-  if (!(n.types & (program::kIntegerType | program::kNumberType))) return f.invalid_keyword = type_failure(n), false;
+  if ((!(n.types & (program::kIntegerType | program::kNumberType))) && fail(f, type_failure(n))) return false;
   if (n.minimum.present) {
     bool fails;
     if (n.minimum.is_int64) {
@@ -793,7 +823,7 @@ bool Evaluator::check_integer(Frame& f, int64_t i) {
       const int c = compare_integer(i, n.minimum.d);
       fails = n.exclusive_minimum ? c <= 0 : c < 0;
     }
-    if (fails) return f.invalid_keyword = "minimum", false;
+    if ((fails) && fail(f, "minimum")) return false;
   }
   if (n.maximum.present) {
     bool fails = false;
@@ -803,22 +833,22 @@ bool Evaluator::check_integer(Frame& f, int64_t i) {
       const int c = compare_integer(i, n.maximum.d);
       fails = n.exclusive_maximum ? c >= 0 : c > 0;
     }
-    if (fails) return f.invalid_keyword = "maximum", false;
+    if ((fails) && fail(f, "maximum")) return false;
   }
   if (n.multiple_of.present) {
     const uint64_t magnitude = i >= 0 ? static_cast<uint64_t>(i) : 0 - static_cast<uint64_t>(i);
-    if (!is_multiple(magnitude, n.multiple_of)) return f.invalid_keyword = "multipleOf", false;
+    if ((!is_multiple(magnitude, n.multiple_of)) && fail(f, "multipleOf")) return false;
   }
   if (n.exclusive_minimum_bound.present && compare_to_bound(i, n.exclusive_minimum_bound) <= 0)
-    return f.invalid_keyword = "exclusiveMinimum", false;
+    if (fail(f, "exclusiveMinimum")) return false;
   if (n.exclusive_maximum_bound.present && compare_to_bound(i, n.exclusive_maximum_bound) >= 0)
-    return f.invalid_keyword = "exclusiveMaximum", false;
+    if (fail(f, "exclusiveMaximum")) return false;
   return true;
 }
 
 bool Evaluator::check_unsigned(Frame& f, uint64_t u) {
   const Node& n = program_.node(f.node);
-  if (!(n.types & (program::kIntegerType | program::kNumberType))) return f.invalid_keyword = type_failure(n), false;
+  if ((!(n.types & (program::kIntegerType | program::kNumberType))) && fail(f, type_failure(n))) return false;
   if (n.minimum.present) {
     bool fails = false;
     if (n.minimum.is_uint64) {
@@ -827,7 +857,7 @@ bool Evaluator::check_unsigned(Frame& f, uint64_t u) {
       const int c = compare_integer(u, n.minimum.d);
       fails = n.exclusive_minimum ? c <= 0 : c < 0;
     }
-    if (fails) return f.invalid_keyword = "minimum", false;
+    if ((fails) && fail(f, "minimum")) return false;
   }
   if (n.maximum.present) {
     bool fails;
@@ -839,13 +869,13 @@ bool Evaluator::check_unsigned(Frame& f, uint64_t u) {
       const int c = compare_integer(u, n.maximum.d);
       fails = n.exclusive_maximum ? c >= 0 : c > 0;
     }
-    if (fails) return f.invalid_keyword = "maximum", false;
+    if ((fails) && fail(f, "maximum")) return false;
   }
-  if (n.multiple_of.present && !is_multiple(u, n.multiple_of)) return f.invalid_keyword = "multipleOf", false;
+  if ((n.multiple_of.present && !is_multiple(u, n.multiple_of)) && fail(f, "multipleOf")) return false;
   if (n.exclusive_minimum_bound.present && compare_to_bound(u, n.exclusive_minimum_bound) <= 0)
-    return f.invalid_keyword = "exclusiveMinimum", false;
+    if (fail(f, "exclusiveMinimum")) return false;
   if (n.exclusive_maximum_bound.present && compare_to_bound(u, n.exclusive_maximum_bound) >= 0)
-    return f.invalid_keyword = "exclusiveMaximum", false;
+    if (fail(f, "exclusiveMaximum")) return false;
   return true;
 }
 
@@ -854,36 +884,36 @@ bool Evaluator::check_double(Frame& f, double d) {
   if (!(n.types & program::kNumberType)) {
     // Under drafts 06 and 07 "integer" takes a number with a zero fraction.
     const bool whole = n.draft_rules && (n.types & program::kIntegerType) && std::isfinite(d) && d == std::floor(d);
-    if (!whole) return f.invalid_keyword = type_failure(n), false;
+    if ((!whole) && fail(f, type_failure(n))) return false;
   }
   if (n.minimum.present) {
     const int c = compare_to_bound(d, n.minimum);
-    if (n.exclusive_minimum ? c <= 0 : c < 0) return f.invalid_keyword = "minimum", false;
+    if ((n.exclusive_minimum ? c <= 0 : c < 0) && fail(f, "minimum")) return false;
   }
   if (n.maximum.present) {
     const int c = compare_to_bound(d, n.maximum);
-    if (n.exclusive_maximum ? c >= 0 : c > 0) return f.invalid_keyword = "maximum", false;
+    if ((n.exclusive_maximum ? c >= 0 : c > 0) && fail(f, "maximum")) return false;
   }
-  if (n.multiple_of.present && !is_multiple(d, n.multiple_of)) return f.invalid_keyword = "multipleOf", false;
+  if ((n.multiple_of.present && !is_multiple(d, n.multiple_of)) && fail(f, "multipleOf")) return false;
   if (n.exclusive_minimum_bound.present && compare_to_bound(d, n.exclusive_minimum_bound) <= 0)
-    return f.invalid_keyword = "exclusiveMinimum", false;
+    if (fail(f, "exclusiveMinimum")) return false;
   if (n.exclusive_maximum_bound.present && compare_to_bound(d, n.exclusive_maximum_bound) >= 0)
-    return f.invalid_keyword = "exclusiveMaximum", false;
+    if (fail(f, "exclusiveMaximum")) return false;
   return true;
 }
 
 bool Evaluator::check_string(Evaluation&, Frame& f, const char* s, uint32_t length) {
   const Node& n = program_.node(f.node);
-  if (!(n.types & program::kStringType)) return f.invalid_keyword = type_failure(n), false;
+  if ((!(n.types & program::kStringType)) && fail(f, type_failure(n))) return false;
   // A string of `length` bytes has from length / 4 (rounded up) to `length`
   // code points: its bytes alone often settle both bounds.
   const bool bounds_settled = length <= n.max_length && (uint64_t(length) + 3) / 4 >= n.min_length;
   if (!bounds_settled) {
     const uint32_t count = count_code_points(s, length);
-    if (count < n.min_length) return f.invalid_keyword = "minLength", false;
-    if (count > n.max_length) return f.invalid_keyword = "maxLength", false;
+    if ((count < n.min_length) && fail(f, "minLength")) return false;
+    if ((count > n.max_length) && fail(f, "maxLength")) return false;
   }
-  if (n.pattern && !n.pattern->search(s, length)) return f.invalid_keyword = "pattern", false;
+  if ((n.pattern && !n.pattern->search(s, length)) && fail(f, "pattern")) return false;
   return true;
 }
 
@@ -892,7 +922,7 @@ bool Evaluator::check_string(Evaluation&, Frame& f, const char* s, uint32_t leng
 bool Evaluator::check_key(Evaluation& v, Frame& f, const char* s, uint32_t length) {
   const Node& n = program_.node(f.node);
   if (n.property_names != kNoNode && n.property_names != kEmptyNode && !name_accepted(v, n.property_names, s, length))
-    return f.invalid_keyword = "propertyNames", false;
+    if (fail(f, "propertyNames")) return false;
   f.pattern_count = 0;
   f.value_pattern_kind = kPatternsOnly;
   for (const program::PatternProperty& p : n.pattern_properties)
@@ -931,7 +961,9 @@ bool Evaluator::check_key(Evaluation& v, Frame& f, const char* s, uint32_t lengt
     if (judges_unevaluated(n) && !n.evaluates_all_members) judge_unevaluated(f, s, length);
     return true;
   }
-  return f.invalid_keyword = "additionalProperties", false;
+  if (fail(f, "additionalProperties")) return false;
+  f.value_node = kEmptyNode;
+  return true;
 }
 
 // A member name under "propertyNames": judged as a string on a frame of its
@@ -956,9 +988,10 @@ bool Evaluator::check_end_object(Frame& f, uint32_t members) {
   const Node& n = program_.node(f.node);
   if (n.has_required)
     for (size_t i = 0; i < n.properties.size(); ++i)
-      if (n.properties[i].required && !f.present[i]) return f.invalid_keyword = "required", false;
-  if (members < n.min_properties) return f.invalid_keyword = "minProperties", false;
-  if (members > n.max_properties) return f.invalid_keyword = "maxProperties", false;
+      if (n.properties[i].required && !f.present[i] && fail(f, "required", program::kNoNode, &n.properties[i].name))
+        return false;
+  if ((members < n.min_properties) && fail(f, "minProperties")) return false;
+  if ((members > n.max_properties) && fail(f, "maxProperties")) return false;
   if (n.has_dependencies) {
     if (n.dependent_keywords) return check_dependent(f);
     for (size_t i = 0; i < n.properties.size(); ++i) {
@@ -966,9 +999,9 @@ bool Evaluator::check_end_object(Frame& f, uint32_t members) {
       const program::Property& p = n.properties[i];
       if (p.has_list) {
         for (uint32_t k : p.needs)
-          if (!f.present[k]) return f.invalid_keyword = "dependencies", false;
+          if (!f.present[k] && fail(f, "dependencies", program::kNoNode, &n.properties[k].name)) return false;
       } else if (p.dependency_slot != kNoSlot && !is_valid(f.evaluations[p.dependency_slot])) {
-        return f.invalid_keyword = "dependencies", false;
+        if (fail(f, "dependencies", program::kNoNode, &p.name)) return false;
       }
     }
   }
@@ -982,11 +1015,12 @@ bool Evaluator::check_dependent(Frame& f) {
   for (size_t i = 0; i < n.properties.size(); ++i)
     if (f.present[i] && n.properties[i].has_list)
       for (uint32_t k : n.properties[i].needs)
-        if (!f.present[k]) return f.invalid_keyword = "dependentRequired", false;
+        if (!f.present[k] && fail(f, "dependentRequired", program::kNoNode, &n.properties[k].name)) return false;
   for (size_t i = 0; i < n.properties.size(); ++i) {
     const uint32_t slot = n.properties[i].dependency_slot;
-    if (f.present[i] && slot != kNoSlot && !is_valid(f.evaluations[slot]))
-      return f.invalid_keyword = "dependentSchemas", false;
+    if (f.present[i] && slot != kNoSlot && !is_valid(f.evaluations[slot]) &&
+        fail(f, "dependentSchemas", program::kNoNode, &n.properties[i].name))
+      return false;
   }
   return true;
 }
@@ -994,10 +1028,11 @@ bool Evaluator::check_dependent(Frame& f) {
 bool Evaluator::check_end_array(Frame& f, uint32_t elements) {
   const Node& n = program_.node(f.node);
   f.in_array = false;
-  if (elements < n.min_items) return f.invalid_keyword = "minItems", false;
-  if (elements > n.max_items) return f.invalid_keyword = "maxItems", false;
+  if ((elements < n.min_items) && fail(f, "minItems")) return false;
+  if ((elements > n.max_items) && fail(f, "maxItems")) return false;
   if (n.contains != kNoNode)
-    if (const char* keyword = contains_failure(f)) return f.invalid_keyword = keyword, false;
+    if (const char* keyword = contains_failure(f))
+      if (fail(f, keyword)) return false;
   return true;
 }
 
@@ -1023,7 +1058,7 @@ bool Evaluator::check_end(Frame& f, Frame* below) {
           break;
         }
       if (!pattern_valid || (f.object_pattern_kind == kPatternsAndProperty && !other_valid))
-        return f.invalid_keyword = "patternProperties", false;
+        if (fail(f, "patternProperties", below ? below->node : f.node)) return false;
     }
   }
   if (n.has_enum) {
@@ -1034,41 +1069,42 @@ bool Evaluator::check_end(Frame& f, Frame* below) {
         found = true;
         break;
       }
-    if (!found) return f.invalid_keyword = "enum", false;
+    if ((!found) && fail(f, "enum")) return false;
   }
-  if (n.ref_slot != kNoSlot && !is_valid(f.evaluations[n.ref_slot])) return f.invalid_keyword = "$ref", false;
-  if (n.dynamic_slot != kNoSlot && !is_valid(f.evaluations[n.dynamic_slot]))
-    return f.invalid_keyword = program_.draft == program::kDraft2019 ? "$recursiveRef" : "$dynamicRef", false;
+  if ((n.ref_slot != kNoSlot && !is_valid(f.evaluations[n.ref_slot])) && fail(f, "$ref")) return false;
+  if (n.dynamic_slot != kNoSlot && !is_valid(f.evaluations[n.dynamic_slot]) &&
+      fail(f, program_.draft == program::kDraft2019 ? "$recursiveRef" : "$dynamicRef"))
+    return false;
   for (uint32_t i = n.all_of.begin; i < n.all_of.begin + n.all_of.count; ++i)
-    if (!is_valid(f.evaluations[i])) return f.invalid_keyword = "allOf", false;
+    if (!is_valid(f.evaluations[i])) {
+      if (fail(f, "allOf")) return false;
+      break;  // one error for the keyword
+    }
   if (n.any_of.count) {
     bool any = false;
     for (uint32_t i = n.any_of.begin; i < n.any_of.begin + n.any_of.count && !any; ++i) any = is_valid(f.evaluations[i]);
-    if (!any) return f.invalid_keyword = "anyOf", false;
+    if ((!any) && fail(f, "anyOf")) return false;
   }
   if (n.one_of.count) {
-    bool one = false;
-    for (uint32_t i = n.one_of.begin; i < n.one_of.begin + n.one_of.count; ++i)
-      if (is_valid(f.evaluations[i])) {
-        if (one) return f.invalid_keyword = "oneOf", false;
-        one = true;
-      }
-    if (!one) return f.invalid_keyword = "oneOf", false;
+    uint32_t held = 0;
+    for (uint32_t i = n.one_of.begin; i < n.one_of.begin + n.one_of.count && held < 2; ++i)
+      if (is_valid(f.evaluations[i])) ++held;
+    if (held != 1 && fail(f, "oneOf")) return false;
   }
-  if (n.not_slot != kNoSlot && is_valid(f.evaluations[n.not_slot])) return f.invalid_keyword = "not", false;
+  if ((n.not_slot != kNoSlot && is_valid(f.evaluations[n.not_slot])) && fail(f, "not")) return false;
   if (n.has_const) {
     const CanonicalForm& form = forms_[f.form];
-    if (form.over() || form.form() != n.const_form) return f.invalid_keyword = "const", false;
+    if ((form.over() || form.form() != n.const_form) && fail(f, "const")) return false;
   }
   if (n.if_slot != kNoSlot) {
     if (is_valid(f.evaluations[n.if_slot])) {
-      if (n.then_slot != kNoSlot && !is_valid(f.evaluations[n.then_slot])) return f.invalid_keyword = "then", false;
-    } else if (n.else_slot != kNoSlot && !is_valid(f.evaluations[n.else_slot])) {
-      return f.invalid_keyword = "else", false;
+      if (n.then_slot != kNoSlot && !is_valid(f.evaluations[n.then_slot]) && fail(f, "then")) return false;
+    } else if (n.else_slot != kNoSlot && !is_valid(f.evaluations[n.else_slot]) && fail(f, "else")) {
+      return false;
     }
   }
-  if (!f.undecided.empty() && !undecided_evaluated(f)) return f.invalid_keyword = "unevaluatedProperties", false;
-  if (!f.undecided_items.empty() && !undecided_items_evaluated(f)) return f.invalid_keyword = "unevaluatedItems", false;
+  if ((!f.undecided.empty() && !undecided_evaluated(f)) && fail(f, "unevaluatedProperties")) return false;
+  if ((!f.undecided_items.empty() && !undecided_items_evaluated(f)) && fail(f, "unevaluatedItems")) return false;
   return true;
 }
 
@@ -1315,6 +1351,265 @@ void Evaluator::answer_indexes(Evaluation& v, const Frame& f) {
                    (f.track_contained && std::binary_search(f.contained.begin(), f.contained.end(), index)) ||
                    evaluated_in_place(f, j);
   }
+}
+
+
+// --- errors and their details ----------------------------------------------
+//
+// The first-violation mode stops at the first failure: fail() only names the
+// keyword, and violation() reads the stack as it was left. In the all-errors
+// mode a frame of the top evaluation records each failure where it is found
+// (pointers and detail) and the evaluation reads on as if the keyword had
+// held; a member that "additionalProperties" refuses, or an element past the
+// items allowed, is then read on the empty schema.
+
+// A failure of the top evaluation (fail()): whether to stop. `node`: where
+// it is reported (`f`'s own by default); `member`: the member name the
+// error is about. The first-violation mode keeps what the event showed,
+// for the detail violation() writes.
+bool Evaluator::report_failure(Frame& f, const char* keyword, NodeId node, const std::string* member) {
+  if (!max_errors_) {
+    if (current_ && !failed_.known) failed_ = facts_of_event(*current_);
+    return true;
+  }
+  if (errors_.size() >= max_errors_) {
+    truncated_ = true;
+    truncated_at_ = current_pointer();
+    return true;
+  }
+  const NodeId at = node == kNoNode ? f.node : node;
+  ValueFacts facts;
+  if (current_) facts = facts_of_event(*current_);
+  Violation error;
+  error.schema_pointer = program_.node(at).pointer;
+  error.keyword = keyword;
+  error.document_pointer = current_pointer();
+  error.detail = detail_of(f, keyword, at, current_ ? &facts : nullptr, member);
+  errors_.push_back(std::move(error));
+  f.invalid_keyword = nullptr;
+  return false;
+}
+
+bool Evaluator::collecting(const Frame& f) const { return max_errors_ && top_frame(f); }
+
+// An element past an "items" list that refuses more: whether to stop; in
+// the all-errors mode it is reported, at its own index, and read on the
+// empty schema.
+bool Evaluator::refuse_item(Frame& f) {
+  if (!collecting(f)) {
+    f.invalid_keyword = "items";
+    return true;
+  }
+  ++f.element_index;
+  const bool stop = fail(f, "items");
+  --f.element_index;
+  if (!stop) f.value_node = kEmptyNode;
+  return stop;
+}
+
+ValueFacts Evaluator::facts_of_event(const Event& e) {
+  ValueFacts out;
+  out.kind = e.kind;
+  out.known = true;
+  switch (e.kind) {
+    case Event::kNull: out.value = "null"; break;
+    case Event::kBool: out.value = e.b ? "true" : "false"; break;
+    case Event::kInt:
+    case Event::kInt64: out.value = std::to_string(e.i); break;
+    case Event::kUint:
+    case Event::kUint64: out.value = std::to_string(e.u); break;
+    case Event::kDouble: out.value = number_text(e.d); break;
+    case Event::kString:
+      out.value = quoted_cut(e.s, e.n);
+      out.count = count_code_points(e.s, e.n);
+      break;
+    case Event::kKey: out.member.assign(e.s, e.n); break;
+    case Event::kEndObject:
+    case Event::kEndArray: out.count = e.n; break;
+    default: break;
+  }
+  return out;
+}
+
+namespace {
+
+const char* type_name(Event::Kind k) {
+  switch (k) {
+    case Event::kNull: return "null";
+    case Event::kBool: return "boolean";
+    case Event::kDouble: return "number";
+    case Event::kString: return "string";
+    case Event::kStartObject: return "object";
+    case Event::kStartArray: return "array";
+    default: return k <= Event::kUint64 ? "integer" : nullptr;
+  }
+}
+
+bool one_of_these(const char* keyword, std::initializer_list<const char*> names) {
+  for (const char* name : names)
+    if (std::strcmp(keyword, name) == 0) return true;
+  return false;
+}
+
+}  // namespace
+
+std::string Evaluator::detail_of(const Frame& f, const char* keyword, NodeId node, const ValueFacts* value,
+                                 const std::string* member) const {
+  if (!keyword) return std::string();
+  ErrorFacts facts;
+  facts.node = &program_.node(node);
+  facts.keyword = keyword;
+  // A keyword that fails at a scalar event is the scalar's own, or one
+  // whose detail names no value (uniqueItems, items, patternProperties).
+  if (value && value->known) {
+    if (is_scalar(value->kind)) {
+      facts.value = value->value;
+      facts.got = type_name(value->kind);
+      facts.count = value->count;
+    } else if (value->kind == Event::kStartObject || value->kind == Event::kStartArray) {
+      facts.got = type_name(value->kind);
+    } else if (value->kind == Event::kEndObject || value->kind == Event::kEndArray) {
+      facts.count = value->count;
+    } else if (value->kind == Event::kKey) {
+      facts.member = value->member;
+    }
+  }
+  if (member) facts.member = *member;
+  const Node& n = *facts.node;
+  if (std::strcmp(keyword, "required") == 0 && facts.member.empty() && f.has_present) {
+    for (size_t i = 0; i < n.properties.size(); ++i)
+      if (n.properties[i].required && !f.present[i]) {
+        facts.member = n.properties[i].name;
+        break;
+      }
+  } else if (one_of_these(keyword, {"minItems", "maxItems"}) && facts.count < 0) {
+    facts.count = f.element_index;
+  } else if (one_of_these(keyword, {"minContains", "maxContains"})) {
+    facts.count = f.contains_matched;
+  } else if (std::strcmp(keyword, "unevaluatedProperties") == 0) {
+    for (size_t j = 0; j < f.undecided.size(); ++j)
+      if (!evaluated_in_place(f, j)) {
+        facts.member = f.undecided[j];
+        break;
+      }
+  } else if (std::strcmp(keyword, "unevaluatedItems") == 0) {
+    for (size_t j = 0; j < f.undecided_items.size(); ++j)
+      if (!evaluated_in_place(f, j)) {
+        facts.count = f.undecided_items[j];
+        break;
+      }
+  } else if (one_of_these(keyword, {"allOf", "anyOf", "oneOf", "then", "else", "$ref", "$dynamicRef",
+                                    "$recursiveRef", "dependencies", "dependentRequired", "dependentSchemas",
+                                    "patternProperties"})) {
+    if (!f.evaluations.empty() || !f.pattern_evaluations.empty() || f.has_present)
+      facts.branches = branch_text(f, keyword, member);
+  }
+  return compose_detail(facts);
+}
+
+// The failed evaluation's first error: its keyword, where it stands, and
+// its detail (without the value, which is gone by then).
+std::string Evaluator::first_error_text(uint32_t id) const {
+  if (id == kFailedBranch) return "its tag member has another value";
+  if (is_placeholder(id)) return std::string();
+  const Evaluation& b = *pool_[id];
+  if (b.depth == 0) return "fails";
+  const Frame& t = b.frames[b.depth - 1];
+  const char* keyword = t.invalid_keyword;
+  if (!keyword) return "fails";
+  const bool patterns = b.depth > 1 && std::strcmp(keyword, "patternProperties") == 0;
+  const NodeId node = patterns ? b.frames[b.depth - 2].node : t.node;
+  ErrorFacts facts;
+  facts.node = &program_.node(node);
+  facts.keyword = keyword;
+  if (std::strcmp(keyword, "required") == 0 && t.has_present)
+    for (size_t i = 0; i < facts.node->properties.size(); ++i)
+      if (facts.node->properties[i].required && !t.present[i]) {
+        facts.member = facts.node->properties[i].name;
+        break;
+      }
+  if (one_of_these(keyword, {"minItems", "maxItems"})) facts.count = t.element_index;
+  return std::string(keyword) + " at " + facts.node->pointer + ": " + compose_detail(facts);
+}
+
+// How close a failed evaluation came to holding, for the closest branch of
+// a union: a branch of the value's type (whose first error is no "type" or
+// "false") is closer than one that is not, and deeper in the value is
+// closer at equal depth and kind; the first branch wins a tie.
+size_t Evaluator::failure_depth(uint32_t id) const {
+  if (is_placeholder(id)) return 0;
+  const Evaluation& b = *pool_[id];
+  if (b.depth == 0) return 0;
+  const char* keyword = b.frames[b.depth - 1].invalid_keyword;
+  const bool wrong_type = keyword && (std::strcmp(keyword, "type") == 0 || std::strcmp(keyword, "false") == 0);
+  return b.depth * 2 + (wrong_type ? 0 : 1);
+}
+
+// What the branches of a failed in-place keyword did.
+std::string Evaluator::branch_text(const Frame& f, const char* keyword, const std::string* member) const {
+  const Node& n = program_.node(f.node);
+  auto slot_id = [&](uint32_t slot) { return slot < f.evaluations.size() ? f.evaluations[slot] : kBranchNotMade; };
+  auto valid_slot = [&](uint32_t slot) {
+    const uint32_t id = slot_id(slot);
+    return id != kBranchNotMade && is_valid(id);
+  };
+  if (std::strcmp(keyword, "allOf") == 0) {
+    for (uint32_t i = n.all_of.begin; i < n.all_of.begin + n.all_of.count; ++i)
+      if (!valid_slot(i)) return "branch " + std::to_string(i - n.all_of.begin) + " fails: " + first_error_text(slot_id(i));
+  }
+  if (one_of_these(keyword, {"anyOf", "oneOf"})) {
+    const program::Range& r = keyword[0] == 'a' ? n.any_of : n.one_of;
+    std::vector<uint32_t> held;
+    uint32_t closest = kNoSlot;
+    for (uint32_t i = r.begin; i < r.begin + r.count; ++i) {
+      if (valid_slot(i))
+        held.push_back(i - r.begin);
+      else if (closest == kNoSlot || failure_depth(slot_id(i)) > failure_depth(slot_id(closest)))
+        closest = i;
+    }
+    if (held.size() > 1) {
+      std::string list;
+      for (size_t k = 0; k < held.size() && k < 5; ++k) list += (k ? ", " : "") + std::to_string(held[k]);
+      if (held.size() > 5) list += ", ...";
+      return "matches " + std::to_string(held.size()) + " branches (" + list + "); exactly one must match";
+    }
+    if (closest == kNoSlot) return std::string();
+    return "all " + std::to_string(r.count) + (r.count == 1 ? " branch fails" : " branches fail") + "; closest, branch " +
+           std::to_string(closest - r.begin) + ": " + first_error_text(slot_id(closest));
+  }
+  if (std::strcmp(keyword, "then") == 0)
+    return "matches \"if\" but not \"then\": " + first_error_text(slot_id(n.then_slot));
+  if (std::strcmp(keyword, "else") == 0)
+    return "matches neither \"if\" nor \"else\": " + first_error_text(slot_id(n.else_slot));
+  if (std::strcmp(keyword, "$ref") == 0) return "fails its \"$ref\": " + first_error_text(slot_id(n.ref_slot));
+  if (keyword[0] == '$') return std::string("fails its \"") + keyword + "\": " + first_error_text(slot_id(n.dynamic_slot));
+  if (std::strcmp(keyword, "patternProperties") == 0) {
+    const size_t count = f.pattern_evaluations.size();
+    for (size_t i = 0; i < count; ++i)
+      if (!is_valid(f.pattern_evaluations[i])) {
+        const std::string& at = program_.node(pool_[f.pattern_evaluations[i]]->root).pointer;
+        return "fails the schema at " + at + ": " + first_error_text(f.pattern_evaluations[i]);
+      }
+    return std::string();
+  }
+  // dependencies, dependentRequired, dependentSchemas: the first failing
+  // name (the one named by `member`, when given).
+  if (!f.has_present) return std::string();
+  const bool lists = std::strcmp(keyword, "dependentSchemas") != 0;
+  const bool schemas = std::strcmp(keyword, "dependentRequired") != 0;
+  for (size_t i = 0; i < n.properties.size(); ++i) {
+    if (!f.present[i]) continue;
+    const program::Property& p = n.properties[i];
+    if (lists && p.has_list)
+      for (uint32_t k : p.needs)
+        if (!f.present[k] && (!member || *member == n.properties[k].name))
+          return "has member " + quoted_cut(p.name.data(), p.name.size()) + ", so must have member " +
+                 quoted_cut(n.properties[k].name.data(), n.properties[k].name.size());
+    if (schemas && p.dependency_slot != kNoSlot && !valid_slot(p.dependency_slot) && (!member || *member == p.name))
+      return "has member " + quoted_cut(p.name.data(), p.name.size()) + ", so must match its dependency: " +
+             first_error_text(slot_id(p.dependency_slot));
+  }
+  return std::string();
 }
 
 }  // namespace evaluate

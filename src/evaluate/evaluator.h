@@ -29,6 +29,14 @@
 #include "../program/program.h"
 #include "budgets.h"
 
+#if defined(__GNUC__)
+#define TARNWICK_COLD __attribute__((cold, noinline))
+#define TARNWICK_INLINE __attribute__((always_inline)) inline
+#else
+#define TARNWICK_COLD
+#define TARNWICK_INLINE inline
+#endif
+
 namespace tarnwick {
 namespace evaluate {
 
@@ -46,11 +54,22 @@ struct Event {
   uint32_t n;  // string length, member or element count
 };
 
-// The reported violation: both pointers in URI fragment form.
+// The reported violation: both pointers in URI fragment form, and the
+// detail a person reads (verdict/details.h).
 struct Violation {
   std::string schema_pointer;
   const char* keyword;  // null when none was recorded
   std::string document_pointer;
+  std::string detail;
+};
+
+// What the all-errors mode knows of the value an error was found at.
+struct ValueFacts {
+  Event::Kind kind = Event::kNull;
+  bool known = false;
+  std::string value;   // a scalar as JSON text, cut
+  std::string member;  // a member name read
+  int64_t count = -1;  // code points of a string, members or elements at a container's end
 };
 
 class Evaluator {
@@ -64,6 +83,18 @@ class Evaluator {
   void reset();
   bool valid() const;
   Violation violation() const;
+
+  // The all-errors mode, from the next reset() on: the top evaluation
+  // records every error and reads on, up to `max_errors` of them (0: the
+  // first-violation mode, the default). A nested evaluation still only
+  // tells whether it held; a failed in-place sub-schema is one error of the
+  // schema holding it.
+  void collect_errors(size_t max_errors) { max_errors_ = max_errors; }
+  size_t max_errors() const { return max_errors_; }
+  const std::vector<Violation>& errors() const { return errors_; }
+  // Whether reading stopped at error max_errors + 1, and where it was.
+  bool errors_truncated() const { return truncated_; }
+  const std::string& truncated_at() const { return truncated_at_; }
 
   // The Reader's handler.
   bool Null() { return top_event(Event{Event::kNull, false, 0, 0, 0, nullptr, 0}); }
@@ -101,7 +132,8 @@ class Evaluator {
   void stop_at(Evaluation& v, size_t frame, const char* keyword);
 
   // The node's own keywords on one frame.
-  bool choose_value(Frame& f);
+  // Read for every value: inlined where it is called.
+  TARNWICK_INLINE bool choose_value(Frame& f);
   bool check_value(Evaluation& v, Frame& f, const Event& e);
   bool check_scalar(Evaluation& v, Frame& f, const Event& e);
   bool check_integer(Frame& f, int64_t i);
@@ -152,6 +184,23 @@ class Evaluator {
   bool const_outgrown(const Frame& f) const;
   const char* decided(const Frame& f) const;
 
+  // Errors and their details (end of evaluator.cpp).
+  // A nested evaluation's failure costs a test; the top evaluation's goes
+  // out of line (report_failure).
+  inline bool fail(Frame& f, const char* keyword, NodeId node = program::kNoNode,
+                   const std::string* member = nullptr);
+  TARNWICK_COLD bool report_failure(Frame& f, const char* keyword, NodeId node, const std::string* member);
+  TARNWICK_COLD bool refuse_item(Frame& f);
+  inline bool top_frame(const Frame& f) const;
+  bool collecting(const Frame& f) const;
+  std::string current_pointer() const;
+  static ValueFacts facts_of_event(const Event& e);
+  std::string detail_of(const Frame& f, const char* keyword, NodeId node, const ValueFacts* value,
+                        const std::string* member) const;
+  std::string branch_text(const Frame& f, const char* keyword, const std::string* member) const;
+  std::string first_error_text(uint32_t id) const;
+  size_t failure_depth(uint32_t id) const;
+
   const program::Program& program_;
   std::unique_ptr<Evaluation> top_;
   std::vector<std::unique_ptr<Evaluation> > pool_;
@@ -159,6 +208,7 @@ class Evaluator {
   std::vector<CanonicalForm> forms_;
   std::vector<int32_t> free_forms_;
   std::unique_ptr<Frame> scratch_;
+  std::unique_ptr<Frame> quick_;  // of a scalar's checks alone (top_scalar)
   std::unique_ptr<Frame> name_check_;  // of a member name under "propertyNames"
   CanonicalForm tag_form_;  // of a tagged union's tag value
   // By node: whether a scalar it judges needs a frame (top_scalar).
@@ -170,6 +220,16 @@ class Evaluator {
   std::vector<size_t> name_ends_ = std::vector<size_t>(1, 0);
   size_t name_count_;
   Spent spent_;
+  // The all-errors mode (collect_errors) and its record; the event being
+  // read, for the details of its errors.
+  size_t max_errors_ = 0;
+  std::vector<Violation> errors_;
+  bool truncated_ = false;
+  std::string truncated_at_;
+  const Event* current_ = nullptr;
+  const Frame* top_frames_ = nullptr;  // top_->frames.data(), kept where the stack grows
+  // The first-violation mode: what the event that ended the read showed.
+  ValueFacts failed_;
 };
 
 }  // namespace evaluate

@@ -238,6 +238,7 @@ void compile_max_length(Compiler& c, NodeId id, const Value& v, const Value&, co
 
 void compile_pattern(Compiler& c, NodeId id, const Value& v, const Value&, const Path&) {
   c.node(id).pattern = c.pattern(v);
+  if (v.IsString()) c.node(id).pattern_source.assign(v.GetString(), v.GetStringLength());
 }
 
 void compile_minimum(Compiler& c, NodeId id, const Value& v, const Value&, const Path&) {

@@ -124,6 +124,8 @@ struct Node {
 
   uint32_t min_length = 0, max_length = kUnbounded;
   const Pattern* pattern = nullptr;
+  std::string format_name;  // "format" asserted: its name; empty: not asserted
+  std::string pattern_source;  // the text of "pattern", for the details of errors
 
   Bound minimum, maximum, multiple_of;
   bool exclusive_minimum = false, exclusive_maximum = false;  // draft 04's flags

@@ -356,12 +356,76 @@ SEXP plain_strings(SEXP x) {
   });
 }
 
-// The outcome of a document that is not valid, with its message composed on
-// the worker that validated it.
+// The outcome of a document that is not valid, with its message and detail
+// composed on the worker that validated it.
 struct Reported {
   Outcome outcome;
   std::string message;
-  explicit Reported(Outcome&& o) : outcome(std::move(o)), message(message_of(outcome, "")) {}
+  std::string detail;
+  explicit Reported(Outcome&& o)
+      : outcome(std::move(o)), message(message_of(outcome, "")), detail(outcome.detail_text()) {}
+};
+
+// The long table of every error (json_errors(), validate_ndjson(errors =
+// "all")): one row per error of each outcome in turn, one row for a document
+// that is not well-formed or has no verdict. `first` names the column of
+// the document's number (`id`, `line`).
+class ErrorTable {
+ public:
+  void add(double number, const Outcome& outcome) {
+    if (outcome.code == tarnwick::kValid) return;
+    if (outcome.code == tarnwick::kInvalid && !outcome.detail->errors.empty()) {
+      for (const tarnwick::ErrorRow& e : outcome.detail->errors)
+        rows_.push_back(Row{number, outcome.code, -1, e.keyword, e.keyword ? &e.schema_pointer : nullptr,
+                            &e.document_pointer, e.detail});
+      return;
+    }
+    const bool invalid = outcome.code == tarnwick::kInvalid;
+    rows_.push_back(Row{number, outcome.code, outcome.offset, invalid ? outcome.keyword : nullptr,
+                        invalid ? &outcome.schema_pointer() : nullptr, invalid ? &outcome.document_pointer() : nullptr,
+                        outcome.detail_text()});
+  }
+
+  Rcpp::List frame(const char* first) const {
+    const R_xlen_t n = static_cast<R_xlen_t>(rows_.size());
+    Rcpp::NumericVector number(n), offset(n);
+    Rcpp::IntegerVector code(n);
+    Rcpp::CharacterVector schema_pointer(n), keyword(n), document_pointer(n), detail(n);
+    for (R_xlen_t i = 0; i < n; ++i) {
+      const Row& r = rows_[static_cast<size_t>(i)];
+      number[i] = r.number;
+      code[i] = r.code == tarnwick::kNoVerdict ? NA_INTEGER : r.code;
+      offset[i] = r.offset >= 0 ? static_cast<double>(r.offset) : NA_REAL;
+      SET_STRING_ELT(schema_pointer, i, r.schema_pointer ? r_string(*r.schema_pointer) : NA_STRING);
+      SET_STRING_ELT(keyword, i, r.keyword ? Rf_mkChar(r.keyword) : NA_STRING);
+      SET_STRING_ELT(document_pointer, i, r.document_pointer ? r_string(*r.document_pointer) : NA_STRING);
+      SET_STRING_ELT(detail, i, utf8_string(r.detail));
+    }
+    Rcpp::List df = Rcpp::List::create(Rcpp::Named(first) = number, Rcpp::Named("schema_pointer") = schema_pointer,
+                                       Rcpp::Named("keyword") = keyword,
+                                       Rcpp::Named("document_pointer") = document_pointer,
+                                       Rcpp::Named("detail") = detail, Rcpp::Named("offset") = offset,
+                                       Rcpp::Named("code") = code);
+    Rcpp::IntegerVector row_names(2);
+    row_names[0] = NA_INTEGER;
+    row_names[1] = -static_cast<int>(n);
+    df.attr("row.names") = row_names;
+    df.attr("class") = "data.frame";
+    return df;
+  }
+
+ private:
+  // The strings are the outcomes', which outlive the table.
+  struct Row {
+    double number;
+    int code;
+    int64_t offset;
+    const char* keyword;
+    const std::string* schema_pointer;
+    const std::string* document_pointer;
+    std::string detail;
+  };
+  std::vector<Row> rows_;
 };
 
 // Per row, null for a valid document, else its outcome. The slots start null
@@ -393,12 +457,15 @@ struct LaterColumns {
   Rcpp::RObject file, detail;
 };
 
+// `max_errors` above 0: every error of every document, as the long table
+// of json_errors().
 Rcpp::List validate_many(SEXP pointer, SEXP json, SEXP paths, SEXP file, SEXP threads, SEXP progress,
-                         SEXP comments) {
+                         SEXP comments, size_t max_errors) {
   const SharedSchema& schema = schema_of(pointer);
   const bool files = Rcpp::as<bool>(file);
   tarnwick::ReadOptions options;
   options.comments = Rcpp::as<bool>(comments);
+  options.max_errors = max_errors;
   const R_xlen_t n = XLENGTH(json);
   if (n > INT_MAX) Rcpp::stop("Too many documents for one data frame");
   const size_t count = static_cast<size_t>(n);
@@ -469,13 +536,21 @@ Rcpp::List validate_many(SEXP pointer, SEXP json, SEXP paths, SEXP file, SEXP th
         if (!in.data) return;
         Outcome outcome =
             files ? tarnwick::validate_file(compiled, std::string(in.data, in.size),
-                                            std::string(shown[i].data, shown[i].size), &poll, options.comments)
+                                            std::string(shown[i].data, shown[i].size), &poll, options.comments,
+                                            options.max_errors)
                   : tarnwick::validate_bytes(compiled, in.data, in.size, &poll, options);
         if (outcome.code != tarnwick::kValid) reported[i] = new Reported(std::move(outcome));
       },
       &caller);
   monitor.raise_if_interrupted();
   monitor.finish(static_cast<uint64_t>(n));
+
+  if (max_errors) {
+    ErrorTable table;
+    for (R_xlen_t i = 0; i < n; ++i)
+      if (reported[i]) table.add(static_cast<double>(i) + 1, reported[i]->outcome);
+    return table.frame("id");
+  }
 
   // The rows that the hint in R looks at: not well-formed texts, files
   // without a verdict (1-based).
@@ -488,6 +563,7 @@ Rcpp::List validate_many(SEXP pointer, SEXP json, SEXP paths, SEXP file, SEXP th
       continue;
     }
     columns.set(i, row->outcome, &row->message);
+    if (!row->detail.empty()) SET_STRING_ELT(later.detail, i, utf8_string(row->detail));
     if (files ? row->outcome.code == tarnwick::kNoVerdict : row->outcome.code == tarnwick::kNotWellFormed)
       suspects.push_back(static_cast<int>(i) + 1);
   }
@@ -497,7 +573,9 @@ Rcpp::List validate_many(SEXP pointer, SEXP json, SEXP paths, SEXP file, SEXP th
   return df;
 }
 
-SEXP validate_ndjson(SEXP pointer, SEXP path, SEXP shown, SEXP threads, SEXP all, SEXP progress, SEXP comments) {
+SEXP validate_ndjson(SEXP pointer, SEXP path, SEXP shown, SEXP threads, SEXP all, SEXP progress, SEXP comments,
+                     SEXP max_errors) {
+  const size_t limit = static_cast<size_t>(Rcpp::as<double>(max_errors));
   const SharedSchema& schema = schema_of(pointer);
   const std::string file = Rcpp::as<std::string>(path);
   const std::string cannot_access = "Cannot access JSON file:" + Rcpp::as<std::string>(shown);
@@ -507,24 +585,36 @@ SEXP validate_ndjson(SEXP pointer, SEXP path, SEXP shown, SEXP threads, SEXP all
   tarnwick::NdjsonSummary summary;
   RMonitor monitor(progress);
   tarnwick::validate_ndjson_source(source, schema.compiled(), tarnwick::thread_count(requested_threads(threads), ~0u),
-                                   Rcpp::as<bool>(all), monitor, summary, Rcpp::as<bool>(comments));
+                                   Rcpp::as<bool>(all) && !limit, monitor, summary, Rcpp::as<bool>(comments), limit);
   monitor.raise_if_interrupted();
   monitor.finish(source.position());
   if (summary.read_error)
     return Rcpp::wrap(cannot_access + (source.trailing_bytes() ? tarnwick::ChunkSource::kTrailingBytesNote : ""));
 
-  const R_xlen_t n = static_cast<R_xlen_t>(summary.row_count());
-  ResultColumns columns(n, tarnwick::kJsonStringValid);
-  Rcpp::NumericVector line(n);
-  R_xlen_t i = 0;
-  for (size_t b = 0; b < summary.rows.size(); ++b) {
-    for (size_t k = 0; k < summary.rows[b].size(); ++k, ++i) {
-      line[i] = static_cast<double>(summary.rows[b][k].line);
-      columns.set(i, summary.rows[b][k].outcome);
+  Rcpp::List df;
+  if (limit) {
+    ErrorTable table;
+    for (size_t b = 0; b < summary.rows.size(); ++b)
+      for (size_t k = 0; k < summary.rows[b].size(); ++k)
+        table.add(static_cast<double>(summary.rows[b][k].line), summary.rows[b][k].outcome);
+    df = table.frame("line");
+  } else {
+    const R_xlen_t n = static_cast<R_xlen_t>(summary.row_count());
+    ResultColumns columns(n, tarnwick::kJsonStringValid);
+    Rcpp::NumericVector line(n);
+    Rcpp::CharacterVector detail(n);
+    R_xlen_t i = 0;
+    for (size_t b = 0; b < summary.rows.size(); ++b) {
+      for (size_t k = 0; k < summary.rows[b].size(); ++k, ++i) {
+        const Outcome& outcome = summary.rows[b][k].outcome;
+        line[i] = static_cast<double>(summary.rows[b][k].line);
+        columns.set(i, outcome);
+        SET_STRING_ELT(detail, i, outcome.code == tarnwick::kValid ? NA_STRING : utf8_string(outcome.detail_text()));
+      }
+      std::vector<tarnwick::LineOutcome>().swap(summary.rows[b]);
     }
-    std::vector<tarnwick::LineOutcome>().swap(summary.rows[b]);
+    df = columns.frame(n, "line", line, 0, R_NilValue, "detail", detail);
   }
-  Rcpp::List df = columns.frame(n, "line", line, 0, R_NilValue);
   df.attr("lines") = static_cast<double>(summary.lines);
   df.attr("valid_lines") = static_cast<double>(summary.valid);
   df.attr("blank_lines") = static_cast<double>(summary.blank);
@@ -551,14 +641,22 @@ extern "C" SEXP tarnwick_compile_schema_with_refs(SEXP source, SEXP ref, SEXP fi
 extern "C" SEXP tarnwick_validate_many(SEXP pointer, SEXP json, SEXP paths, SEXP file, SEXP threads,
                                        SEXP progress, SEXP comments) {
   BEGIN_RCPP
-  return validate_many(pointer, json, paths, file, threads, progress, comments);
+  return validate_many(pointer, json, paths, file, threads, progress, comments, 0);
+  END_RCPP
+}
+
+extern "C" SEXP tarnwick_json_errors(SEXP pointer, SEXP json, SEXP paths, SEXP file, SEXP threads, SEXP progress,
+                                     SEXP comments, SEXP max_errors) {
+  BEGIN_RCPP
+  return validate_many(pointer, json, paths, file, threads, progress, comments,
+                       static_cast<size_t>(Rcpp::as<double>(max_errors)));
   END_RCPP
 }
 
 extern "C" SEXP tarnwick_validate_ndjson(SEXP pointer, SEXP path, SEXP shown, SEXP threads, SEXP all,
-                                         SEXP progress, SEXP comments) {
+                                         SEXP progress, SEXP comments, SEXP max_errors) {
   BEGIN_RCPP
-  return validate_ndjson(pointer, path, shown, threads, all, progress, comments);
+  return validate_ndjson(pointer, path, shown, threads, all, progress, comments, max_errors);
   END_RCPP
 }
 

@@ -24,14 +24,24 @@ Outcome Outcome::without_verdict(std::string why) {
   return outcome;
 }
 
-Outcome Outcome::invalid(const char* keyword, std::string schema_pointer, std::string document_pointer) {
+Outcome Outcome::invalid(const char* keyword, std::string schema_pointer, std::string document_pointer,
+                         std::string text) {
   Outcome outcome;
   outcome.code = kInvalid;
   outcome.keyword = keyword;
   outcome.detail.reset(new Outcome::Detail);
   outcome.detail->schema_pointer = std::move(schema_pointer);
   outcome.detail->document_pointer = std::move(document_pointer);
+  outcome.detail->text = std::move(text);
   return outcome;
+}
+
+std::string Outcome::detail_text() const {
+  switch (code) {
+    case kValid: return std::string();
+    case kNotWellFormed: return "at offset " + offset_text(static_cast<size_t>(offset)) + ": " + reason;
+    default: return detail ? (code == kInvalid ? detail->text : detail->note) : std::string();
+  }
 }
 
 Outcome Outcome::not_well_formed(const char* reason, size_t offset) {

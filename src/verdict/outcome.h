@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace tarnwick {
 
@@ -26,6 +27,14 @@ extern const char* const kJsonStringValid;
 extern const char* const kJsonFileValid;
 extern const char* const kNestingErrorText;
 
+// One error of a document, as the all-errors mode reports it.
+struct ErrorRow {
+  const char* keyword;  // a static string; null for the last row of a document cut short
+  std::string schema_pointer;
+  std::string document_pointer;
+  std::string detail;
+};
+
 struct Outcome {
   int code;
   // Code 100: why the reader stopped (a static text: the reader's own
@@ -42,16 +51,25 @@ struct Outcome {
     std::string schema_pointer;
     std::string document_pointer;
     std::string note;
+    std::string text;  // code 200: the detail of the (first) error, for a person
+    // The all-errors mode: every error, the first included, in the order
+    // found; past the limit, a last row without keyword.
+    std::vector<ErrorRow> errors;
   };
   std::unique_ptr<Detail> detail;
 
   Outcome() : code(kValid), reason(0), offset(-1), keyword(0) {}
   static Outcome without_verdict(std::string why);
   static Outcome not_well_formed(const char* reason, size_t offset);
-  static Outcome invalid(const char* keyword, std::string schema_pointer, std::string document_pointer);
+  static Outcome invalid(const char* keyword, std::string schema_pointer, std::string document_pointer,
+                         std::string text = std::string());
 
   const std::string& schema_pointer() const { return detail->schema_pointer; }
   const std::string& document_pointer() const { return detail->document_pointer; }
+  // The detail of the first error (code 200), the reader's reason and
+  // offset (code 100), the note of an outcome without verdict; empty for a
+  // valid document.
+  std::string detail_text() const;
 };
 
 // A status code with its message, as the four operations return it.

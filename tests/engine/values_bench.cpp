@@ -6,6 +6,7 @@
 // the instructions of validate_lines, divided by the values it prints, are
 // the cost of a value (the parse included).
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <iostream>
 #include <sstream>
@@ -30,10 +31,10 @@ struct ValueCounter : rapidjson::BaseReaderHandler<rapidjson::UTF8<>, ValueCount
 };
 
 __attribute__((noinline)) size_t validate_lines(tarnwick::Validation& validation,
-                                                const std::vector<std::string>& lines) {
+                                                const std::vector<std::string>& lines, size_t max_errors) {
   size_t valid = 0;
   for (const std::string& line : lines) {
-    validation.start(nullptr);
+    validation.start(nullptr, max_errors);
     rapidjson::StringStream stream(line.c_str());
     validation.read_stream(stream);
     if (validation.outcome().code == tarnwick::kValid) ++valid;
@@ -44,8 +45,8 @@ __attribute__((noinline)) size_t validate_lines(tarnwick::Validation& validation
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 3) {
-    std::cerr << "usage: values_bench SCHEMA LINES\n";
+  if (argc != 3 && argc != 4) {
+    std::cerr << "usage: values_bench SCHEMA LINES [MAX_ERRORS]\n";
     return 2;
   }
   std::ifstream schema_file(argv[1]);
@@ -75,7 +76,9 @@ int main(int argc, char** argv) {
     reader.Parse<rapidjson::kParseNumbersAsStringsFlag>(stream, counter);
     values += counter.values;
   }
-  const size_t valid = validate_lines(validation, lines);
+  // A third argument: the all-errors mode, up to that many errors.
+  const size_t max_errors = argc == 4 ? std::strtoul(argv[3], nullptr, 10) : 0;
+  const size_t valid = validate_lines(validation, lines, max_errors);
   std::printf("%zu documents, %zu valid, %llu values\n", lines.size(), valid, static_cast<unsigned long long>(values));
   return 0;
 }

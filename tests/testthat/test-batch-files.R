@@ -106,7 +106,7 @@ test_that("NDJSON: rows for the lines that are not valid, blank lines counted in
   result <- validate_ndjson(lines_file(ndjson_lines), schema)
   expect_s3_class(result, "tarnwick_ndjson_result")
   expect_identical(names(result), c("line", "valid", "code", "message", "schema_pointer", "keyword",
-                                    "document_pointer", "offset"))
+                                    "document_pointer", "offset", "detail"))
   expect_identical(result$line, c(3, 4, 6, 8))
   expect_identical(result$code, c(200L, 100L, 200L, 200L))
   expect_identical(result$message, vapply(ndjson_lines[c(3, 4, 6, 8)], function(x) single_verdict(x, batch_schema_text)$message, ""),

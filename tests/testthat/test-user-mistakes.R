@@ -63,14 +63,18 @@ test_that("a path given as a text, and a text given as a path, say so", {
              gz = "data/people.ndjson.gz", f = "fay.json", string = '"a.json', valid = '{"id": 1, "name": "Ada"}')
   result <- validate_json(texts, schema)
   hint <- "looks like a file path; use file = TRUE"
-  expected <- c(path = hint, existing = hint, broken = NA, word = NA, number = NA, gz = hint, f = hint, string = NA,
-                valid = NA)
+  # The hint takes the place of the reader's reason; the other rows keep
+  # the detail of their outcome.
+  expected <- c(path = hint, existing = hint, broken = "at offset 8: Missing a comma or '}' after an object member.",
+                word = "at offset 0: Invalid value.", number = "must be object, got integer", gz = hint, f = hint,
+                string = "at offset 7: Missing a closing quotation mark in string.",
+                valid = 'must have member "email"')
   expect_identical(setNames(result$detail, rownames(result)), expected)
   # The message column keeps its text.
   expect_identical(result["path", "message"], "JSON Input is not well-formed JSON. Error(offset 0): Invalid value.")
 
   files <- validate_json(c('{"id": 1}', "nope.json"), schema, file = TRUE)
-  expect_identical(files$detail, c("looks like a JSON text; use file = FALSE", NA))
+  expect_identical(files$detail, c("looks like a JSON text; use file = FALSE", "Cannot access JSON file:nope.json"))
 
   e <- tryCatch(validate_ndjson('{"id": 1}', schema), error = function(e) e)
   expect_s3_class(e, "tarnwick_file_error")
@@ -98,7 +102,7 @@ test_that("a result prints its counts and readable rows, and summarises its fail
   printed <- capture.output(print(result))
   expect_identical(printed[[1]], "6 documents: 1 valid, 3 not valid, 2 not well-formed")
   expect_true(any(grepl("^fay .*looks like a file path", printed)))
-  expect_true(any(grepl("^bob +FALSE +200 +minimum +#/id +Invalid schema point", printed)))
+  expect_true(any(grepl("^bob +FALSE +200 +minimum +#/id +must be >= 1, got 0", printed)))
   expect_identical(capture.output(print(result, rows = 2))[[5]], "... and 4 more rows")
 
   s <- summary(result)
