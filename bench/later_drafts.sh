@@ -37,7 +37,7 @@ fi
 for mb in 10 100; do
   [ -f "$work/unevaluated-$mb.json" ] || python3 bench/later_drafts/generate.py "$work/unevaluated-$mb.json" "$mb"
 done
-sed 's#"http://json-schema.org/draft-07/schema\#"#"https://json-schema.org/draft/2020-12/schema"#' \
+python3 -c 'import sys; t = open(sys.argv[1]).read(); sys.stdout.write(t.replace("http://json-schema.org/draft-07/schema#", "https://json-schema.org/draft/2020-12/schema", 1))' \
   "$data/tagged.schema.json" > "$work/tagged2020.schema.json"
 grep -q 2020-12 "$work/tagged2020.schema.json" || { echo "tagged.schema.json does not declare draft 07" >&2; exit 1; }
 python3 - "$data/tagged-10.json" > "$work/tagged-10.values" <<'PY'
@@ -92,7 +92,7 @@ done
 for w in "${workloads[@]}"; do
   IFS='|' read -r name schema small values big <<< "$w"
   NODE_PATH=$node_dir/node_modules node --max-old-space-size=8192 bench/later_drafts/ajv.js "$schema" "$big" "$reps" |
-    sed "s/^/$name|ajv|/" >> "$work/times"
+    awk -v p="$name|ajv|" '{print p $0}' >> "$work/times"
 done
 for w in "${workloads[@]}"; do
   IFS='|' read -r name schema small values big <<< "$w"

@@ -217,7 +217,9 @@ void Evaluator::destroy(uint32_t id) {
 
 bool Evaluator::is_valid(uint32_t id) const { return pool_[id]->valid; }
 
-void Evaluator::reset_frame(Frame& f, NodeId node) {
+// Inlined into its three callers: out of line, the call costs the frames of
+// every draft more than the draft-2019 fields it resets.
+__attribute__((always_inline)) inline void Evaluator::reset_frame(Frame& f, NodeId node) {
   f.node = node;
   f.in_array = false;
   f.element_index = 0;
@@ -1213,6 +1215,17 @@ bool Evaluator::undecided_evaluated(const Frame& f) const {
   return true;
 }
 
+// Whether "properties" of `n` names `name`. Looked up through its bucket, not
+// with find(): check_key's find() is then the only one in this file, which
+// the compiler inlines there, on the path of every member of every draft.
+static bool listed_in_bucket(const Node& n, std::string_view name) {
+  if (n.property_index.empty()) return false;
+  const size_t b = n.property_index.bucket(name);
+  for (auto it = n.property_index.begin(b); it != n.property_index.end(b); ++it)
+    if (it->first == name) return n.properties[it->second].listed;
+  return false;
+}
+
 // At the end of the object at the root of in-place evaluation `v`, frame
 // `f`: which of the names asked its schema evaluated.
 void Evaluator::answer_names(Evaluation& v, const Frame& f) {
@@ -1222,10 +1235,7 @@ void Evaluator::answer_names(Evaluation& v, const Frame& f) {
   const bool all = n.unevaluated_properties != kNoNode || n.evaluates_all_members;
   for (size_t j = 0; j < names.size(); ++j) {
     bool evaluated = all;
-    if (!evaluated) {
-      std::unordered_map<std::string_view, uint32_t>::const_iterator found = n.property_index.find(names[j]);
-      evaluated = found != n.property_index.end() && n.properties[found->second].listed;
-    }
+    if (!evaluated) evaluated = listed_in_bucket(n, names[j]);
     for (size_t p = 0; p < n.pattern_properties.size() && !evaluated; ++p)
       evaluated = n.pattern_properties[p].pattern &&
                   n.pattern_properties[p].pattern->search(names[j].data(), names[j].size());
