@@ -701,7 +701,10 @@ void Evaluator::count_contained(Frame& array) {
   const Node& n = program_.node(array.node);
   ++array.contains_matched;
   if (array.track_contained) {
-    array.contained.push_back(array.element_index - 1);
+    // An lvalue, as at every index kept: push_back(T&&) is then called where
+    // it was before these lists, few enough times to be inlined there.
+    const uint32_t index = array.element_index - 1;
+    array.contained.push_back(index);
   } else if (array.contains_matched >= n.min_contains && n.max_contains == kUnbounded) {
     array.pattern_schemas[0] = kNoNode;
     array.pattern_count = 0;
@@ -1038,26 +1041,30 @@ bool Evaluator::check_end(Frame& f, Frame* below) {
       }
     if (!found) return f.invalid_keyword = "enum", false;
   }
-  if (n.ref_slot != kNoSlot && !is_valid(f.evaluations[n.ref_slot])) return f.invalid_keyword = "$ref", false;
-  if (n.dynamic_slot != kNoSlot && !is_valid(f.evaluations[n.dynamic_slot]))
-    return f.invalid_keyword = program_.draft == program::kDraft2019 ? "$recursiveRef" : "$dynamicRef", false;
-  for (uint32_t i = n.all_of.begin; i < n.all_of.begin + n.all_of.count; ++i)
-    if (!is_valid(f.evaluations[i])) return f.invalid_keyword = "allOf", false;
-  if (n.any_of.count) {
-    bool any = false;
-    for (uint32_t i = n.any_of.begin; i < n.any_of.begin + n.any_of.count && !any; ++i) any = is_valid(f.evaluations[i]);
-    if (!any) return f.invalid_keyword = "anyOf", false;
+  // Every keyword below up to "not" judges a slot: a node without slots
+  // passes them all with one test.
+  if (n.has_slots()) {
+    if (n.ref_slot != kNoSlot && !is_valid(f.evaluations[n.ref_slot])) return f.invalid_keyword = "$ref", false;
+    if (n.dynamic_slot != kNoSlot && !is_valid(f.evaluations[n.dynamic_slot]))
+      return f.invalid_keyword = program_.draft == program::kDraft2019 ? "$recursiveRef" : "$dynamicRef", false;
+    for (uint32_t i = n.all_of.begin; i < n.all_of.begin + n.all_of.count; ++i)
+      if (!is_valid(f.evaluations[i])) return f.invalid_keyword = "allOf", false;
+    if (n.any_of.count) {
+      bool any = false;
+      for (uint32_t i = n.any_of.begin; i < n.any_of.begin + n.any_of.count && !any; ++i) any = is_valid(f.evaluations[i]);
+      if (!any) return f.invalid_keyword = "anyOf", false;
+    }
+    if (n.one_of.count) {
+      bool one = false;
+      for (uint32_t i = n.one_of.begin; i < n.one_of.begin + n.one_of.count; ++i)
+        if (is_valid(f.evaluations[i])) {
+          if (one) return f.invalid_keyword = "oneOf", false;
+          one = true;
+        }
+      if (!one) return f.invalid_keyword = "oneOf", false;
+    }
+    if (n.not_slot != kNoSlot && is_valid(f.evaluations[n.not_slot])) return f.invalid_keyword = "not", false;
   }
-  if (n.one_of.count) {
-    bool one = false;
-    for (uint32_t i = n.one_of.begin; i < n.one_of.begin + n.one_of.count; ++i)
-      if (is_valid(f.evaluations[i])) {
-        if (one) return f.invalid_keyword = "oneOf", false;
-        one = true;
-      }
-    if (!one) return f.invalid_keyword = "oneOf", false;
-  }
-  if (n.not_slot != kNoSlot && is_valid(f.evaluations[n.not_slot])) return f.invalid_keyword = "not", false;
   if (n.has_const) {
     const CanonicalForm& form = forms_[f.form];
     if (form.over() || form.form() != n.const_form) return f.invalid_keyword = "const", false;
@@ -1298,9 +1305,10 @@ void Evaluator::choose_unevaluated_item(Frame& f) {
 // The member or element of `parent` being read was refused by
 // "unevaluatedProperties" or "unevaluatedItems".
 void Evaluator::refused_unevaluated(Frame& parent) {
-  if (parent.in_array)
-    parent.undecided_items.push_back(parent.element_index - 1);
-  else
+  if (parent.in_array) {
+    const uint32_t index = parent.element_index - 1;  // an lvalue (see count_contained)
+    parent.undecided_items.push_back(index);
+  } else
     parent.undecided.push_back(parent.pending_name);
 }
 
