@@ -60,11 +60,6 @@ command -v "$CXX" >/dev/null 2>&1 || missing+=(g++)
 command -v node >/dev/null 2>&1 || missing+=(nodejs)
 command -v npm >/dev/null 2>&1 || missing+=(npm)
 venv=.build/differential/venv
-if [ "$later" = yes ] && [ ! -x "$venv/bin/python3" ] && [ -x "$python" ] &&
-   ! "$python" -c 'import ensurepip, venv' >/dev/null 2>&1; then
-  missing+=(python3-venv)
-fi
-bash tools/install-missing.sh ${missing[@]+"${missing[@]}"}
 
 # The judge of the later drafts: DIFF_PYTHON, else the first python3 on PATH
 # or /usr/bin/python3 whose jsonschema is $LATER_JSONSCHEMA or newer, else
@@ -77,15 +72,20 @@ if [ "$later" = yes ]; then
   for candidate in ${DIFF_PYTHON:-} "$(command -v python3 || true)" "$python" "$venv/bin/python3"; do
     if [ -n "$candidate" ] && [ -x "$candidate" ] && later_ok "$candidate"; then later_python=$candidate; break; fi
   done
-  if [ -z "$later_python" ]; then
-    echo "installing jsonschema $LATER_JSONSCHEMA into $venv"
-    rm -rf "$venv"
-    "$python" -m venv "$venv"
-    "$venv/bin/python3" -m pip install --quiet --disable-pip-version-check "jsonschema==$LATER_JSONSCHEMA" </dev/null || true
-    later_ok "$venv/bin/python3" ||
-      { echo "jsonschema $LATER_JSONSCHEMA could not be installed into $venv (set DIFF_PYTHON to a python3 that has it)" >&2; exit 1; }
-    later_python=$venv/bin/python3
-  fi
+fi
+if [ "$later" = yes ] && [ -z "$later_python" ] && [ -x "$python" ] &&
+   ! "$python" -c 'import ensurepip, venv' >/dev/null 2>&1; then
+  missing+=(python3-venv)
+fi
+bash tools/install-missing.sh ${missing[@]+"${missing[@]}"}
+if [ "$later" = yes ] && [ -z "$later_python" ]; then
+  echo "installing jsonschema $LATER_JSONSCHEMA into $venv"
+  rm -rf "$venv"
+  "$python" -m venv "$venv"
+  "$venv/bin/python3" -m pip install --quiet --disable-pip-version-check "jsonschema==$LATER_JSONSCHEMA" </dev/null || true
+  later_ok "$venv/bin/python3" ||
+    { echo "jsonschema $LATER_JSONSCHEMA could not be installed into $venv (set DIFF_PYTHON to a python3 that has it)" >&2; exit 1; }
+  later_python=$venv/bin/python3
 fi
 
 node_dir=.build/differential/node
