@@ -5,7 +5,8 @@
 #
 #   (a) the draft-07 order records of bench/engine_targets.sh (tagged.schema.json
 #       and its data) judged by draft-07 rules and, with only "$schema" changed
-#       to 2020-12 (the schema has no "definitions"), by 2020-12 rules;
+#       to 2020-12 (the schema has no "definitions"), by 2020-12 rules (the
+#       two texts of one length, see below);
 #   (b) customer records under bench/later_drafts/unevaluated.schema.json:
 #       "unevaluatedProperties": false over an allOf of two "$ref"s, an anyOf
 #       of two branches (a record may match both), properties and
@@ -37,8 +38,18 @@ fi
 for mb in 10 100; do
   [ -f "$work/unevaluated-$mb.json" ] || python3 bench/later_drafts/generate.py "$work/unevaluated-$mb.json" "$mb"
 done
-python3 -c 'import sys; t = open(sys.argv[1]).read(); sys.stdout.write(t.replace("http://json-schema.org/draft-07/schema#", "https://json-schema.org/draft/2020-12/schema", 1))' \
-  "$data/tagged.schema.json" > "$work/tagged2020.schema.json"
+# Both schema texts have the same length (the draft-07 one padded with
+# spaces after its "$schema"), so that the compiled schemas lie alike in
+# memory: with texts 5 bytes apart, the comparisons of "enum" (memcmp) cost
+# 0.2% more in one than in the other, whatever the draft.
+python3 - "$data/tagged.schema.json" "$work" <<'PY'
+import sys
+text, work = open(sys.argv[1]).read(), sys.argv[2]
+old, new = '"http://json-schema.org/draft-07/schema#"', '"https://json-schema.org/draft/2020-12/schema"'
+assert old in text
+open(work + "/tagged07.schema.json", "w").write(text.replace(old, old + " " * (len(new) - len(old)), 1))
+open(work + "/tagged2020.schema.json", "w").write(text.replace(old, new, 1))
+PY
 grep -q 2020-12 "$work/tagged2020.schema.json" || { echo "tagged.schema.json does not declare draft 07" >&2; exit 1; }
 python3 - "$data/tagged-10.json" > "$work/tagged-10.values" <<'PY'
 import json, sys
@@ -63,7 +74,7 @@ fi
 
 # name, schema, 10 MB file, its values, 100 MB file
 workloads=(
-  "draft-07 order records|$data/tagged.schema.json|$data/tagged-10.json|$(cat "$work/tagged-10.values")|$data/tagged-100.json"
+  "draft-07 order records|$work/tagged07.schema.json|$data/tagged-10.json|$(cat "$work/tagged-10.values")|$data/tagged-100.json"
   "the same under 2020-12 rules|$work/tagged2020.schema.json|$data/tagged-10.json|$(cat "$work/tagged-10.values")|$data/tagged-100.json"
   "2020-12 unevaluatedProperties over allOf/anyOf|bench/later_drafts/unevaluated.schema.json|$work/unevaluated-10.json|$(cat "$work/unevaluated-10.json.values")|$work/unevaluated-100.json"
 )

@@ -33,7 +33,14 @@ the draft (README, "Drafts 2019-09 and 2020-12"):
     "unevaluatedProperties" schema object as if its member names were property
     names: it counts the members of the instance named like the keywords of
     that schema ("type", "minimum", ...) as evaluated, and not the members the
-    keyword did evaluate. Its Draft202012Validator does not do this.
+    keyword did evaluate. Its Draft202012Validator does not do this, so a
+    case python alone decides against the engine is re-judged by it when the
+    schema holds no keyword that means something else in 2020-12
+    (reread_2020).
+Both hold for jsonschema 4.26. Its 4.10 (Debian 12's python3-jsonschema)
+reads unevaluatedItems and unevaluatedProperties alike in both drafts and
+counts every element as evaluated under any "items", a list too, which is
+why run.sh takes a newer jsonschema for these drafts.
 
   later_drafts.py --driver PATH [--draft 2019|2020] [--count N] [--seed S]
                   [--show N] [--ajv ajv_judge.js --node-modules DIR]
