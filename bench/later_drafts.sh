@@ -5,8 +5,8 @@
 #
 #   (a) the draft-07 order records of bench/engine_targets.sh (tagged.schema.json
 #       and its data) judged by draft-07 rules and, with only "$schema" changed
-#       to 2020-12 (the schema has no "definitions"), by 2020-12 rules (the
-#       two texts of one length, see below);
+#       to 2020-12 (the schema has no "definitions"), by 2020-12 rules, also
+#       with the text 5 bytes longer (see below);
 #   (b) customer records under bench/later_drafts/unevaluated.schema.json:
 #       "unevaluatedProperties": false over an allOf of two "$ref"s, an anyOf
 #       of two branches (a record may match both), properties and
@@ -38,17 +38,17 @@ fi
 for mb in 10 100; do
   [ -f "$work/unevaluated-$mb.json" ] || python3 bench/later_drafts/generate.py "$work/unevaluated-$mb.json" "$mb"
 done
-# Both schema texts have the same length (the draft-07 one padded with
-# spaces after its "$schema"), so that the compiled schemas lie alike in
-# memory: with texts 5 bytes apart, the comparisons of "enum" (memcmp) cost
-# 0.2% more in one than in the other, whatever the draft.
+# The 2020-12 schema also with 5 spaces after its "$schema", which moves
+# where the compiled schema's strings lie in memory: the comparisons of "enum"
+# (memcmp) cost more or less by where their operands lie, by about 0.2% of
+# the whole in this workload, whatever the draft.
 python3 - "$data/tagged.schema.json" "$work" <<'PY'
 import sys
 text, work = open(sys.argv[1]).read(), sys.argv[2]
 old, new = '"http://json-schema.org/draft-07/schema#"', '"https://json-schema.org/draft/2020-12/schema"'
 assert old in text
-open(work + "/tagged07.schema.json", "w").write(text.replace(old, old + " " * (len(new) - len(old)), 1))
 open(work + "/tagged2020.schema.json", "w").write(text.replace(old, new, 1))
+open(work + "/tagged2020-moved.schema.json", "w").write(text.replace(old, new + "     ", 1))
 PY
 grep -q 2020-12 "$work/tagged2020.schema.json" || { echo "tagged.schema.json does not declare draft 07" >&2; exit 1; }
 python3 - "$data/tagged-10.json" > "$work/tagged-10.values" <<'PY'
@@ -74,8 +74,9 @@ fi
 
 # name, schema, 10 MB file, its values, 100 MB file
 workloads=(
-  "draft-07 order records|$work/tagged07.schema.json|$data/tagged-10.json|$(cat "$work/tagged-10.values")|$data/tagged-100.json"
+  "draft-07 order records|$data/tagged.schema.json|$data/tagged-10.json|$(cat "$work/tagged-10.values")|$data/tagged-100.json"
   "the same under 2020-12 rules|$work/tagged2020.schema.json|$data/tagged-10.json|$(cat "$work/tagged-10.values")|$data/tagged-100.json"
+  "the same under 2020-12 rules, its text 5 bytes longer|$work/tagged2020-moved.schema.json|$data/tagged-10.json|$(cat "$work/tagged-10.values")|$data/tagged-100.json"
   "2020-12 unevaluatedProperties over allOf/anyOf|bench/later_drafts/unevaluated.schema.json|$work/unevaluated-10.json|$(cat "$work/unevaluated-10.json.values")|$work/unevaluated-100.json"
 )
 csv=bench/later_drafts.csv
