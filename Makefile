@@ -38,6 +38,7 @@ bench: setup
 	@bash bench/events.sh
 	@bash bench/pattern_speed.sh
 	@bash bench/engine_targets.sh
+	@bash bench/later_drafts.sh
 
 fuzz:
 	@bash fuzz/run.sh $(FUZZ_SECONDS)

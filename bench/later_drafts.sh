@@ -76,7 +76,7 @@ fi
 workloads=(
   "draft-07 order records|$data/tagged.schema.json|$data/tagged-10.json|$(cat "$work/tagged-10.values")|$data/tagged-100.json"
   "the same under 2020-12 rules|$work/tagged2020.schema.json|$data/tagged-10.json|$(cat "$work/tagged-10.values")|$data/tagged-100.json"
-  "the same under 2020-12 rules, its text 5 bytes longer|$work/tagged2020-moved.schema.json|$data/tagged-10.json|$(cat "$work/tagged-10.values")|$data/tagged-100.json"
+  "the same under 2020-12 rules with a text 5 bytes longer|$work/tagged2020-moved.schema.json|$data/tagged-10.json|$(cat "$work/tagged-10.values")|$data/tagged-100.json"
   "2020-12 unevaluatedProperties over allOf/anyOf|bench/later_drafts/unevaluated.schema.json|$work/unevaluated-10.json|$(cat "$work/unevaluated-10.json.values")|$work/unevaluated-100.json"
 )
 csv=bench/later_drafts.csv
@@ -138,6 +138,13 @@ for n in names:
     g = lambda m: rows.get((n, m), "")
     lines.append("| %s | %s | %s | %s | %s | %s | %s |" % (n, g("values (10 MB)"), g("instructions per value"),
                  g("engine seconds (100 MB)"), g("engine MB/s"), g("ajv seconds (100 MB)"), g("ajv MB/s")))
+lines += ["", "The rows of the order records differ by where the compiled schema's strings lie in memory, not by "
+          "the rules: every difference between them is in the memcmp of the \"enum\" comparisons, and the 2020-12 "
+          "schema with 5 more bytes of text costs what the draft-07 one costs. The unevaluatedProperties workload "
+          "runs four in-place evaluations beside every record (two \"$ref\"s of allOf, both anyOf branches, which "
+          "see every event of the record) and keeps the record's names that the record's own schema leaves to "
+          "them (id, created, name, email or phone) until the record ends, where each branch that held says "
+          "which of those it evaluated."]
 lines.append("<!-- later drafts: end -->")
 section = "\n".join(lines)
 text = open("bench/RESULTS.md").read()

@@ -38,9 +38,9 @@ the draft (README, "Drafts 2019-09 and 2020-12"):
     schema holds no keyword that means something else in 2020-12
     (reread_2020).
 Both hold for jsonschema 4.26. Its 4.10 (Debian 12's python3-jsonschema)
-reads unevaluatedItems and unevaluatedProperties alike in both drafts and
-counts every element as evaluated under any "items", a list too, which is
-why run.sh takes a newer jsonschema for these drafts.
+reads 2020-12's unevaluatedProperties with the same misreading and in 2019-09
+counts every element as evaluated under an "items" list, which is why run.sh
+takes a newer jsonschema for these drafts.
 
   later_drafts.py --driver PATH [--draft 2019|2020] [--count N] [--seed S]
                   [--show N] [--ajv ajv_judge.js --node-modules DIR]
