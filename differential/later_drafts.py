@@ -37,7 +37,9 @@ the draft (README, "Drafts 2019-09 and 2020-12"):
     case python alone decides against the engine is re-judged by it when the
     schema holds no keyword that means something else in 2020-12
     (reread_2020).
-Both hold for jsonschema 4.26. Its 4.10 (Debian 12's python3-jsonschema)
+  - python3-jsonschema raises (TypeError) on a boolean "items" where
+    unevaluatedItems is judged: such a case has ajv as its only judge.
+These hold for jsonschema 4.26. Its 4.10 (Debian 12's python3-jsonschema)
 reads 2020-12's unevaluatedProperties with the same misreading and in 2019-09
 counts every element as evaluated under an "items" list, which is why run.sh
 takes a newer jsonschema for these drafts.

@@ -1308,8 +1308,9 @@ void Evaluator::refused_unevaluated(Frame& parent) {
   if (parent.in_array) {
     const uint32_t index = parent.element_index - 1;  // an lvalue (see count_contained)
     parent.undecided_items.push_back(index);
-  } else
+  } else {
     parent.undecided.push_back(parent.pending_name);
+  }
 }
 
 bool Evaluator::undecided_items_evaluated(const Frame& f) const {
