@@ -39,6 +39,7 @@ bench: setup
 	@bash bench/pattern_speed.sh
 	@bash bench/engine_targets.sh
 	@bash bench/errors.sh
+	@bash bench/later_drafts.sh
 
 fuzz:
 	@bash fuzz/run.sh $(FUZZ_SECONDS)

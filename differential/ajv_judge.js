@@ -1,7 +1,9 @@
 // The second judge of the differential test: ajv on Node.js, its draft-04
-// build (ajv-draft-04) for draft-04 runs and ajv 8's default draft-07 build
-// otherwise, with the draft-06 meta-schema added so that schemas declaring
-// draft 06 compile (DIFF_DRAFT: 4, 6 or 7). Reads cases from standard input,
+// build (ajv-draft-04) for draft-04 runs, ajv 8's default draft-07 build for
+// drafts 06 and 07, with the draft-06 meta-schema added so that schemas
+// declaring draft 06 compile, and its 2019 and 2020 classes (ajv/dist/2019,
+// ajv/dist/2020) for drafts 2019-09 and 2020-12 (DIFF_DRAFT: 4, 6, 7, 2019
+// or 2020). Reads cases from standard input,
 // one per line, each a JSON array of two strings (the schema text and the
 // document text), and writes one line per case: "valid", "invalid", or
 // "error <what>" when ajv refuses the schema or a text does not parse.
@@ -13,11 +15,16 @@ const readline = require("readline");
 
 const nodeModules = process.env.DIFF_NODE_MODULES;
 const draft = process.env.DIFF_DRAFT || "4";
+const later = draft === "2019" || draft === "2020";
 const from = (name) => require(nodeModules ? path.join(nodeModules, name) : name);
 
 function newAjv() {
   if (draft === "4") {
     const Ajv = from("ajv-draft-04");
+    return new Ajv({ strict: false, validateFormats: false });
+  }
+  if (draft === "2019" || draft === "2020") {
+    const Ajv = from("ajv/dist/" + draft).default;
     return new Ajv({ strict: false, validateFormats: false });
   }
   const Ajv = from("ajv");
@@ -36,8 +43,12 @@ function validator(schemaText) {
       ajv = newAjv();
     }
     const schema = JSON.parse(schemaText);
-    // ajv knows the meta-schemas by their http URIs only.
-    if (schema && typeof schema.$schema === "string") schema.$schema = schema.$schema.replace(/^https:/, "http:");
+    // ajv knows the meta-schemas up to draft 07 by their http URIs, those of
+    // 2019-09 and 2020-12 by their https URIs, each without the "#".
+    if (schema && typeof schema.$schema === "string") {
+      schema.$schema = later ? schema.$schema.replace(/^http:/, "https:").replace(/#$/, "")
+                             : schema.$schema.replace(/^https:/, "http:");
+    }
     try {
       check = ajv.compile(schema);
     } catch (e) {

@@ -242,7 +242,9 @@ void Evaluator::destroy(uint32_t id) {
 
 bool Evaluator::is_valid(uint32_t id) const { return pool_[id]->valid; }
 
-void Evaluator::reset_frame(Frame& f, NodeId node) {
+// Inlined into its three callers: out of line, the call costs the frames of
+// every draft more than the draft-2019 fields it resets.
+__attribute__((always_inline)) inline void Evaluator::reset_frame(Frame& f, NodeId node) {
   f.node = node;
   f.in_array = false;
   f.element_index = 0;
@@ -728,7 +730,10 @@ void Evaluator::count_contained(Frame& array) {
   const Node& n = program_.node(array.node);
   ++array.contains_matched;
   if (array.track_contained) {
-    array.contained.push_back(array.element_index - 1);
+    // An lvalue, as at every index kept: push_back(T&&) is then called where
+    // it was before these lists, few enough times to be inlined there.
+    const uint32_t index = array.element_index - 1;
+    array.contained.push_back(index);
   } else if (array.contains_matched >= n.min_contains && n.max_contains == kUnbounded) {
     array.pattern_schemas[0] = kNoNode;
     array.pattern_count = 0;
@@ -1071,27 +1076,31 @@ bool Evaluator::check_end(Frame& f, Frame* below) {
       }
     if ((!found) && fail(f, "enum")) return false;
   }
-  if ((n.ref_slot != kNoSlot && !is_valid(f.evaluations[n.ref_slot])) && fail(f, "$ref")) return false;
-  if (n.dynamic_slot != kNoSlot && !is_valid(f.evaluations[n.dynamic_slot]) &&
-      fail(f, program_.draft == program::kDraft2019 ? "$recursiveRef" : "$dynamicRef"))
-    return false;
-  for (uint32_t i = n.all_of.begin; i < n.all_of.begin + n.all_of.count; ++i)
-    if (!is_valid(f.evaluations[i])) {
-      if (fail(f, "allOf")) return false;
-      break;  // one error for the keyword
+  // Every keyword below up to "not" judges a slot: a node without slots
+  // passes them all with one test.
+  if (n.has_slots()) {
+    if ((n.ref_slot != kNoSlot && !is_valid(f.evaluations[n.ref_slot])) && fail(f, "$ref")) return false;
+    if (n.dynamic_slot != kNoSlot && !is_valid(f.evaluations[n.dynamic_slot]) &&
+        fail(f, program_.draft == program::kDraft2019 ? "$recursiveRef" : "$dynamicRef"))
+      return false;
+    for (uint32_t i = n.all_of.begin; i < n.all_of.begin + n.all_of.count; ++i)
+      if (!is_valid(f.evaluations[i])) {
+        if (fail(f, "allOf")) return false;
+        break;  // one error for the keyword
+      }
+    if (n.any_of.count) {
+      bool any = false;
+      for (uint32_t i = n.any_of.begin; i < n.any_of.begin + n.any_of.count && !any; ++i) any = is_valid(f.evaluations[i]);
+      if ((!any) && fail(f, "anyOf")) return false;
     }
-  if (n.any_of.count) {
-    bool any = false;
-    for (uint32_t i = n.any_of.begin; i < n.any_of.begin + n.any_of.count && !any; ++i) any = is_valid(f.evaluations[i]);
-    if ((!any) && fail(f, "anyOf")) return false;
+    if (n.one_of.count) {
+      uint32_t held = 0;
+      for (uint32_t i = n.one_of.begin; i < n.one_of.begin + n.one_of.count && held < 2; ++i)
+        if (is_valid(f.evaluations[i])) ++held;
+      if (held != 1 && fail(f, "oneOf")) return false;
+    }
+    if ((n.not_slot != kNoSlot && is_valid(f.evaluations[n.not_slot])) && fail(f, "not")) return false;
   }
-  if (n.one_of.count) {
-    uint32_t held = 0;
-    for (uint32_t i = n.one_of.begin; i < n.one_of.begin + n.one_of.count && held < 2; ++i)
-      if (is_valid(f.evaluations[i])) ++held;
-    if (held != 1 && fail(f, "oneOf")) return false;
-  }
-  if ((n.not_slot != kNoSlot && is_valid(f.evaluations[n.not_slot])) && fail(f, "not")) return false;
   if (n.has_const) {
     const CanonicalForm& form = forms_[f.form];
     if ((form.over() || form.form() != n.const_form) && fail(f, "const")) return false;
@@ -1249,6 +1258,17 @@ bool Evaluator::undecided_evaluated(const Frame& f) const {
   return true;
 }
 
+// Whether "properties" of `n` names `name`. Looked up through its bucket, not
+// with find(): check_key's find() is then the only one in this file, which
+// the compiler inlines there, on the path of every member of every draft.
+static bool listed_in_bucket(const Node& n, std::string_view name) {
+  if (n.property_index.empty()) return false;
+  const size_t b = n.property_index.bucket(name);
+  for (auto it = n.property_index.begin(b); it != n.property_index.end(b); ++it)
+    if (it->first == name) return n.properties[it->second].listed;
+  return false;
+}
+
 // At the end of the object at the root of in-place evaluation `v`, frame
 // `f`: which of the names asked its schema evaluated.
 void Evaluator::answer_names(Evaluation& v, const Frame& f) {
@@ -1258,10 +1278,7 @@ void Evaluator::answer_names(Evaluation& v, const Frame& f) {
   const bool all = n.unevaluated_properties != kNoNode || n.evaluates_all_members;
   for (size_t j = 0; j < names.size(); ++j) {
     bool evaluated = all;
-    if (!evaluated) {
-      std::unordered_map<std::string_view, uint32_t>::const_iterator found = n.property_index.find(names[j]);
-      evaluated = found != n.property_index.end() && n.properties[found->second].listed;
-    }
+    if (!evaluated) evaluated = listed_in_bucket(n, names[j]);
     for (size_t p = 0; p < n.pattern_properties.size() && !evaluated; ++p)
       evaluated = n.pattern_properties[p].pattern &&
                   n.pattern_properties[p].pattern->search(names[j].data(), names[j].size());
@@ -1324,10 +1341,12 @@ void Evaluator::choose_unevaluated_item(Frame& f) {
 // The member or element of `parent` being read was refused by
 // "unevaluatedProperties" or "unevaluatedItems".
 void Evaluator::refused_unevaluated(Frame& parent) {
-  if (parent.in_array)
-    parent.undecided_items.push_back(parent.element_index - 1);
-  else
+  if (parent.in_array) {
+    const uint32_t index = parent.element_index - 1;  // an lvalue (see count_contained)
+    parent.undecided_items.push_back(index);
+  } else {
     parent.undecided.push_back(parent.pending_name);
+  }
 }
 
 bool Evaluator::undecided_items_evaluated(const Frame& f) const {

@@ -101,7 +101,14 @@ test_that("unevaluatedProperties and unevaluatedItems see what the in-place sche
     c(2020, '"contains": {"type": "string"}, "unevaluatedItems": {"type": "integer"}', '[1, "a", 2]', ""),
     c(2020, '"contains": {"type": "string"}, "unevaluatedItems": {"type": "integer"}', '[1, "a", null]', "# | unevaluatedItems | #"),
     c(2020, '"allOf": [{"contains": {"type": "string"}}], "unevaluatedItems": false', '["a", "b"]', ""),
-    c(2019, '"contains": {"type": "string"}, "unevaluatedItems": false', '["a"]', "# | unevaluatedItems | #")
+    c(2019, '"contains": {"type": "string"}, "unevaluatedItems": false', '["a"]', "# | unevaluatedItems | #"),
+    # Where both differential judges (ajv, python3-jsonschema) count "contains" in 2019-09 too.
+    c(2019, '"items": [true], "contains": {"type": "string"}, "unevaluatedItems": false', '[null, "s", "s"]', "# | unevaluatedItems | #"),
+    # A schema object of "additionalProperties" or "unevaluatedProperties" evaluates
+    # the members it judges, not members named like its own keywords.
+    c(2019, '"allOf": [{"additionalProperties": {"type": "string"}}], "unevaluatedProperties": false', '{"a": "x"}', ""),
+    c(2019, '"allOf": [{"unevaluatedProperties": {"type": "string"}}], "unevaluatedProperties": false', '{"a": "x"}', ""),
+    c(2019, '"unevaluatedProperties": {"type": "integer"}', '{"type": "s"}', "# | unevaluatedProperties | #")
   ))
   names(cases) <- c("draft", "body", "doc", "expected")
   for (i in seq_len(nrow(cases))) {
