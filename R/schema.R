@@ -4,7 +4,7 @@
 # or sent to another R process (whose pointer is then NULL) compiles itself
 # again on first use.
 
-tarnwick_schema <- function(schema, file = NULL, ref = "#", strict = FALSE, draft = NULL) {
+tarnwick_schema <- function(schema, file = NULL, ref = "#", strict = FALSE, draft = NULL, formats = NULL) {
   has_text <- !missing(schema) && !is.null(schema)
   if (has_text == !is.null(file)) {
     stop(argument_error("Give exactly one of 'schema' (the schema as text) or 'file' (its path)",
@@ -13,6 +13,9 @@ tarnwick_schema <- function(schema, file = NULL, ref = "#", strict = FALSE, draf
   if (!is_one_string(ref)) stop(argument_error("'ref' must be one string, a JSON Pointer such as \"#/definitions/Order\"", "ref"))
   if (!is_flag(strict)) stop(argument_error("'strict' must be TRUE or FALSE", "strict"))
   requested <- draft_number(draft)
+  if (!is.null(formats) && !is_flag(formats)) {
+    stop(argument_error("'formats' must be NULL (asserted as the draft says), TRUE or FALSE", "formats"))
+  }
   if (has_text) {
     if (!is_one_string(schema)) stop(argument_error("'schema' must be one string holding the schema as text", "schema"))
     source <- enc2utf8(schema)
@@ -27,6 +30,7 @@ tarnwick_schema <- function(schema, file = NULL, ref = "#", strict = FALSE, draf
   object$origin <- origin
   object$ref <- ref
   object$requested <- requested
+  object$formats <- formats
   class(object) <- "tarnwick_schema"
   compiled <- compile_into(object)
   signal_notices(compiled$notices, strict)
@@ -35,11 +39,11 @@ tarnwick_schema <- function(schema, file = NULL, ref = "#", strict = FALSE, draf
 
 # The name this function had first: it masks jsonvalidate::json_schema(), so
 # it gave way to tarnwick_schema(), and is kept for one release.
-json_schema <- function(schema, file = NULL, ref = "#", strict = FALSE, draft = NULL) {
+json_schema <- function(schema, file = NULL, ref = "#", strict = FALSE, draft = NULL, formats = NULL) {
   .Deprecated("tarnwick_schema", package = "tarnwick",
               msg = "json_schema() is now tarnwick_schema() (the old name masks jsonvalidate::json_schema())")
-  if (missing(schema)) tarnwick_schema(file = file, ref = ref, strict = strict, draft = draft)
-  else tarnwick_schema(schema, file = file, ref = ref, strict = strict, draft = draft)
+  if (missing(schema)) tarnwick_schema(file = file, ref = ref, strict = strict, draft = draft, formats = formats)
+  else tarnwick_schema(schema, file = file, ref = ref, strict = strict, draft = draft, formats = formats)
 }
 
 # The drafts `draft =` may name, as the print writes them, and shorter.
@@ -77,7 +81,7 @@ read_schema_file <- function(file) {
 compile_into <- function(object) {
   text <- identical(object$origin, "text")
   compiled <- .Call("tarnwick_compile_schema", object$source, object$ref, if (!text) object$origin,
-                    object$requested, PACKAGE = "tarnwick")
+                    object$requested, object$formats, PACKAGE = "tarnwick")
   switch(compiled$state,
     "not well-formed" = {
       hint <- if (text && looks_like_path(object$source)) {
@@ -105,6 +109,10 @@ as_notice_frame <- function(notices) {
 }
 
 signal_notices <- function(notices, strict) {
+  # Annotations change no verdict: they are listed, never warned about.
+  draft <- attr(notices, "draft")
+  notices <- notices[notices$kind != "annotation", , drop = FALSE]
+  attr(notices, "draft") <- draft
   if (nrow(notices) == 0) return(invisible())
   lines <- paste0("  ", notices$pointer, ": ", notices$detail, " (", notices$kind, ")")
   head <- if (nrow(notices) == 1) "The validator will ignore one part of this schema"

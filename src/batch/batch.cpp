@@ -9,7 +9,7 @@
 namespace tarnwick {
 
 SharedSchema::SharedSchema(const char* text, size_t length, const std::string& ref,
-                           std::vector<program::Notice>* notices, Draft draft)
+                           std::vector<program::Notice>* notices, Draft draft, program::FormatMode formats)
     : ref_(ref), state_(kCompiled) {
   SpanStream stream(text, length);
   parse_schema(stream, tree_);
@@ -18,14 +18,14 @@ SharedSchema::SharedSchema(const char* text, size_t length, const std::string& r
     return;
   }
   if (notices && (ref.empty() || ref == "#")) {
-    compiled_ = program::compile_with_notices(tree_.document, notices, nullptr, draft);
+    compiled_ = program::compile_with_notices(tree_.document, notices, nullptr, draft, formats);
     return;
   }
   program::RootState root = program::kRootFound;
-  compiled_ = program::compile_program(tree_.document, ref, &root, draft);
+  compiled_ = program::compile_program(tree_.document, ref, &root, draft, formats);
   if (root == program::kRootNotPointer) state_ = kBadReference;
   if (root == program::kRootMissing) state_ = kNoSuchSchema;
-  if (notices) *notices = program::schema_notices(tree_.document, nullptr, compiled_.get(), draft);
+  if (notices) *notices = program::schema_notices(tree_.document, nullptr, compiled_.get(), draft, formats);
 }
 
 std::string SharedSchema::failure(const std::string* file) const {

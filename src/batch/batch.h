@@ -28,9 +28,11 @@ class SharedSchema {
   // the rules of `draft` (kDraftOfRoot: the one the root's "$schema" names).
   // `notices`, when given, receives the notices of the whole document
   // (program::schema_notices()) unless the text is not well-formed; rooted
-  // at "#", they are recorded by the one compile.
+  // at "#", they are recorded by the one compile. `formats`: how "format"
+  // is read (program::FormatMode).
   SharedSchema(const char* text, size_t length, const std::string& ref,
-               std::vector<program::Notice>* notices = nullptr, Draft draft = program::kDraftOfRoot);
+               std::vector<program::Notice>* notices = nullptr, Draft draft = program::kDraftOfRoot,
+               program::FormatMode formats = program::kFormatsIgnored);
   SharedSchema(const SharedSchema&) = delete;
   SharedSchema& operator=(const SharedSchema&) = delete;
 

@@ -884,6 +884,7 @@ bool Evaluator::check_string(Evaluation&, Frame& f, const char* s, uint32_t leng
     if (count > n.max_length) return f.invalid_keyword = "maxLength", false;
   }
   if (n.pattern && !n.pattern->search(s, length)) return f.invalid_keyword = "pattern", false;
+  if (n.format_check && !n.format_check(s, length)) return f.invalid_keyword = "format", false;
   return true;
 }
 

@@ -37,9 +37,9 @@ uint64_t next_program_serial() {
 }
 
 std::unique_ptr<Program> compile_program(const Value& document, const std::string& ref, RootState* state,
-                                         Draft requested) {
+                                         Draft requested, FormatMode formats) {
   std::unique_ptr<Program> program(new Program);
-  Compiler compiler(document, *program, requested);
+  Compiler compiler(document, *program, requested, formats);
   if (state) *state = kRootFound;
   if (ref.empty() || ref == "#") {
     compiler.compile();
@@ -60,9 +60,11 @@ std::unique_ptr<Program> compile_program(const Value& document, const std::strin
   return program;
 }
 
-Compiler::Compiler(const Value& document, Program& program, Draft requested)
+Compiler::Compiler(const Value& document, Program& program, Draft requested, FormatMode formats)
     : document_(document), program_(program), requested_(requested != kDraftOfRoot) {
   program_.draft = requested_ ? requested : draft_of_root(document);
+  program_.format_mode = formats;
+  program_.asserts_formats = formats_asserted(document, program_.draft, formats);
   program_.nodes.resize(1);  // kEmptyNode
   program_.nodes[0].pointer = "#";
   if (program_.draft != kDraft04) identifiers_.reset(new Identifiers(document, program_.draft));
@@ -77,7 +79,9 @@ bool Compiler::stands_for_target(const Value& v, Path* target) const {
   if (program_.draft < kDraft2019) return true;
   for (Value::ConstMemberIterator m = v.MemberBegin(); m != v.MemberEnd(); ++m) {
     const Keyword* row = keyword_of_draft(m->name.GetString(), m->name.GetStringLength(), program_.draft);
-    if (row && row->compile && std::strcmp(row->name, "$ref") != 0) return false;
+    if (row && row->compile && std::strcmp(row->name, "$ref") != 0 &&
+        (program_.asserts_formats || std::strcmp(row->name, "format") != 0))
+      return false;
   }
   return true;
 }

@@ -24,6 +24,13 @@ namespace program {
 // without one trailing '#'); every other root keeps draft 04.
 Draft draft_of_root(const rapidjson::Value& root);
 
+// Whether "format" is asserted in a document judged by `draft` under `mode`
+// (format_keyword.cpp).
+bool formats_asserted(const rapidjson::Value& root, Draft draft, FormatMode mode);
+// Whether a meta-schema's "$vocabulary" holds the format-assertion
+// vocabulary of 2020-12 or the format vocabulary of 2019-09.
+bool vocabulary_asserts_formats(const rapidjson::Value& metaschema);
+
 // Where evaluation starts: `ref` "#" (or empty) is the whole document,
 // otherwise a pointer in URI fragment form read as a "$ref" fragment is read
 // (references still resolve against the whole document).
@@ -32,11 +39,13 @@ enum RootState { kRootFound, kRootMissing, kRootNotPointer };
 // Null when `ref` names no schema (`state` says why). `requested`, when not
 // kDraftOfRoot, is the draft in force whatever the root's "$schema" says.
 std::unique_ptr<Program> compile_program(const rapidjson::Value& document, const std::string& ref = "#",
-                                         RootState* state = nullptr, Draft requested = kDraftOfRoot);
+                                         RootState* state = nullptr, Draft requested = kDraftOfRoot,
+                                         FormatMode formats = kFormatsIgnored);
 
 class Compiler {
  public:
-  Compiler(const rapidjson::Value& document, Program& program, Draft requested = kDraftOfRoot);
+  Compiler(const rapidjson::Value& document, Program& program, Draft requested = kDraftOfRoot,
+           FormatMode formats = kFormatsIgnored);
   void compile();
   // The node at `path` as the root: false when no schema stands there.
   bool compile_root_at(const Path& path);
@@ -63,6 +72,8 @@ class Compiler {
   void index_names();
 
   Draft draft() const { return program_.draft; }
+  FormatMode format_mode() const { return program_.format_mode; }
+  bool asserts_formats() const { return program_.asserts_formats; }
   // The draft was asked for, not chosen by the root's "$schema".
   bool draft_requested() const { return requested_; }
   Node& node(NodeId id) { return program_.nodes[id]; }

@@ -25,6 +25,9 @@ const char* const kRemoteReference = "remote reference";
 const char* const kInvalidPattern = "invalid pattern";
 const char* const kNotASchema = "not a schema";
 const char* const kOtherDraft = "other draft";
+const char* const kUnknownFormat = "unknown format";
+const char* const kFormatNotAsserted = "format not asserted";
+const char* const kAnnotationNotice = "annotation";
 
 // R strings hold no NUL.
 std::string quoted(const char* s, size_t length) {
@@ -110,6 +113,8 @@ NoticeRecorder::NoticeRecorder(const Value& document, Compiler& compiler)
     : document_(document), compiler_(compiler) {}
 
 Draft NoticeRecorder::draft() const { return compiler_.draft(); }
+FormatMode NoticeRecorder::format_mode() const { return compiler_.format_mode(); }
+bool NoticeRecorder::asserts_formats() const { return compiler_.asserts_formats(); }
 
 void NoticeRecorder::add(const Path& at, uint32_t rank, const char* kind, std::string detail) {
   found_.push_back(Found{at, rank, kind, std::move(detail)});
@@ -321,9 +326,9 @@ std::vector<Notice> NoticeRecorder::finish() {
 }
 
 std::unique_ptr<Program> compile_with_notices(const Value& document, std::vector<Notice>* notices,
-                                              const Program* lender, Draft requested) {
+                                              const Program* lender, Draft requested, FormatMode formats) {
   std::unique_ptr<Program> program(new Program);
-  Compiler compiler(document, *program, requested);
+  Compiler compiler(document, *program, requested, formats);
   compiler.borrow_patterns(lender);
   NoticeRecorder recorder(document, compiler);
   compiler.record_notices(&recorder);
@@ -349,9 +354,10 @@ std::unique_ptr<Program> compile_with_notices(const Value& document, std::vector
   return program;
 }
 
-std::vector<Notice> schema_notices(const Value& document, Draft* draft, const Program* compiled, Draft requested) {
+std::vector<Notice> schema_notices(const Value& document, Draft* draft, const Program* compiled, Draft requested,
+                                   FormatMode formats) {
   std::vector<Notice> notices;
-  const std::unique_ptr<Program> program = compile_with_notices(document, &notices, compiled, requested);
+  const std::unique_ptr<Program> program = compile_with_notices(document, &notices, compiled, requested, formats);
   if (draft) *draft = program->draft;
   return notices;
 }

@@ -34,7 +34,8 @@ struct Notice {
 // The notices of a whole schema document in document order, and the draft
 // in force. `compiled`, a program of the same document, lends its patterns.
 std::vector<Notice> schema_notices(const rapidjson::Value& document, Draft* draft = nullptr,
-                                   const Program* compiled = nullptr, Draft requested = kDraftOfRoot);
+                                   const Program* compiled = nullptr, Draft requested = kDraftOfRoot,
+                                   FormatMode formats = kFormatsIgnored);
 
 // One compile for both: the program of the whole document, the same as
 // compile_program(document, requested) makes, and its notices (`*notices`),
@@ -43,7 +44,8 @@ std::vector<Notice> schema_notices(const rapidjson::Value& document, Draft* draf
 // that they take none of its node numbers, and are dropped at the end.
 // `lender` as for schema_notices().
 std::unique_ptr<Program> compile_with_notices(const rapidjson::Value& document, std::vector<Notice>* notices,
-                                              const Program* lender = nullptr, Draft requested = kDraftOfRoot);
+                                              const Program* lender = nullptr, Draft requested = kDraftOfRoot,
+                                              FormatMode formats = kFormatsIgnored);
 
 // "draft-04", "draft-06", "draft-07", "draft-2019-09", "draft-2020-12".
 const char* draft_name(Draft draft);
@@ -92,6 +94,8 @@ class NoticeRecorder {
   // Whether `v` is a schema where one must stand (position() notices nothing).
   bool takes_schema(const rapidjson::Value& v) const { return v.IsObject() || (v.IsBool() && draft() != kDraft04); }
   Draft draft() const;
+  FormatMode format_mode() const;
+  bool asserts_formats() const;
   const rapidjson::Value& document() const { return document_; }
   bool unusable_by_base(const rapidjson::Value& object, const rapidjson::Value& ref, Unresolved* why) const;
   // Whether the "$ref" of `object` is local.
@@ -151,6 +155,9 @@ extern const char* const kRemoteReference;
 extern const char* const kInvalidPattern;
 extern const char* const kNotASchema;
 extern const char* const kOtherDraft;
+extern const char* const kUnknownFormat;
+extern const char* const kFormatNotAsserted;
+extern const char* const kAnnotationNotice;
 
 // Texts shared by the rules: a schema string quoted up to its first NUL,
 // what a value is ("a string", "the number 3.5"), a draft in words.

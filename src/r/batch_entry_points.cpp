@@ -85,9 +85,10 @@ Rcpp::List notices_list(const std::vector<tarnwick::program::Notice>& notices, t
                             Rcpp::Named("detail") = detail, Rcpp::Named("draft") = tarnwick::draft_name(draft));
 }
 
-Rcpp::List notices_list(const rapidjson::Value& root) {
+Rcpp::List notices_list(const rapidjson::Value& root, tarnwick::program::FormatMode formats) {
   tarnwick::Draft draft = tarnwick::kDraft04;
-  const std::vector<tarnwick::program::Notice> notices = tarnwick::program::schema_notices(root, &draft);
+  const std::vector<tarnwick::program::Notice> notices =
+      tarnwick::program::schema_notices(root, &draft, nullptr, tarnwick::program::kDraftOfRoot, formats);
   return notices_list(notices, draft);
 }
 
@@ -107,9 +108,15 @@ tarnwick::Draft requested_draft(SEXP draft) {
   }
 }
 
+// `formats =` as R checked it: NULL by the draft, TRUE every draft, FALSE none.
+tarnwick::program::FormatMode format_mode(SEXP formats) {
+  if (Rf_isNull(formats)) return tarnwick::program::kFormatsByDraft;
+  return Rcpp::as<bool>(formats) ? tarnwick::program::kFormatsAll : tarnwick::program::kFormatsNone;
+}
+
 // Parses and compiles the schema (a string or a raw vector) rooted at `ref`.
 // The outcome comes back as a list; R raises the errors.
-Rcpp::List compile_schema(SEXP source, SEXP ref, SEXP file, SEXP draft) {
+Rcpp::List compile_schema(SEXP source, SEXP ref, SEXP file, SEXP draft, SEXP formats) {
   const char* text;
   size_t length;
   if (TYPEOF(source) == RAWSXP) {
@@ -124,7 +131,7 @@ Rcpp::List compile_schema(SEXP source, SEXP ref, SEXP file, SEXP draft) {
   std::string root = Rcpp::as<std::string>(ref);
   const tarnwick::Draft requested = requested_draft(draft);
   std::vector<tarnwick::program::Notice> found;
-  std::unique_ptr<SharedSchema> schema(new SharedSchema(text, length, root, &found, requested));
+  std::unique_ptr<SharedSchema> schema(new SharedSchema(text, length, root, &found, requested, format_mode(formats)));
   const char* states[] = {"compiled", "not well-formed", "no such schema", "bad reference"};
   Rcpp::RObject message, objects, references, definitions, notices, pointer;
   if (schema->state() != SharedSchema::kCompiled) {
@@ -525,9 +532,9 @@ SEXP validate_ndjson(SEXP pointer, SEXP path, SEXP shown, SEXP threads, SEXP all
 
 }  // namespace
 
-extern "C" SEXP tarnwick_compile_schema(SEXP source, SEXP ref, SEXP file, SEXP draft) {
+extern "C" SEXP tarnwick_compile_schema(SEXP source, SEXP ref, SEXP file, SEXP draft, SEXP formats) {
   BEGIN_RCPP
-  return compile_schema(source, ref, file, draft);
+  return compile_schema(source, ref, file, draft, formats);
   END_RCPP
 }
 
@@ -548,7 +555,9 @@ extern "C" SEXP tarnwick_validate_ndjson(SEXP pointer, SEXP path, SEXP shown, SE
 // What the validator will ignore in one schema text (the internal
 // schema_notices()); a text that is not well-formed JSON raises the
 // schema-parse message of the operations.
-extern "C" SEXP tarnwick_schema_notices(SEXP schemaSEXP) {
+// `formats`: NA reads "format" as the four operations do, otherwise as
+// tarnwick_schema(formats =) does.
+extern "C" SEXP tarnwick_schema_notices(SEXP schemaSEXP, SEXP formats) {
   BEGIN_RCPP
   std::string schema = as_byte_string(schemaSEXP);
   if (schema.empty()) Rcpp::stop("JSON Schema is empty");
@@ -556,7 +565,8 @@ extern "C" SEXP tarnwick_schema_notices(SEXP schemaSEXP) {
   tarnwick::SpanStream stream(schema.data(), schema.size());
   tarnwick::parse_schema(stream, tree);
   if (tree.HasParseError()) Rcpp::stop(tarnwick::schema_parse_failure(std::move(schema), tree).message);
-  return notices_list(tree.document);
+  const bool as_operations = TYPEOF(formats) == LGLSXP && XLENGTH(formats) == 1 && LOGICAL(formats)[0] == NA_LOGICAL;
+  return notices_list(tree.document, as_operations ? tarnwick::program::kFormatsIgnored : format_mode(formats));
   END_RCPP
 }
 

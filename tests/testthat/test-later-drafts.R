@@ -202,13 +202,16 @@ test_that("what the later drafts do not read is noticed, refused by strict = TRU
     "\"$recursiveRef\" is a keyword of draft 2019-09, not of draft 2020-12, and is ignored"))
   expect_identical(notices_of(later(d2020, '"items": [{"type": "string"}]'))$detail,
                    "\"items\" is an array, its form before draft 2020-12, where \"prefixItems\" holds such a list; draft 2020-12 reads only a schema, so it is ignored")
-  # Annotations and what the resolver reads give no notice.
+  # Annotations and what the resolver reads give no warning; "format", an
+  # annotation in these drafts, is listed as one.
   quiet <- later(d2020, paste('"$id": "http://x.org/s", "$anchor": "top", "$comment": "c", "title": "t", "description": "d",',
                               '"default": 1, "examples": [1], "deprecated": true, "readOnly": true, "writeOnly": false,',
                               '"format": "uri", "contentMediaType": "text/plain", "contentEncoding": "base64",',
                               '"contentSchema": {"type": "string"}, "$vocabulary": {}, "$defs": {"a": {}},',
                               '"$dynamicAnchor": "d", "definitions": {"b": {}}'))
-  expect_identical(nrow(notices_of(quiet)), 0L)
+  expect_silent(tarnwick_schema(quiet))
+  expect_identical(notices_of(quiet)[, c("kind", "pointer")],
+                   data.frame(kind = "annotation", pointer = "#/format", stringsAsFactors = FALSE))
   expect_identical(nrow(notices_of(later(d2019, '"$recursiveAnchor": true, "type": "object"'))), 0L)
 })
 
