@@ -220,7 +220,30 @@ bool ascii_label(const Points& label, Points* points) {
 
 bool full_stop(uint32_t c, bool idn) { return c == '.' || (idn && (c == 0x3002 || c == 0xFF0E || c == 0xFF61)); }
 
+// The common case, read in place: ASCII labels none of which is an A-label
+// (nor could be: no "--" in the third and fourth place). False when the
+// name needs the general reading, `*valid` its verdict otherwise.
+bool plain_ascii_name(const char* s, size_t n, bool* valid) {
+  if (n > 253) return false;
+  size_t start = 0;
+  for (size_t i = 0; i <= n; ++i) {
+    if (i < n && s[i] != '.') {
+      const unsigned char c = static_cast<unsigned char>(s[i]);
+      if (c >= 0x80) return false;
+      if (!is_ldh(c)) return *valid = false, true;
+      continue;
+    }
+    const size_t length = i - start;
+    if (length == 0 || length > 63 || s[start] == '-' || s[i - 1] == '-') return *valid = false, true;
+    if (length >= 4 && s[start + 2] == '-' && s[start + 3] == '-') return false;
+    start = i + 1;
+  }
+  return *valid = true, true;
+}
+
 bool host_name(const char* s, size_t n, bool idn) {
+  bool valid;
+  if (plain_ascii_name(s, n, &valid)) return valid;
   Points all;
   if (n == 0 || !decode_utf8(s, n, &all)) return false;
   std::vector<Points> labels(1);
