@@ -187,7 +187,8 @@ validate_json('{"id": 0}', orders, threads = 1)$schema_pointer
 
 # "format" is asserted under draft 07 by default, and under 2020-12 when asked.
 contact <- tarnwick_schema('{"properties": {"email": {"format": "email"}}}')
-validate_json(c('{"email": "ada@example.org"}', '{"email": "ada at example"}'), contact, threads = 1)$keyword
+docs <- c('{"email": "ada@example.org"}', '{"email": "ada at example"}')
+validate_json(docs, contact, threads = 1)$keyword
 later <- '{"$schema": "https://json-schema.org/draft/2020-12/schema", "format": "date"}'
 json_is_valid('"2020-02-30"', tarnwick_schema(later, formats = TRUE), threads = 1)
 

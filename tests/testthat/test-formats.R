@@ -123,7 +123,8 @@ test_that("under 2019-09 and 2020-12 a meta-schema of its own that turns on form
   expect_identical(validate_json('"not-a-uuid"', off)$code, 0L)
   old <- tarnwick_schema(meta(', "https://json-schema.org/draft/2019-09/vocab/format": true'), draft = "2019-09")
   expect_identical(validate_json('"not-a-uuid"', old)$code, 200L)
-  expect_identical(validate_json('"not-a-uuid"', tarnwick_schema(meta(""), draft = "2019-09", formats = FALSE))$code, 0L)
+  unasserted <- suppressWarnings(tarnwick_schema(meta(""), draft = "2019-09", formats = FALSE))
+  expect_identical(validate_json('"not-a-uuid"', unasserted)$code, 0L)
 })
 
 test_that("formats = is checked, passed on by json_schema(), and kept by a schema saved and read again", {
@@ -136,4 +137,67 @@ test_that("formats = is checked, passed on by json_schema(), and kept by a schem
   expect_identical(validate_json('"x"', old)$code, 200L)
   again <- unserialize(serialize(tarnwick_schema(with_draft("2020-12", '"format": "date"'), formats = TRUE), NULL))
   expect_identical(validate_json(c('"x"', '"2020-01-01"'), again, threads = 2)$code, c(200L, 0L))
+})
+
+test_that("the checkers decide the edges the suite's files leave out", {
+  cases <- list(
+    list("date", "2000-02-29", TRUE),
+    list("date", "1900-02-29", FALSE),
+    list("date", "2023-04-31", FALSE),
+    list("date-time", "1999-12-31t23:59:60z", TRUE),
+    list("date-time", "2020-01-01T00:00:00+23:59", TRUE),
+    list("date-time", "2020-01-01T00:00:00.Z", FALSE),
+    list("time", "00:29:60-23:30", TRUE),
+    list("duration", "P1Y2M3DT4H5M6S", TRUE),
+    list("duration", "P1YT", FALSE),
+    list("duration", "P1W2D", FALSE),
+    list("email", "a@[IPv6:2001:db8::1]", TRUE),
+    list("email", "a@[x-tag:some]", TRUE),
+    list("email", "a@[x-tag:]", FALSE),
+    list("email", "\"a\\\"b\"@example.org", TRUE),
+    list("email", "ab@example..org", FALSE),
+    list("idn-email", "\u00fcn\u00efcode@\u4f8b\u3048.\u30c6\u30b9\u30c8", TRUE),
+    list("email", "\u00fcn\u00efcode@example.org", FALSE),
+    list("hostname", "xn--bcher-kva.example", TRUE),
+    list("hostname", "xn--bcher-kvA.example", TRUE),
+    list("hostname", "EXAMPLE.org", TRUE),
+    list("idn-hostname", "B\u00fccher.example", FALSE),
+    list("idn-hostname", "b\u00fccher.example", TRUE),
+    list("ipv6", "1::2:3:4:5:6:7", TRUE),
+    list("ipv6", "1:2:3:4:5:6:7:8::", FALSE),
+    list("ipv6", "::ffff:192.0.2.1", TRUE),
+    list("ipv6", "::192.0.2.1:1", FALSE),
+    list("ipv6", "12345::", FALSE),
+    list("ipv4", "0.0.0.0", TRUE),
+    list("ipv4", "1.2.3.04", FALSE),
+    list("uri", "http://[v7.fe80::a+en1]/", TRUE),
+    list("uri", "http://[v7.]/", FALSE),
+    list("uri", "foo:", TRUE),
+    list("uri-reference", "a:b/c", TRUE),
+    list("uri-reference", "./a:b", TRUE),
+    list("uri-reference", "%zz", FALSE),
+    list("iri", "http://example.org/?\U000F0001", TRUE),
+    list("iri", "http://example.org/\U000F0001", FALSE),
+    list("iri-reference", "r\u00e9sum\u00e9#\u00e9", TRUE),
+    list("uri-template", "{var:9999}", TRUE),
+    list("uri-template", "{var:10000}", FALSE),
+    list("uri-template", "{var:0}", FALSE),
+    list("uri-template", "{a.b,c*}", TRUE),
+    list("uri-template", "{a..b}", FALSE),
+    list("uri-template", "{}", FALSE),
+    list("uuid", "00000000-0000-0000-0000-000000000000", TRUE),
+    list("uuid", "2EB8AA08-AA98-11EA-B4AA-73B441D16380", TRUE),
+    list("json-pointer", "/a~01/~1", TRUE),
+    list("json-pointer", "a/b", FALSE),
+    list("relative-json-pointer", "0", TRUE),
+    list("relative-json-pointer", "3#", TRUE),
+    list("regex", "(?<year>[0-9]{4})-\\k<year>", TRUE),
+    list("regex", "\\a", FALSE),
+    list("regex", "[z-a]", FALSE)
+  )
+  for (case in cases) {
+    schema <- tarnwick_schema(paste0('{"format": "', case[[1]], '"}'), formats = TRUE)
+    doc <- paste0('"', gsub('(["\\\\])', "\\\\\\1", case[[2]]), '"')
+    expect_identical(json_is_valid(doc, schema), case[[3]], info = paste(case[[1]], case[[2]]))
+  }
 })
