@@ -4,7 +4,7 @@
 # or sent to another R process (whose pointer is then NULL) compiles itself
 # again on first use.
 
-tarnwick_schema <- function(schema, file = NULL, ref = "#", strict = FALSE, draft = NULL,
+tarnwick_schema <- function(schema, file = NULL, ref = "#", strict = FALSE, draft = NULL, formats = NULL,
                             refs = NULL, refs_file = FALSE, check = FALSE) {
   has_text <- !missing(schema) && !is.null(schema)
   if (has_text == !is.null(file)) {
@@ -14,6 +14,9 @@ tarnwick_schema <- function(schema, file = NULL, ref = "#", strict = FALSE, draf
   if (!is_one_string(ref)) stop(argument_error("'ref' must be one string, a JSON Pointer such as \"#/definitions/Order\"", "ref"))
   if (!is_flag(strict)) stop(argument_error("'strict' must be TRUE or FALSE", "strict"))
   requested <- draft_number(draft)
+  if (!is.null(formats) && !is_flag(formats)) {
+    stop(argument_error("'formats' must be NULL (asserted as the draft says), TRUE or FALSE", "formats"))
+  }
   if (!is_flag(check)) stop(argument_error("'check' must be TRUE or FALSE", "check"))
   documents <- read_refs(refs, refs_file)
   if (has_text) {
@@ -32,6 +35,7 @@ tarnwick_schema <- function(schema, file = NULL, ref = "#", strict = FALSE, draf
   object$requested <- requested
   object$refs <- documents
   object$check <- check
+  object$formats <- formats
   class(object) <- "tarnwick_schema"
   compiled <- compile_into(object)
   signal_notices(compiled$notices, strict)
@@ -40,13 +44,13 @@ tarnwick_schema <- function(schema, file = NULL, ref = "#", strict = FALSE, draf
 
 # The name this function had first: it masks jsonvalidate::json_schema(), so
 # it gave way to tarnwick_schema(), and is kept for one release.
-json_schema <- function(schema, file = NULL, ref = "#", strict = FALSE, draft = NULL,
+json_schema <- function(schema, file = NULL, ref = "#", strict = FALSE, draft = NULL, formats = NULL,
                         refs = NULL, refs_file = FALSE, check = FALSE) {
   .Deprecated("tarnwick_schema", package = "tarnwick",
               msg = "json_schema() is now tarnwick_schema() (the old name masks jsonvalidate::json_schema())")
-  if (missing(schema)) tarnwick_schema(file = file, ref = ref, strict = strict, draft = draft,
+  if (missing(schema)) tarnwick_schema(file = file, ref = ref, strict = strict, draft = draft, formats = formats,
                                        refs = refs, refs_file = refs_file, check = check)
-  else tarnwick_schema(schema, file = file, ref = ref, strict = strict, draft = draft,
+  else tarnwick_schema(schema, file = file, ref = ref, strict = strict, draft = draft, formats = formats,
                        refs = refs, refs_file = refs_file, check = check)
 }
 
@@ -85,7 +89,7 @@ read_schema_file <- function(file) {
 compile_into <- function(object) {
   text <- identical(object$origin, "text")
   compiled <- .Call("tarnwick_compile_schema_with_refs", object$source, object$ref, if (!text) object$origin,
-                    object$requested, object$refs$uris, object$refs$texts, isTRUE(object$check),
+                    object$requested, object$formats, object$refs$uris, object$refs$texts, isTRUE(object$check),
                     PACKAGE = "tarnwick")
   switch(compiled$state,
     "not well-formed" = {

@@ -37,8 +37,10 @@ notices <- function(schema, ...) {
 
 # What the validator will ignore in a schema text: internal, as the tests
 # and tools list it, without compiling a program to keep.
-schema_notices <- function(schema) {
-  as_notice_frame(.Call("tarnwick_schema_notices", schema, PACKAGE = "tarnwick"))
+# `formats` NA reads "format" as the four operations do (a keyword not
+# implemented); NULL, TRUE or FALSE as tarnwick_schema(formats =) does.
+schema_notices <- function(schema, formats = NA) {
+  as_notice_frame(.Call("tarnwick_schema_notices", schema, formats, PACKAGE = "tarnwick"))
 }
 
 # The notices as a data frame, with attribute "draft" naming the draft in force.

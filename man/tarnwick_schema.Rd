@@ -12,9 +12,9 @@ without compiling it again.
 }
 \usage{
 tarnwick_schema(schema, file = NULL, ref = "#", strict = FALSE, draft = NULL,
-                refs = NULL, refs_file = FALSE, check = FALSE)
+                formats = NULL, refs = NULL, refs_file = FALSE, check = FALSE)
 json_schema(schema, file = NULL, ref = "#", strict = FALSE, draft = NULL,
-            refs = NULL, refs_file = FALSE, check = FALSE)
+            formats = NULL, refs = NULL, refs_file = FALSE, check = FALSE)
 
 \method{print}{tarnwick_schema}(x, ...)
 }
@@ -34,6 +34,14 @@ json_schema(schema, file = NULL, ref = "#", strict = FALSE, draft = NULL,
   \code{"draft-07"}, \code{"draft-2019-09"}, \code{"draft-2020-12"}
   (also written \code{"2020-12"}, \code{"07"}, \code{7}, ...), which
   applies whatever \code{$schema} says.}
+\item{formats}{whether \code{"format"} is asserted (a string that is not
+  written as its format is a violation, keyword \code{"format"}):
+  \code{NULL} (the default) asserts it under drafts 04, 06 and 07 and
+  treats it as an annotation under 2019-09 and 2020-12, as those drafts say,
+  unless the schema's meta-schema turns on the format-assertion vocabulary
+  in its \code{$vocabulary}; \code{TRUE} asserts it in every draft,
+  \code{FALSE} in none. The four single-document functions
+  (\code{\link{validate_json_with_schema}} and its kin) never assert it.}
 \item{refs}{the other schema documents the schema refers to: a named
   character vector or list, each name the absolute URI the references use
   (\code{"https://example.com/address.json"}; a trailing \code{#} is
@@ -60,6 +68,20 @@ survive \code{saveRDS()}/\code{readRDS()} or a trip to another R process
 (\pkg{parallel}, \pkg{future}, \pkg{callr} workers); there the object
 compiles itself again from its source on first use, so it can be sent
 anywhere.
+
+Formats asserted, each by its RFC (see the README, section Formats, for
+what is written by hand): \code{date-time}, \code{date}, \code{time}
+(RFC 3339; a leap second only at 23:59:60 UTC), \code{duration} (RFC 3339
+appendix A), \code{email} (RFC 5321), \code{idn-email} (RFC 6531),
+\code{hostname} (RFC 1123, with A-labels checked as IDNA2008 labels),
+\code{idn-hostname} (RFC 5890 to 5893), \code{ipv4}, \code{ipv6} (RFC
+4291, no zone index), \code{uri}, \code{uri-reference} (RFC 3986),
+\code{iri}, \code{iri-reference} (RFC 3987), \code{uri-template} (RFC
+6570), \code{uuid} (RFC 4122), \code{json-pointer} (RFC 6901),
+\code{relative-json-pointer} and \code{regex} (ECMA-262 with the
+\code{u} flag). A format judges strings only: numbers, objects and the
+other types pass. Other names (OpenAPI's \code{int32}, \code{uint}, ...)
+are ignored with a notice of kind \code{"unknown format"}.
 
 The print method shows where the schema came from, its size, the number of
 objects, definitions and references in it, and what the validator will
@@ -90,14 +112,19 @@ attribute \code{draft}, as \code{notices()} returns it; with
 \code{"tarnwick_schema_ignored"} (and \code{"tarnwick_schema_error"})
 instead, with the same message and \code{notices}. Annotations (kind
 \code{"annotation"}: \code{title}, \code{description}, vendor extensions
-\code{x-...}, editor hints such as \code{markdownDescription}; see
+\code{x-...}, editor hints such as \code{markdownDescription}, and a
+\code{format} under 2019-09 or 2020-12 with \code{formats = NULL}, which
+those drafts make an annotation; see
 \code{\link{notices}}) change no verdict: they are listed in the table and
 counted in the print (\code{ignored: nothing (12 annotations)}), but never
 warned of, and \code{strict = TRUE} never refuses them. The kinds of notice
 that warn:
 \itemize{
-\item \code{"unknown keyword"}: a member the validator never reads:
-  \code{format}; the keywords of drafts other than the one in force
+\item \code{"unknown format"}: a \code{format} that is asserted but
+  names a format the validator does not know: it places no constraint.
+\item \code{"format not asserted"}: a \code{format} that is not checked
+  because \code{formats = FALSE}.
+\item \code{"unknown keyword"}: a member the validator never reads: the keywords of drafts other than the one in force
   (under draft 04: \code{const}, \code{contains}, \code{propertyNames},
   \code{if}/\code{then}/\code{else}, \code{$id}, \code{$defs}, a numeric
   \code{exclusiveMinimum}/\code{exclusiveMaximum}; under draft 06:
@@ -107,7 +134,7 @@ that warn:
   \code{prefixItems}, \code{unevaluatedProperties}, \code{$dynamicRef});
   any other unknown name; \code{then} or \code{else} without \code{if}; a
   keyword beside a local \code{$ref} (a reference stands for its whole
-  object); a repeated name (the first one counts).
+  object), \code{format} included; a repeated name (the first one counts).
 \item \code{"remote reference"}: a \code{$ref} that is not followed. One
   to another document that \code{refs} does not hold and that is no
   meta-schema built in (under drafts 06 and 07: one that, resolved against
@@ -137,7 +164,8 @@ that warn:
   not read, which is ignored (\code{"minLength": "3"},
   \code{"maxItems": 2.0}, \code{"required": "a"},
   \code{"multipleOf": 0}, a boolean \code{exclusiveMinimum} under drafts 06
-  and 07); a \code{type} that names no JSON type, which matches no value.
+  and 07, a \code{format} that is not a string); a \code{type} that names
+  no JSON type, which matches no value.
 \item \code{"other draft"}: a root \code{$schema} that names a draft the
   validator does not implement (03, an unknown URI):
   draft-04 rules apply, and the detail lists the keywords of the schema
@@ -241,6 +269,12 @@ orders <- tarnwick_schema('{
   }}', ref = "#/definitions/Order")
 validate_json('{"id": 0}', orders, threads = 1)$schema_pointer
 
+# "format" is asserted under draft 07 by default, and under 2020-12 when asked.
+contact <- tarnwick_schema('{"properties": {"email": {"format": "email"}}}')
+docs <- c('{"email": "ada@example.org"}', '{"email": "ada at example"}')
+validate_json(docs, contact, threads = 1)$keyword
+later <- '{"$schema": "https://json-schema.org/draft/2020-12/schema", "format": "date"}'
+json_is_valid('"2020-02-30"', tarnwick_schema(later, formats = TRUE), threads = 1)
 # A schema that refers to another document, handed over by its URI.
 address <- '{"type": "object", "required": ["zip"], "properties": {"zip": {"pattern": "^[0-9]{5}$"}}}'
 customer <- tarnwick_schema('{"properties": {"home": {"$ref": "https://example.com/address.json"}}}',

@@ -132,7 +132,9 @@ Draft 04: the keywords that rapidjson 1.1.0 implements:
 \code{minimum}, \code{maximum}, \code{exclusiveMinimum},
 \code{exclusiveMaximum}, \code{multipleOf}, and local \code{$ref} (a JSON
 Pointer after \code{#} within the same schema). Other members are ignored;
-there is no \code{format} and there are no remote references.
+there is no \code{format} (these four functions never assert it, in any
+draft; \code{\link{tarnwick_schema}(formats =)} does) and there are no
+remote references.
 
 A value that is not an object where a schema is expected, and a local
 \code{$ref} whose target is missing, is not an object, or closes a loop of

@@ -9,7 +9,7 @@
 namespace tarnwick {
 
 SharedSchema::SharedSchema(const char* text, size_t length, const std::string& ref,
-                           std::vector<program::Notice>* notices, Draft draft, const SchemaOptions* options)
+                           std::vector<program::Notice>* notices, Draft draft, const SchemaOptions* options, program::FormatMode formats)
     : documents_(new SchemaDocuments), ref_(ref), state_(kCompiled) {
   SpanStream stream(text, length);
   parse_schema(stream, tree_);
@@ -27,14 +27,14 @@ SharedSchema::SharedSchema(const char* text, size_t length, const std::string& r
     return;
   }
   if (notices && (ref.empty() || ref == "#")) {
-    compiled_ = program::compile_with_notices(tree_.document, notices, nullptr, draft, registry);
+    compiled_ = program::compile_with_notices(tree_.document, notices, nullptr, draft, registry, formats);
     return;
   }
   program::RootState root = program::kRootFound;
-  compiled_ = program::compile_program(tree_.document, ref, &root, draft, registry);
+  compiled_ = program::compile_program(tree_.document, ref, &root, draft, registry, formats);
   if (root == program::kRootNotPointer) state_ = kBadReference;
   if (root == program::kRootMissing) state_ = kNoSuchSchema;
-  if (notices) *notices = program::schema_notices(tree_.document, nullptr, compiled_.get(), draft, registry);
+  if (notices) *notices = program::schema_notices(tree_.document, nullptr, compiled_.get(), draft, registry, formats);
 }
 
 SharedSchema::~SharedSchema() {}

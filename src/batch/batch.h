@@ -38,10 +38,11 @@ class SharedSchema {
   // at "#", they are recorded by the one compile.
   // `options`: the other documents references may lead
   // to, and whether the documents are checked against their meta-schemas
-  // first (kBadDocuments, kFaulty when they cannot be used).
+  // first (kBadDocuments, kFaulty when they cannot be used). `formats`: how
+  // "format" is read (program::FormatMode).
   SharedSchema(const char* text, size_t length, const std::string& ref,
                std::vector<program::Notice>* notices = nullptr, Draft draft = program::kDraftOfRoot,
-               const SchemaOptions* options = nullptr);
+               const SchemaOptions* options = nullptr, program::FormatMode formats = program::kFormatsIgnored);
   ~SharedSchema();
   SharedSchema(const SharedSchema&) = delete;
   SharedSchema& operator=(const SharedSchema&) = delete;

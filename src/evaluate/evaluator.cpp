@@ -919,6 +919,7 @@ bool Evaluator::check_string(Evaluation&, Frame& f, const char* s, uint32_t leng
     if ((count > n.max_length) && fail(f, "maxLength")) return false;
   }
   if ((n.pattern && !n.pattern->search(s, length)) && fail(f, "pattern")) return false;
+  if ((n.format_check && !n.format_check(s, length)) && fail(f, "format")) return false;
   return true;
 }
 

@@ -43,9 +43,9 @@ uint64_t next_program_serial() {
 }
 
 std::unique_ptr<Program> compile_program(const Value& document, const std::string& ref, RootState* state,
-                                         Draft requested, const Registry* registry) {
+                                         Draft requested, const Registry* registry, FormatMode formats) {
   std::unique_ptr<Program> program(new Program);
-  Compiler compiler(document, *program, requested, registry);
+  Compiler compiler(document, *program, requested, registry, formats);
   if (state) *state = kRootFound;
   if (ref.empty() || ref == "#") {
     compiler.compile();
@@ -66,16 +66,21 @@ std::unique_ptr<Program> compile_program(const Value& document, const std::strin
   return program;
 }
 
-Compiler::Compiler(const Value& document, Program& program, Draft requested, const Registry* registry)
+Compiler::Compiler(const Value& document, Program& program, Draft requested, const Registry* registry,
+                   FormatMode formats)
     : document_(document), program_(program), requested_(requested != kDraftOfRoot) {
   program_.draft = requested_ ? requested : draft_of_root(document);
+  program_.format_mode = formats;
   program_.nodes.resize(1);  // kEmptyNode
   program_.nodes[0].pointer = "#";
   documents_.emplace_back();
   Document& main = documents_.back();
   main.root = &document;
-  if (registry && !requested_) meta_schema_rules(document, *registry, &program_.draft, &main.vocabularies);
+  std::string meta_uri;
+  if (registry && !requested_) meta_schema_rules(document, *registry, &program_.draft, &main.vocabularies, &meta_uri);
   main.draft = program_.draft;
+  main.asserts_formats = document_asserts_formats(document, main.draft, registry, meta_uri);
+  program_.asserts_formats = main.asserts_formats;
   if (program_.draft != kDraft04) {
     main.identifiers.reset(new Identifiers(document, program_.draft));
     dynamic_ = main.identifiers->dynamic();
@@ -87,6 +92,17 @@ Compiler::Compiler(const Value& document, Program& program, Draft requested, con
 }
 
 Compiler::~Compiler() {}
+
+// Under 2019-09 and 2020-12 by default, the meta-schema decides: one handed
+// over in the registry, or the document itself when it is its own.
+bool Compiler::document_asserts_formats(const Value& root, Draft draft, const Registry* registry,
+                                        const std::string& meta_uri) const {
+  if (formats_asserted(root, draft, program_.format_mode)) return true;
+  if (program_.format_mode != kFormatsByDraft || draft < kDraft2019 || !registry || meta_uri.empty()) return false;
+  for (const RegisteredDocument& d : registry->documents())
+    if (d.uri == meta_uri) return vocabulary_asserts_formats(*d.root);
+  return false;
+}
 
 const Identifiers* Compiler::bases_of(uint32_t doc) const {
   const Document& d = documents_[doc];
@@ -109,7 +125,9 @@ void Compiler::open_registry(const Registry& registry) {
     Document& d = documents_.back();
     d.root = r.root;
     d.draft = declared == kDraftOfRoot ? program_.draft : declared;
-    if (declared == kDraftOfRoot) meta_schema_rules(*r.root, registry, &d.draft, &d.vocabularies);
+    std::string meta_uri;
+    if (declared == kDraftOfRoot) meta_schema_rules(*r.root, registry, &d.draft, &d.vocabularies, &meta_uri);
+    d.asserts_formats = document_asserts_formats(*r.root, d.draft, &registry, meta_uri);
     d.uri = r.uri;
     if (d.draft != kDraft04)
       d.identifiers.reset(new Identifiers(*r.root, d.draft, r.uri));
@@ -205,7 +223,9 @@ bool Compiler::stands_for_target(const Value& v, uint32_t doc, Place* target) co
   if (draft < kDraft2019) return true;
   for (Value::ConstMemberIterator m = v.MemberBegin(); m != v.MemberEnd(); ++m) {
     const Keyword* row = keyword_of_draft(m->name.GetString(), m->name.GetStringLength(), draft);
-    if (row && row->compile && std::strcmp(row->name, "$ref") != 0) return false;
+    if (row && row->compile && std::strcmp(row->name, "$ref") != 0 &&
+        (documents_[doc].asserts_formats || std::strcmp(row->name, "format") != 0))
+      return false;
   }
   return true;
 }

@@ -28,6 +28,13 @@ namespace program {
 // without one trailing '#'); every other root keeps draft 04.
 Draft draft_of_root(const rapidjson::Value& root);
 
+// Whether "format" is asserted in a document judged by `draft` under `mode`
+// (format_keyword.cpp).
+bool formats_asserted(const rapidjson::Value& root, Draft draft, FormatMode mode);
+// Whether a meta-schema's "$vocabulary" holds the format-assertion
+// vocabulary of 2020-12 or the format vocabulary of 2019-09.
+bool vocabulary_asserts_formats(const rapidjson::Value& metaschema);
+
 // Where evaluation starts: `ref` "#" (or empty) is the whole document,
 // otherwise a pointer in URI fragment form read as a "$ref" fragment is read
 // (references still resolve against the whole document).
@@ -39,7 +46,8 @@ enum RootState { kRootFound, kRootMissing, kRootNotPointer };
 // to; without one every reference into another document is ignored.
 std::unique_ptr<Program> compile_program(const rapidjson::Value& document, const std::string& ref = "#",
                                          RootState* state = nullptr, Draft requested = kDraftOfRoot,
-                                         const Registry* registry = nullptr);
+                                         const Registry* registry = nullptr,
+                                         FormatMode formats = kFormatsIgnored);
 
 // The draft a root's "$schema" names (as draft_of_root), or kDraftOfRoot
 // when it names none the validator implements or there is none.
@@ -48,7 +56,7 @@ Draft declared_draft(const rapidjson::Value& root);
 class Compiler {
  public:
   Compiler(const rapidjson::Value& document, Program& program, Draft requested = kDraftOfRoot,
-           const Registry* registry = nullptr);
+           const Registry* registry = nullptr, FormatMode formats = kFormatsIgnored);
   ~Compiler();
   void compile();
   // The node at `path` as the root: false when no schema stands there.
@@ -97,6 +105,9 @@ class Compiler {
   unsigned vocabularies_left_out() const {
     return (kApplicatorVocabulary | kValidationVocabulary | kUnevaluatedVocabulary) & ~documents_[0].vocabularies;
   }
+  FormatMode format_mode() const { return program_.format_mode; }
+  // "format" is asserted in the document whose schemas are compiling.
+  bool asserts_formats() const { return documents_[doc_].asserts_formats; }
   // The draft was asked for, not chosen by the root's "$schema".
   bool draft_requested() const { return requested_; }
   Node& node(NodeId id) { return program_.nodes[id]; }
@@ -124,6 +135,8 @@ class Compiler {
   NodeId schema_in(uint32_t doc, const rapidjson::Value& v, const Path& path, bool* reference);
   bool registered_place(const std::string& uri, const std::string& fragment, Place* out) const;
   void open_registry(const Registry& registry);
+  bool document_asserts_formats(const rapidjson::Value& root, Draft draft, const Registry* registry,
+                                const std::string& meta_uri) const;
   std::string place_key(const Place& place) const;
   // Under draft 04, the bases "id" gives (null where the program has no registry).
   const Identifiers* bases_of(uint32_t doc) const;
@@ -139,6 +152,7 @@ class Compiler {
     std::unique_ptr<Identifiers> identifiers;  // null under draft 04
     std::unique_ptr<Identifiers> bases;        // under draft 04 with a registry: the "id" bases
     unsigned vocabularies = kAllVocabularies;  // vocabularies.h
+    bool asserts_formats = false;  // "format" asserted in its schemas
   };
   std::vector<Document> documents_;
   uint32_t doc_ = 0;  // of the schema whose keywords are compiling

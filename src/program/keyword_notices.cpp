@@ -83,7 +83,37 @@ void notice_unknown(const KeywordSite& s) {
   }
 }
 
-void notice_format(const KeywordSite& s) { s.add(kUnknownKeyword, key(s) + " is not implemented and is ignored"); }
+// "format" as the mode of the program reads it: not implemented (the four
+// operations, drafts 04 to 07), asserted (a name the validator does not
+// know is noticed), not asserted (formats = FALSE), or an annotation (2019-09
+// and later, unless the meta-schema asks for assertion).
+void notice_format(const KeywordSite& s) {
+  const NoticeRecorder& n = s.notices;
+  const bool later = n.draft() >= kDraft2019;
+  if (n.format_mode() == kFormatsIgnored) {
+    if (!later) s.add(kUnknownKeyword, key(s) + " is not implemented and is ignored");
+    return;
+  }
+  if (!later && n.local(s.object)) {
+    s.add(kUnknownKeyword, key(s) + " beside a local \"$ref\" is ignored: in " + draft_words(n.draft()) +
+                               " a reference replaces its whole schema object");
+    return;
+  }
+  if (!s.value.IsString()) {
+    s.add(kNotASchema, key(s) + " is " + described(s.value) + ", not the name of a format, and is ignored");
+    return;
+  }
+  const std::string name = quoted(s.value);
+  if (n.asserts_formats()) {
+    if (!formats::checker(std::string_view(s.value.GetString(), s.value.GetStringLength())))
+      s.add(kUnknownFormat, key(s) + " names " + name + ", a format the validator does not know, and is ignored");
+  } else if (n.format_mode() == kFormatsNone) {
+    s.add(kFormatNotAsserted, key(s) + " " + name + " is not checked: formats are not asserted (formats = FALSE)");
+  } else {
+    s.add(kAnnotationNotice, key(s) + " " + name + " is an annotation in " + draft_words(n.draft()) +
+                                 " and is not checked (formats = TRUE asserts it)");
+  }
+}
 
 void notice_type(const KeywordSite& s) {
   const Value& v = s.value;

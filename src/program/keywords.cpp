@@ -440,10 +440,10 @@ const Keyword kKeywords[] = {
     {"$id", 6, 2020, nullptr, kAnnotation, kNotInPlace, kChecked, notice_id, 0, false},
     {"definitions", 4, 2020, nullptr, kAnnotation, kNotInPlace, kBesideRef, notice_schema_map, 0, false},
     {"$defs", 6, 2020, nullptr, kAnnotation, kNotInPlace, kBesideRef, notice_schema_map, 2019, false},
-    {"format", 4, 7, nullptr, kAnnotation, kNotInPlace, kBesideRef, notice_format, 0, false},
+    {"format", 4, 7, compile_format, kAtValue, kNotInPlace, kBesideRef, notice_format, 0, false},
     // From draft 2019-09 on "format" is an annotation unless a vocabulary
-    // asks for it to be asserted.
-    {"format", 2019, 2020, nullptr, kAnnotation, kNotInPlace, kQuiet, nullptr, 0, false},
+    // asks for it to be asserted (or formats = TRUE).
+    {"format", 2019, 2020, compile_format, kAtValue, kNotInPlace, kQuiet, notice_format, 0, false},
     {"$schema", 4, 2020, nullptr, kAnnotation, kNotInPlace, kQuiet, nullptr, 0, false},
     {"id", 4, 7, nullptr, kAnnotation, kNotInPlace, kQuiet, nullptr, 0, true},
     {"title", 4, 2020, nullptr, kAnnotation, kNotInPlace, kQuiet, nullptr, 0, false},

@@ -79,6 +79,10 @@ std::string drafts_with(const char* name, size_t length);
 // range. False for a value the compiler does not read.
 bool read_count(const rapidjson::Value& v, Draft draft, uint32_t* out);
 
+// "format", asserted where the program asserts formats (format_keyword.cpp).
+void compile_format(Compiler& compiler, NodeId node, const rapidjson::Value& value, const rapidjson::Value& schema,
+                    const Path& path);
+
 // The rules of keyword_notices.cpp, one per way a value is read.
 void notice_format(const KeywordSite&);
 void notice_type(const KeywordSite&);

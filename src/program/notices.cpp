@@ -26,6 +26,8 @@ const char* const kRemoteReference = "remote reference";
 const char* const kInvalidPattern = "invalid pattern";
 const char* const kNotASchema = "not a schema";
 const char* const kOtherDraft = "other draft";
+const char* const kUnknownFormat = "unknown format";
+const char* const kFormatNotAsserted = "format not asserted";
 const char* const kAnnotationNotice = "annotation";
 
 // R strings hold no NUL.
@@ -112,6 +114,8 @@ NoticeRecorder::NoticeRecorder(const Value& document, Compiler& compiler)
     : document_(document), compiler_(compiler) {}
 
 Draft NoticeRecorder::draft() const { return compiler_.draft(); }
+FormatMode NoticeRecorder::format_mode() const { return compiler_.format_mode(); }
+bool NoticeRecorder::asserts_formats() const { return compiler_.asserts_formats(); }
 
 void NoticeRecorder::add(Path at, uint32_t rank, const char* kind, std::string detail) {
   found_.push_back(Found{std::move(at), rank, kind, std::move(detail)});
@@ -356,9 +360,10 @@ std::vector<Notice> NoticeRecorder::finish() {
 }
 
 std::unique_ptr<Program> compile_with_notices(const Value& document, std::vector<Notice>* notices,
-                                              const Program* lender, Draft requested, const Registry* registry) {
+                                              const Program* lender, Draft requested, const Registry* registry,
+                                              FormatMode formats) {
   std::unique_ptr<Program> program(new Program);
-  Compiler compiler(document, *program, requested, registry);
+  Compiler compiler(document, *program, requested, registry, formats);
   compiler.borrow_patterns(lender);
   NoticeRecorder recorder(document, compiler);
   compiler.record_notices(&recorder);
@@ -385,9 +390,10 @@ std::unique_ptr<Program> compile_with_notices(const Value& document, std::vector
 }
 
 std::vector<Notice> schema_notices(const Value& document, Draft* draft, const Program* compiled, Draft requested,
-                                   const Registry* registry) {
+                                   const Registry* registry, FormatMode formats) {
   std::vector<Notice> notices;
-  const std::unique_ptr<Program> program = compile_with_notices(document, &notices, compiled, requested, registry);
+  const std::unique_ptr<Program> program =
+      compile_with_notices(document, &notices, compiled, requested, registry, formats);
   if (draft) *draft = program->draft;
   return notices;
 }

@@ -39,7 +39,7 @@ struct Notice {
 // `registry` as for compile_program().
 std::vector<Notice> schema_notices(const rapidjson::Value& document, Draft* draft = nullptr,
                                    const Program* compiled = nullptr, Draft requested = kDraftOfRoot,
-                                   const Registry* registry = nullptr);
+                                   const Registry* registry = nullptr, FormatMode formats = kFormatsIgnored);
 
 // One compile for both: the program of the whole document, the same as
 // compile_program(document, requested) makes, and its notices (`*notices`),
@@ -49,7 +49,8 @@ std::vector<Notice> schema_notices(const rapidjson::Value& document, Draft* draf
 // `lender` as for schema_notices().
 std::unique_ptr<Program> compile_with_notices(const rapidjson::Value& document, std::vector<Notice>* notices,
                                               const Program* lender = nullptr, Draft requested = kDraftOfRoot,
-                                              const Registry* registry = nullptr);
+                                              const Registry* registry = nullptr,
+                                              FormatMode formats = kFormatsIgnored);
 
 // "draft-04", "draft-06", "draft-07", "draft-2019-09", "draft-2020-12".
 const char* draft_name(Draft draft);
@@ -98,6 +99,8 @@ class NoticeRecorder {
   // Whether `v` is a schema where one must stand (position() notices nothing).
   bool takes_schema(const rapidjson::Value& v) const { return v.IsObject() || (v.IsBool() && draft() != kDraft04); }
   Draft draft() const;
+  FormatMode format_mode() const;
+  bool asserts_formats() const;
   const rapidjson::Value& document() const { return document_; }
   bool unusable_by_base(const rapidjson::Value& object, const rapidjson::Value& ref, Unresolved* why) const;
   // Whether the "$ref" of `object` is local.
@@ -161,6 +164,8 @@ extern const char* const kRemoteReference;
 extern const char* const kInvalidPattern;
 extern const char* const kNotASchema;
 extern const char* const kOtherDraft;
+extern const char* const kUnknownFormat;
+extern const char* const kFormatNotAsserted;
 extern const char* const kAnnotationNotice;
 
 // Texts shared by the rules: a schema string quoted up to its first NUL,

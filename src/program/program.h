@@ -12,6 +12,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "../formats/formats.h"
 #include "../patterns/pattern.h"
 
 namespace tarnwick {
@@ -19,6 +20,13 @@ namespace program {
 
 // kDraftOfRoot asks for the draft the root's "$schema" names.
 enum Draft { kDraftOfRoot = 0, kDraft04 = 4, kDraft06 = 6, kDraft07 = 7, kDraft2019 = 2019, kDraft2020 = 2020 };
+
+// How "format" is read. kFormatsIgnored: never asserted, noticed as a
+// keyword not implemented (the four operations). The batch interface:
+// kFormatsNone asserts it nowhere, kFormatsByDraft under drafts 04, 06 and
+// 07 and where the meta-schema turns on the format-assertion vocabulary
+// (formats_asserted()), kFormatsAll in every draft.
+enum FormatMode { kFormatsIgnored, kFormatsNone, kFormatsByDraft, kFormatsAll };
 
 typedef uint32_t NodeId;
 const NodeId kEmptyNode = 0;
@@ -126,6 +134,7 @@ struct Node {
   const Pattern* pattern = nullptr;
   std::string format_name;  // "format" asserted: its name; empty: not asserted
   std::string pattern_source;  // the text of "pattern", for the details of errors
+  formats::FormatCheck format_check = nullptr;  // the checker of format_name
 
   Bound minimum, maximum, multiple_of;
   bool exclusive_minimum = false, exclusive_maximum = false;  // draft 04's flags
@@ -172,6 +181,8 @@ class Program {
  public:
   const uint64_t serial = next_program_serial();
   Draft draft = kDraft04;
+  FormatMode format_mode = kFormatsIgnored;
+  bool asserts_formats = false;  // "format" is asserted in this program
   NodeId root = kEmptyNode;
   std::vector<Node> nodes;
   bool any_dependency_stop = false;

@@ -86,9 +86,10 @@ Rcpp::List notices_list(const std::vector<tarnwick::program::Notice>& notices, t
                             Rcpp::Named("detail") = detail, Rcpp::Named("draft") = tarnwick::draft_name(draft));
 }
 
-Rcpp::List notices_list(const rapidjson::Value& root) {
+Rcpp::List notices_list(const rapidjson::Value& root, tarnwick::program::FormatMode formats) {
   tarnwick::Draft draft = tarnwick::kDraft04;
-  const std::vector<tarnwick::program::Notice> notices = tarnwick::program::schema_notices(root, &draft);
+  const std::vector<tarnwick::program::Notice> notices =
+      tarnwick::program::schema_notices(root, &draft, nullptr, tarnwick::program::kDraftOfRoot, formats);
   return notices_list(notices, draft);
 }
 
@@ -108,10 +109,16 @@ tarnwick::Draft requested_draft(SEXP draft) {
   }
 }
 
+// `formats =` as R checked it: NULL by the draft, TRUE every draft, FALSE none.
+tarnwick::program::FormatMode format_mode(SEXP formats) {
+  if (Rf_isNull(formats)) return tarnwick::program::kFormatsByDraft;
+  return Rcpp::as<bool>(formats) ? tarnwick::program::kFormatsAll : tarnwick::program::kFormatsNone;
+}
+
 // Parses and compiles the schema (a string or a raw vector) rooted at `ref`.
 // The outcome comes back as a list; R raises the errors.
-Rcpp::List compile_schema(SEXP source, SEXP ref, SEXP file, SEXP draft, SEXP refs_uris, SEXP refs_texts,
-                          SEXP check) {
+Rcpp::List compile_schema(SEXP source, SEXP ref, SEXP file, SEXP draft, SEXP formats, SEXP refs_uris,
+                          SEXP refs_texts, SEXP check) {
   const char* text;
   size_t length;
   if (TYPEOF(source) == RAWSXP) {
@@ -127,7 +134,8 @@ Rcpp::List compile_schema(SEXP source, SEXP ref, SEXP file, SEXP draft, SEXP ref
   const tarnwick::Draft requested = requested_draft(draft);
   std::vector<tarnwick::program::Notice> found;
   const tarnwick::SchemaOptions options = schema_options(refs_uris, refs_texts, check);
-  std::unique_ptr<SharedSchema> schema(new SharedSchema(text, length, root, &found, requested, &options));
+  std::unique_ptr<SharedSchema> schema(new SharedSchema(text, length, root, &found, requested, &options,
+                                                        format_mode(formats)));
   const char* states[] = {"compiled", "not well-formed", "no such schema", "bad reference", "bad refs", "faulty"};
   Rcpp::RObject message, objects, references, definitions, notices, pointer, refs_fault, faults;
   if (schema->state() == SharedSchema::kBadDocuments) refs_fault = documents_fault_list(schema->documents().fault());
@@ -623,18 +631,18 @@ SEXP validate_ndjson(SEXP pointer, SEXP path, SEXP shown, SEXP threads, SEXP all
 
 }  // namespace
 
-extern "C" SEXP tarnwick_compile_schema(SEXP source, SEXP ref, SEXP file, SEXP draft) {
+extern "C" SEXP tarnwick_compile_schema(SEXP source, SEXP ref, SEXP file, SEXP draft, SEXP formats) {
   BEGIN_RCPP
-  return compile_schema(source, ref, file, draft, R_NilValue, R_NilValue, Rf_ScalarLogical(FALSE));
+  return compile_schema(source, ref, file, draft, formats, R_NilValue, R_NilValue, Rf_ScalarLogical(FALSE));
   END_RCPP
 }
 
 // The same with the other documents references may lead to (uris, texts)
 // and the check against the meta-schemas.
-extern "C" SEXP tarnwick_compile_schema_with_refs(SEXP source, SEXP ref, SEXP file, SEXP draft, SEXP refs_uris,
-                                                  SEXP refs_texts, SEXP check) {
+extern "C" SEXP tarnwick_compile_schema_with_refs(SEXP source, SEXP ref, SEXP file, SEXP draft, SEXP formats,
+                                                  SEXP refs_uris, SEXP refs_texts, SEXP check) {
   BEGIN_RCPP
-  return compile_schema(source, ref, file, draft, refs_uris, refs_texts, check);
+  return compile_schema(source, ref, file, draft, formats, refs_uris, refs_texts, check);
   END_RCPP
 }
 
@@ -663,7 +671,9 @@ extern "C" SEXP tarnwick_validate_ndjson(SEXP pointer, SEXP path, SEXP shown, SE
 // What the validator will ignore in one schema text (the internal
 // schema_notices()); a text that is not well-formed JSON raises the
 // schema-parse message of the operations.
-extern "C" SEXP tarnwick_schema_notices(SEXP schemaSEXP) {
+// `formats`: NA reads "format" as the four operations do, otherwise as
+// tarnwick_schema(formats =) does.
+extern "C" SEXP tarnwick_schema_notices(SEXP schemaSEXP, SEXP formats) {
   BEGIN_RCPP
   std::string schema = as_byte_string(schemaSEXP);
   if (schema.empty()) Rcpp::stop("JSON Schema is empty");
@@ -671,7 +681,8 @@ extern "C" SEXP tarnwick_schema_notices(SEXP schemaSEXP) {
   tarnwick::SpanStream stream(schema.data(), schema.size());
   tarnwick::parse_schema(stream, tree);
   if (tree.HasParseError()) Rcpp::stop(tarnwick::schema_parse_failure(std::move(schema), tree).message);
-  return notices_list(tree.document);
+  const bool as_operations = TYPEOF(formats) == LGLSXP && XLENGTH(formats) == 1 && LOGICAL(formats)[0] == NA_LOGICAL;
+  return notices_list(tree.document, as_operations ? tarnwick::program::kFormatsIgnored : format_mode(formats));
   END_RCPP
 }
 

@@ -220,12 +220,10 @@ test_that("ignored parts of a schema: one warning listing all, or an error when 
   expect_silent(tarnwick:::signal_notices(notices[0, ], strict = TRUE))
 })
 
-test_that("tarnwick_schema warns about a format keyword and prints what is ignored", {
+test_that("tarnwick_schema warns about a format it does not assert and prints what is ignored", {
   text <- '{"properties": {"a": {"type": "string", "format": "email"}}}'
-  notices <- tarnwick:::as_notice_frame(.Call("tarnwick_compile_schema", text, "#", NULL, NULL, PACKAGE = "tarnwick")$notices)
-  skip_if(nrow(notices) == 0, "the schema diagnostics report nothing in this build")
-  expect_warning(compiled <- tarnwick_schema(text), class = "tarnwick_schema_warning")
-  expect_error(tarnwick_schema(text, strict = TRUE), class = "tarnwick_schema_error")
+  expect_warning(compiled <- tarnwick_schema(text, formats = FALSE), class = "tarnwick_schema_warning")
+  expect_error(tarnwick_schema(text, strict = TRUE, formats = FALSE), class = "tarnwick_schema_error")
   expect_output(print(compiled), "#/properties/a/format")
 })
 
@@ -278,7 +276,7 @@ test_that("a schema compiled with its notices validates as one compiled alone", 
     list(schema = '{"$schema": "http://json-schema.org/draft-07/schema#",
                     "definitions": {
                       "a": {"anyOf": [{"$ref": "#/definitions/a"}, {"type": "string", "maxLength": 2}]},
-                      "d": {"dependencies": {"x": {"required": ["y"]}}, "format": "email"},
+                      "d": {"dependencies": {"x": {"required": ["y"]}}, "format": "int32"},
                       "spare": {"if": {"type": "string"}, "then": {"$ref": "#/definitions/d"},
                                 "else": {"const": 1}, "unknownHere": true}},
                     "properties": {"s": {"$ref": "#/definitions/a"}, "o": {"$ref": "#/definitions/d"}}}',
@@ -298,6 +296,6 @@ test_that("a schema compiled with its notices validates as one compiled alone", 
     # Rooted elsewhere, the program is compiled alone and the notices apart.
     rooted <- suppressWarnings(tarnwick_schema(case$schema, ref = "#/definitions"))
     expect_identical(rooted$notices, compiled$notices)
-    expect_identical(tarnwick:::schema_notices(case$schema), compiled$notices)
+    expect_identical(tarnwick:::schema_notices(case$schema, formats = NULL), compiled$notices)
   }
 })

@@ -209,7 +209,8 @@ test_that("what the later drafts do not read is noticed, refused by strict = TRU
     "\"$recursiveRef\" is a keyword of draft 2019-09, not of draft 2020-12, and is ignored"))
   expect_identical(notices_of(later(d2020, '"items": [{"type": "string"}]'))$detail,
                    "\"items\" is an array, its form before draft 2020-12, where \"prefixItems\" holds such a list; draft 2020-12 reads only a schema, so it is ignored")
-  # Annotations are listed as annotations, and what the resolver reads not at all.
+  # Annotations ("format" one of them in these drafts) are listed as
+  # annotations, and what the resolver reads not at all.
   quiet <- later(d2020, paste('"$id": "http://x.org/s", "$anchor": "top", "$comment": "c", "title": "t", "description": "d",',
                               '"default": 1, "examples": [1], "deprecated": true, "readOnly": true, "writeOnly": false,',
                               '"format": "uri", "contentMediaType": "text/plain", "contentEncoding": "base64",',
@@ -218,7 +219,7 @@ test_that("what the later drafts do not read is noticed, refused by strict = TRU
   found <- notices_of(quiet)
   expect_true(all(found$kind == "annotation"))
   expect_true(all(paste0("#/", c("%24comment", "title", "description", "default", "examples", "deprecated", "readOnly",
-                                 "writeOnly", "contentMediaType", "contentEncoding", "contentSchema")) %in% found$pointer))
+                                 "writeOnly", "format", "contentMediaType", "contentEncoding", "contentSchema")) %in% found$pointer))
   expect_silent(tarnwick_schema(quiet, strict = TRUE))
   expect_identical(nrow(notices_of(later(d2019, '"$recursiveAnchor": true, "type": "object"'))), 0L)
 })
