@@ -40,6 +40,7 @@ bench: setup
 	@bash bench/engine_targets.sh
 	@bash bench/errors.sh
 	@bash bench/later_drafts.sh
+	@bash bench/formats.sh
 
 fuzz:
 	@bash fuzz/run.sh $(FUZZ_SECONDS)

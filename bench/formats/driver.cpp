@@ -31,7 +31,7 @@ int main(int argc, char** argv) {
   const std::string schema_text = slurp(argv[1]), doc = slurp(argv[2]);
   const bool on = std::strcmp(argv[3], "on") == 0;
   const int rounds = std::atoi(argv[4]);
-  tarnwick::SharedSchema schema(schema_text.data(), schema_text.size(), "#", nullptr, tarnwick::program::kDraftOfRoot,
+  tarnwick::SharedSchema schema(schema_text.data(), schema_text.size(), "#", nullptr, tarnwick::program::kDraftOfRoot, nullptr,
                                 on ? tarnwick::program::kFormatsAll : tarnwick::program::kFormatsNone);
   if (schema.state() != tarnwick::SharedSchema::kCompiled) return 3;
   for (int r = 0; r < rounds; ++r) {

@@ -89,7 +89,7 @@ Rcpp::List notices_list(const std::vector<tarnwick::program::Notice>& notices, t
 Rcpp::List notices_list(const rapidjson::Value& root, tarnwick::program::FormatMode formats) {
   tarnwick::Draft draft = tarnwick::kDraft04;
   const std::vector<tarnwick::program::Notice> notices =
-      tarnwick::program::schema_notices(root, &draft, nullptr, tarnwick::program::kDraftOfRoot, formats);
+      tarnwick::program::schema_notices(root, &draft, nullptr, tarnwick::program::kDraftOfRoot, nullptr, formats);
   return notices_list(notices, draft);
 }
 
