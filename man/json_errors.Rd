@@ -9,7 +9,8 @@ reports every violation, one row per error, with a short text a person
 reads (\code{detail}).
 }
 \usage{
-json_errors(json, schema, file = FALSE, threads = NULL, max_errors = 100, comments = FALSE)
+json_errors(json, schema, file = FALSE, threads = NULL, max_errors = 100,
+            comments = FALSE)
 
 \method{print}{tarnwick_errors}(x, ..., rows = 20)
 }

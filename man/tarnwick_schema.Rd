@@ -276,14 +276,16 @@ validate_json(docs, contact, threads = 1)$keyword
 later <- '{"$schema": "https://json-schema.org/draft/2020-12/schema", "format": "date"}'
 json_is_valid('"2020-02-30"', tarnwick_schema(later, formats = TRUE), threads = 1)
 # A schema that refers to another document, handed over by its URI.
-address <- '{"type": "object", "required": ["zip"], "properties": {"zip": {"pattern": "^[0-9]{5}$"}}}'
-customer <- tarnwick_schema('{"properties": {"home": {"$ref": "https://example.com/address.json"}}}',
-                            refs = c("https://example.com/address.json" = address))
+address <- '{"type": "object", "required": ["zip"],
+             "properties": {"zip": {"pattern": "^[0-9]{5}$"}}}'
+home <- '{"properties": {"home": {"$ref": "https://example.com/address.json"}}}'
+customer <- tarnwick_schema(home, refs = c("https://example.com/address.json" = address))
 validate_json(c('{"home": {"zip": "12345"}}', '{"home": {"zip": "1234"}}'), customer,
               threads = 1)[, c("valid", "schema_pointer", "keyword")]
 
 # A schema checked against its meta-schema.
-faults <- tryCatch(tarnwick_schema('{"properties": {"n": {"type": "integr", "minLength": -1}}}', check = TRUE),
+faulty <- '{"properties": {"n": {"type": "integr", "minLength": -1}}}'
+faults <- tryCatch(tarnwick_schema(faulty, check = TRUE),
                    tarnwick_schema_invalid = function(e) e$faults)
 faults[, c("pointer", "keyword", "meta_keyword")]
 
