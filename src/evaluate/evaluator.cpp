@@ -207,8 +207,12 @@ std::string Evaluator::current_pointer() const {
   const Evaluation& v = *top_;
   program::Path path;
   size_t next = 0;
+  // Before its first element and at its end no element of an array is
+  // being read (a recording evaluation's error there is the array's).
+  const bool array_end = current_ && current_->kind == Event::kEndArray;
   for (size_t i = 0; i < v.depth; ++i) {
     const Frame& f = v.frames[i];
+    if (f.in_array && (f.element_index == 0 || (array_end && i + 1 == v.depth))) continue;
     if (f.in_array) {
       path.push_back(program::Token{std::to_string(f.element_index - 1), 0});
     } else if (next < name_count_) {
