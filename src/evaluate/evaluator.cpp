@@ -247,11 +247,6 @@ uint32_t Evaluator::create(NodeId root, unsigned level) {
   v.skipped = 0;
   v.asked_by = nullptr;
   v.covered.clear();
-  v.records = false;
-  v.erred = false;
-  v.holds = false;
-  v.outer = nullptr;
-  v.held.clear();
   ++spent_.live;
   return id;
 }
@@ -259,12 +254,16 @@ uint32_t Evaluator::create(NodeId root, unsigned level) {
 void Evaluator::destroy(uint32_t id) {
   Evaluation& v = *pool_[id];
   while (v.depth) pop_frame(v);
-  if (v.records) forget_recorder(id);
+  if (v.records) forget_recorder(v, id);
   free_.push_back(id);
   --spent_.live;
 }
 
-bool Evaluator::is_valid(uint32_t id) const { return pool_[id]->valid && !pool_[id]->erred; }
+// A recording evaluation that found errors reads on valid: whether it held
+// is passed(), whether to add a row for its keyword told_valid().
+bool Evaluator::is_valid(uint32_t id) const { return pool_[id]->valid; }
+
+bool Evaluator::passed(uint32_t id) const { return pool_[id]->valid && !pool_[id]->erred; }
 
 // Whether in-place evaluation `id` held, or told its failure in rows of its
 // own (rows_given).
@@ -1036,7 +1035,7 @@ bool Evaluator::check_end_object(Frame& f, uint32_t members) {
       if (p.has_list) {
         for (uint32_t k : p.needs)
           if (!f.present[k] && fail(f, "dependencies", program::kNoNode, &n.properties[k].name)) return false;
-      } else if (p.dependency_slot != kNoSlot && !is_valid(f.evaluations[p.dependency_slot])) {
+      } else if (p.dependency_slot != kNoSlot && !passed(f.evaluations[p.dependency_slot])) {
         if (rows_given(f.evaluations[p.dependency_slot])) {
           if (release_held(f, f.evaluations[p.dependency_slot])) return false;
         } else if (fail(f, "dependencies", program::kNoNode, &p.name)) {
@@ -1058,7 +1057,7 @@ bool Evaluator::check_dependent(Frame& f) {
         if (!f.present[k] && fail(f, "dependentRequired", program::kNoNode, &n.properties[k].name)) return false;
   for (size_t i = 0; i < n.properties.size(); ++i) {
     const uint32_t slot = n.properties[i].dependency_slot;
-    if (!f.present[i] || slot == kNoSlot || is_valid(f.evaluations[slot])) continue;
+    if (!f.present[i] || slot == kNoSlot || passed(f.evaluations[slot])) continue;
     if (rows_given(f.evaluations[slot])) {
       if (release_held(f, f.evaluations[slot])) return false;
     } else if (fail(f, "dependentSchemas", program::kNoNode, &n.properties[i].name)) {
@@ -1274,7 +1273,7 @@ bool Evaluator::slot_applied(const Frame& f, uint32_t slot) const {
     for (size_t i = 0; i < n.properties.size(); ++i)
       if (n.properties[i].dependency_slot == slot) return f.has_present && f.present[i];
   const uint32_t id = f.evaluations[slot];
-  return !is_placeholder(id) && is_valid(id);
+  return !is_placeholder(id) && passed(id);
 }
 
 // Whether name `j` of the names asked is evaluated by an in-place
@@ -1519,7 +1518,14 @@ void Evaluator::record_into(Evaluation& v, uint32_t id) {
   recorders_.push_back(id);
 }
 
-void Evaluator::forget_recorder(uint32_t id) {
+// A recording evaluation destroyed: ready to be given out again as any
+// other.
+void Evaluator::forget_recorder(Evaluation& v, uint32_t id) {
+  v.records = false;
+  v.erred = false;
+  v.holds = false;
+  v.outer = nullptr;
+  v.held.clear();
   std::vector<uint32_t>::iterator at = std::find(recorders_.begin(), recorders_.end(), id);
   if (at == recorders_.end()) return;
   *at = recorders_.back();

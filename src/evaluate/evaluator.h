@@ -179,6 +179,7 @@ class Evaluator {
   uint32_t create(NodeId root, unsigned level);
   void destroy(uint32_t id);
   bool is_valid(uint32_t id) const;
+  bool passed(uint32_t id) const;
   bool told_valid(uint32_t id) const;
   bool rows_given(uint32_t id) const;
   void count_value(Evaluation& v);
@@ -202,7 +203,7 @@ class Evaluator {
   Evaluation* recorder_of(const Frame& f) const;
   void record_slots(Evaluation& v, const Frame& f);
   void record_into(Evaluation& v, uint32_t id);
-  void forget_recorder(uint32_t id);
+  void forget_recorder(Evaluation& v, uint32_t id);
   bool deliver(Evaluation* from, Violation&& error);
   bool release_held(Frame& f, uint32_t id);
   std::string current_pointer() const;
