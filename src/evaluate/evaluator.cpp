@@ -1405,7 +1405,12 @@ void Evaluator::answer_indexes(Evaluation& v, const Frame& f) {
 // mode a frame of the top evaluation records each failure where it is found
 // (pointers and detail) and the evaluation reads on as if the keyword had
 // held; a member that "additionalProperties" refuses, or an element past the
-// items allowed, is then read on the empty schema.
+// items allowed, is then read on the empty schema. The in-place evaluations
+// whose errors are errors of the value (record_slots, and a member's pattern
+// schemas) record theirs the same way and read on; the top evaluation's
+// events have put its stack at the value they read, so current_pointer()
+// is their pointer too. A frame of no evaluation of the top's costs the
+// first-violation mode one test of max_errors_.
 
 // A failure of the top evaluation (fail()): whether to stop. `node`: where
 // it is reported (`f`'s own by default); `member`: the member name the

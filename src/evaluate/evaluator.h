@@ -12,6 +12,11 @@
 // evaluation reads a value that nothing judges (on the empty schema, with no
 // pattern schema and no uniqueness of its array) on no frame at all.
 //
+// In the all-errors mode (collect_errors) the in-place evaluations of
+// "allOf", a "$ref" beside other keywords, "$dynamicRef", "$recursiveRef",
+// schema dependencies and pattern schemas, under the top evaluation or
+// under one such, record their errors as the top's and read on.
+//
 // The top evaluation stops at the first violation, and at the event that
 // makes a failure of an in-place sub-schema certain where nothing else could
 // be reported first (Node::stop), with the report the end of the value would
