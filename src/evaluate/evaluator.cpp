@@ -209,10 +209,9 @@ std::string Evaluator::current_pointer() const {
   size_t next = 0;
   // Before its first element and at its end no element of an array is
   // being read (a recording evaluation's error there is the array's).
-  const bool array_end = current_ && current_->kind == Event::kEndArray;
   for (size_t i = 0; i < v.depth; ++i) {
     const Frame& f = v.frames[i];
-    if (f.in_array && (f.element_index == 0 || (array_end && i + 1 == v.depth))) continue;
+    if (f.in_array && (f.element_index == 0 || (array_end_ && i + 1 == v.depth))) continue;
     if (f.in_array) {
       path.push_back(program::Token{std::to_string(f.element_index - 1), 0});
     } else if (next < name_count_) {
@@ -528,19 +527,14 @@ bool Evaluator::end_container(Evaluation& v, const Event& e) {
 // and stops when a failure makes the verdict certain; the innermost such
 // frame reports, as its value would end first.
 bool Evaluator::forward_to_listeners(Evaluation& v, const Event& e) {
-  // The all-errors mode reads every value to its end: no early stops.
-  if (&v != top_.get() || max_errors_) {
-    for (const uint32_t i : v.listeners) {
-      Frame& f = v.frames[i];
-      if (f.form >= 0) feed(f.form, e);
-      if (f.union_state != kUnionSettled)
-        hand_to_union(v, f, e);
-      else
-        for (uint32_t id : f.evaluations) handle(*pool_[id], e);
-      for (uint32_t id : f.pattern_evaluations) handle(*pool_[id], e);
-    }
-    // A recording evaluation may have met the limit of errors.
-    return &v != top_.get() || !truncated_;
+  if (&v != top_.get()) return forward_all(v, e);
+  // The all-errors mode reads every value to its end: no early stops. A
+  // recording evaluation may meet the limit of errors.
+  if (max_errors_) {
+    array_end_ = e.kind == Event::kEndArray;
+    forward_all(v, e);
+    array_end_ = false;
+    return !truncated_;
   }
   size_t stop = SIZE_MAX;
   const char* stop_keyword = nullptr;
@@ -570,6 +564,20 @@ bool Evaluator::forward_to_listeners(Evaluation& v, const Event& e) {
   if (stop == SIZE_MAX) return true;
   stop_at(v, stop, stop_keyword);
   return false;
+}
+
+// Hands an event to every frame of `v`, whatever they find.
+bool Evaluator::forward_all(Evaluation& v, const Event& e) {
+  for (const uint32_t i : v.listeners) {
+    Frame& f = v.frames[i];
+    if (f.form >= 0) feed(f.form, e);
+    if (f.union_state != kUnionSettled)
+      hand_to_union(v, f, e);
+    else
+      for (uint32_t id : f.evaluations) handle(*pool_[id], e);
+    for (uint32_t id : f.pattern_evaluations) handle(*pool_[id], e);
+  }
+  return true;
 }
 
 // The evaluations of a frame whose union is not settled get the event once
@@ -1465,7 +1473,8 @@ bool Evaluator::deliver(Evaluation* from, Violation&& error) {
   for (Evaluation* e = from; e; e = e->outer) {
     e->erred = true;
     if (e->holds) {
-      e->held.push_back(std::move(error));
+      // More than the limit could never be listed; one more says so.
+      if (e->held.size() <= max_errors_) e->held.push_back(std::move(error));
       return false;
     }
   }

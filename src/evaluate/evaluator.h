@@ -133,6 +133,7 @@ class Evaluator {
   bool end_container(Evaluation& v, const Event& e);
   bool forward(Evaluation& v, const Event& e);
   bool forward_to_listeners(Evaluation& v, const Event& e);
+  bool forward_all(Evaluation& v, const Event& e);
   enum Begun { kBegun, kRefused, kPassedOver };
   Begun begin_value(Evaluation& v);
   bool skipped_event(Evaluation& v, const Event& e);
@@ -246,6 +247,7 @@ class Evaluator {
   std::string truncated_at_;
   const Event* current_ = nullptr;
   std::vector<uint32_t> recorders_;  // the recording evaluations (Evaluation::records)
+  bool array_end_ = false;  // the top evaluation hands an array's end to its listeners
   const Frame* top_frames_ = nullptr;  // top_->frames.data(), kept where the stack grows
   // The first-violation mode: what the event that ended the read showed.
   ValueFacts failed_;
