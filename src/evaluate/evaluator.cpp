@@ -1434,6 +1434,13 @@ bool Evaluator::report_failure(Frame& f, const char* keyword, NodeId node, const
     truncated_ = true;
     return true;
   }
+  errors_.push_back(error_of(f, keyword, node, member));
+  f.invalid_keyword = nullptr;
+  return false;
+}
+
+// The row of a failure of `keyword` on `f` at the event being read.
+Violation Evaluator::error_of(const Frame& f, const char* keyword, NodeId node, const std::string* member) const {
   const NodeId at = node == kNoNode ? f.node : node;
   ValueFacts facts;
   if (current_) facts = facts_of_event(*current_);
@@ -1442,9 +1449,7 @@ bool Evaluator::report_failure(Frame& f, const char* keyword, NodeId node, const
   error.keyword = keyword;
   error.document_pointer = current_pointer();
   error.detail = detail_of(f, keyword, at, current_ ? &facts : nullptr, member);
-  errors_.push_back(std::move(error));
-  f.invalid_keyword = nullptr;
-  return false;
+  return error;
 }
 
 // A failure on a frame of no evaluation of the top's: one of a recording
@@ -1452,16 +1457,7 @@ bool Evaluator::report_failure(Frame& f, const char* keyword, NodeId node, const
 // stops its evaluation.
 bool Evaluator::report_nested(Frame& f, const char* keyword, NodeId node, const std::string* member) {
   Evaluation* r = recorder_of(f);
-  if (!r) return true;
-  const NodeId at = node == kNoNode ? f.node : node;
-  ValueFacts facts;
-  if (current_) facts = facts_of_event(*current_);
-  Violation error;
-  error.schema_pointer = program_.node(at).pointer;
-  error.keyword = keyword;
-  error.document_pointer = current_pointer();
-  error.detail = detail_of(f, keyword, at, current_ ? &facts : nullptr, member);
-  if (deliver(r, std::move(error))) return true;
+  if (!r || deliver(r, error_of(f, keyword, node, member))) return true;
   f.invalid_keyword = nullptr;
   return false;
 }

@@ -210,6 +210,7 @@ class Evaluator {
   void record_slots(Evaluation& v, const Frame& f);
   void record_into(Evaluation& v, uint32_t id);
   void forget_recorder(Evaluation& v, uint32_t id);
+  Violation error_of(const Frame& f, const char* keyword, NodeId node, const std::string* member) const;
   bool deliver(Evaluation* from, Violation&& error);
   bool release_held(Frame& f, uint32_t id);
   std::string current_pointer() const;
