@@ -368,9 +368,35 @@ std::vector<std::string> all_errors(const tarnwick::SharedSchema& schema, const 
   return texts;
 }
 
+bool is_row_of(const tarnwick::Outcome& first, const tarnwick::ErrorRow& row) {
+  return !first.keyword == !row.keyword && (!first.keyword || std::strcmp(first.keyword, row.keyword) == 0) &&
+         first.schema_pointer() == row.schema_pointer && first.document_pointer() == row.document_pointer;
+}
+
+// Whether the rows of the all-errors mode tell the first violation (above).
+bool first_violation_told(const tarnwick::Outcome& first, const std::vector<tarnwick::ErrorRow>& rows) {
+  if (is_row_of(first, rows[0])) return true;
+  const bool truncated = !rows.back().keyword;
+  static const char* const kRecorded[] = {"allOf", "$ref", "$dynamicRef", "$recursiveRef", "patternProperties",
+                                          "dependencies", "dependentSchemas"};
+  bool recorded = false;
+  for (const char* keyword : kRecorded) recorded = recorded || (first.keyword && std::strcmp(first.keyword, keyword) == 0);
+  const std::string& at = first.document_pointer();
+  for (const tarnwick::ErrorRow& row : rows) {
+    if (is_row_of(first, row)) return true;
+    const std::string& p = row.document_pointer;
+    if (recorded && row.keyword && p.compare(0, at.size(), at) == 0 && (p.size() == at.size() || p[at.size()] == '/'))
+      return true;
+  }
+  return truncated;
+}
+
 // The all-errors mode against the first-violation mode: a valid document is
 // valid in both; where the all-errors mode finds errors (at most the limit
-// and the row that says so), the first of them is the first violation; two
+// and the row that says so), the first violation is one of them, or, for a
+// keyword whose errors are rows of their own (allOf, a "$ref" beside other
+// keywords, pattern schemas, schema dependencies), a row stands at its
+// document pointer or inside it (a limit reached first excuses both); two
 // threads give what one gives.
 void check_all_errors(const tarnwick::SharedSchema& schema, const std::vector<std::string>& docs) {
   std::vector<tarnwick::Outcome> all;
@@ -388,10 +414,8 @@ void check_all_errors(const tarnwick::SharedSchema& schema, const std::vector<st
     const std::vector<tarnwick::ErrorRow>& rows = all[i].detail->errors;
     if (rows.empty() || rows.size() > kFuzzMaxErrors + 1)
       finding("the all-errors mode reports a wrong number of rows", one[i]);
-    if (first.code != tarnwick::kInvalid || !first.keyword != !rows[0].keyword ||
-        (first.keyword && std::strcmp(first.keyword, rows[0].keyword) != 0) ||
-        first.schema_pointer() != rows[0].schema_pointer || first.document_pointer() != rows[0].document_pointer)
-      finding("the first error of the all-errors mode is not the first violation",
+    if (first.code != tarnwick::kInvalid || !first_violation_told(first, rows))
+      finding("the all-errors mode does not tell the first violation",
               std::to_string(first.code) + " " + tarnwick::message_of(first, kSuccess) + "\n" + one[i]);
   }
 }

@@ -35,7 +35,7 @@ The errors of a document come in the order the reader finds them: the
 keywords of a value when it is read (\code{type}, \code{minimum},
 \code{pattern}, \code{enum} of a scalar, a member that
 \code{additionalProperties} refuses), those judged at the end of an object
-or array (\code{required}, \code{minItems}, \code{contains}, \code{allOf}
+or array (\code{required}, \code{minItems}, \code{contains}, \code{anyOf}
 ...) when it ends. Every keyword that fails is reported: \code{"abc"}
 against \code{{"type": "integer", "minLength": 5}} gives both rows, as
 other validators do. A member that \code{additionalProperties: false}
@@ -43,12 +43,20 @@ refuses, or an element past an \code{items} list with
 \code{additionalItems: false}, is a row of its own at its own pointer and
 is not judged further; \code{required} gives one row per missing member.
 
-The in-place sub-schemas (\code{allOf}, \code{anyOf}, \code{oneOf},
-\code{not}, \code{if}/\code{then}/\code{else}, schema dependencies,
-\code{patternProperties}, a \code{$ref} beside other keywords) give one row
+The errors inside the in-place sub-schemas every value must match are
+rows of their own, each at its own schema pointer, keyword and document
+pointer, in document order and counted against \code{max_errors}:
+\code{allOf} (nested to any depth), a \code{$ref} beside other keywords,
+\code{$dynamicRef} and \code{$recursiveRef}, the pattern schemas of a
+member (a member two patterns match gets the errors of each) and a schema
+dependency (\code{dependencies}, \code{dependentSchemas}) whose member is
+there; a dependency's errors are listed when its object ends, after the
+object's \code{required}, \code{minProperties} and \code{maxProperties}.
+
+The alternatives (\code{anyOf}, \code{oneOf}, \code{not},
+\code{if}/\code{then}/\code{else}) and \code{propertyNames} give one row
 for the keyword itself, at the schema that holds it, whose detail names the
-branches: \code{"branch 1 fails: ..."} for \code{allOf};
-\code{"all 3 branches fail; closest, branch 2: <its first error>"} for a
+branches: \code{"all 3 branches fail; closest, branch 2: <its first error>"} for a
 failed \code{anyOf} or \code{oneOf}, and \code{"matches 2 branches (0, 1);
 exactly one must match"} for a \code{oneOf} matched twice;
 \code{"matches \"if\" but not \"then\": ..."}. A branch's first error is
@@ -66,10 +74,14 @@ of \code{enum} values after five. The four functions of
 and \code{\link{validate_ndjson}} show the detail of the first violation in
 their \code{detail} column.
 
-The first row of a document is its first violation, the one
-\code{\link{validate_json}} reports (a document that
-\code{validate_json} reports at an early stop, such as a failed
-\code{anyOf} before the value's end, has the same first row). A document
+The first violation, the one \code{\link{validate_json}} reports, is one
+of the rows (a document that \code{validate_json} reports at an early
+stop, such as a failed \code{anyOf} before the value's end, has that row
+too); for \code{allOf}, a \code{$ref}, \code{patternProperties} or a
+schema dependency, which \code{validate_json} reports as one error naming
+its branch's first error, the rows inside stand in its place. It is the
+first row unless errors inside such a keyword come before it in the
+document. A document
 that is not well-formed JSON is one row with code 100 and its offset, even
 where errors were found before the fault; an input without a verdict (an
 \code{NA}, a file that cannot be read, a work limit) is one row with code

@@ -110,12 +110,25 @@ struct Evaluator::Evaluation {
   Evaluation* asked_by = nullptr;
   uint32_t asked_frame = 0;
   std::vector<char> covered;
+  // The all-errors mode: an in-place evaluation whose errors are errors of
+  // the value (allOf, "$ref" beside other keywords, "$dynamicRef",
+  // "$recursiveRef", pattern schemas) records them as the top evaluation's
+  // and reads on; `erred` once it has. `outer`: the recording evaluation
+  // holding it, null under the top one. A schema dependency's evaluation
+  // `holds` its errors (and those of the recording evaluations inside it)
+  // until its object ends, when they count only if its member is there.
+  bool records = false;
+  bool erred = false;
+  bool holds = false;
+  Evaluation* outer = nullptr;
+  std::vector<Violation> held;
 };
 
 // Whether the evaluation must stop at this failure of `keyword` on `f`.
 inline bool Evaluator::fail(Frame& f, const char* keyword, NodeId node, const std::string* member) {
   f.invalid_keyword = keyword;
-  return !top_frame(f) || report_failure(f, keyword, node, member);
+  if (top_frame(f)) return report_failure(f, keyword, node, member);
+  return !max_errors_ || report_nested(f, keyword, node, member);
 }
 
 // A frame of the top evaluation: one on its stack, or the scratch frame of
@@ -157,6 +170,7 @@ void Evaluator::reset() {
   top_->level = 0;
   top_->valid = true;
   top_->listeners.clear();
+  recorders_.clear();
   name_count_ = 0;
   spent_ = Spent();
   errors_.clear();
@@ -193,8 +207,11 @@ std::string Evaluator::current_pointer() const {
   const Evaluation& v = *top_;
   program::Path path;
   size_t next = 0;
+  // Before its first element and at its end no element of an array is
+  // being read (a recording evaluation's error there is the array's).
   for (size_t i = 0; i < v.depth; ++i) {
     const Frame& f = v.frames[i];
+    if (f.in_array && (f.element_index == 0 || (array_end_ && i + 1 == v.depth))) continue;
     if (f.in_array) {
       path.push_back(program::Token{std::to_string(f.element_index - 1), 0});
     } else if (next < name_count_) {
@@ -236,11 +253,25 @@ uint32_t Evaluator::create(NodeId root, unsigned level) {
 void Evaluator::destroy(uint32_t id) {
   Evaluation& v = *pool_[id];
   while (v.depth) pop_frame(v);
+  if (v.records) forget_recorder(v, id);
   free_.push_back(id);
   --spent_.live;
 }
 
+// A recording evaluation that found errors reads on valid: whether it held
+// is passed(), whether to add a row for its keyword told_valid().
 bool Evaluator::is_valid(uint32_t id) const { return pool_[id]->valid; }
+
+bool Evaluator::passed(uint32_t id) const { return pool_[id]->valid && !pool_[id]->erred; }
+
+// Whether in-place evaluation `id` held, or told its failure in rows of its
+// own (rows_given).
+bool Evaluator::told_valid(uint32_t id) const { return is_valid(id) || rows_given(id); }
+
+// Whether the failure of in-place evaluation `id` is told by rows of its
+// own (it read its value to the end recording them), not by a row of the
+// keyword holding it.
+bool Evaluator::rows_given(uint32_t id) const { return pool_[id]->records && pool_[id]->valid; }
 
 // Inlined into its three callers: out of line, the call costs the frames of
 // every draft more than the draft-2019 fields it resets.
@@ -498,18 +529,14 @@ bool Evaluator::end_container(Evaluation& v, const Event& e) {
 // and stops when a failure makes the verdict certain; the innermost such
 // frame reports, as its value would end first.
 bool Evaluator::forward_to_listeners(Evaluation& v, const Event& e) {
-  // The all-errors mode reads every value to its end: no early stops.
-  if (&v != top_.get() || max_errors_) {
-    for (const uint32_t i : v.listeners) {
-      Frame& f = v.frames[i];
-      if (f.form >= 0) feed(f.form, e);
-      if (f.union_state != kUnionSettled)
-        hand_to_union(v, f, e);
-      else
-        for (uint32_t id : f.evaluations) handle(*pool_[id], e);
-      for (uint32_t id : f.pattern_evaluations) handle(*pool_[id], e);
-    }
-    return true;
+  if (&v != top_.get()) return forward_all(v, e);
+  // The all-errors mode reads every value to its end: no early stops. A
+  // recording evaluation may meet the limit of errors.
+  if (max_errors_) {
+    array_end_ = e.kind == Event::kEndArray;
+    forward_all(v, e);
+    array_end_ = false;
+    return !truncated_;
   }
   size_t stop = SIZE_MAX;
   const char* stop_keyword = nullptr;
@@ -539,6 +566,20 @@ bool Evaluator::forward_to_listeners(Evaluation& v, const Event& e) {
   if (stop == SIZE_MAX) return true;
   stop_at(v, stop, stop_keyword);
   return false;
+}
+
+// Hands an event to every frame of `v`, whatever they find.
+bool Evaluator::forward_all(Evaluation& v, const Event& e) {
+  for (const uint32_t i : v.listeners) {
+    Frame& f = v.frames[i];
+    if (f.form >= 0) feed(f.form, e);
+    if (f.union_state != kUnionSettled)
+      hand_to_union(v, f, e);
+    else
+      for (uint32_t id : f.evaluations) handle(*pool_[id], e);
+    for (uint32_t id : f.pattern_evaluations) handle(*pool_[id], e);
+  }
+  return true;
 }
 
 // The evaluations of a frame whose union is not settled get the event once
@@ -654,6 +695,8 @@ Evaluator::Begun Evaluator::begin_value(Evaluation& v) {
       const uint32_t id = create(v.frames[p].pattern_schemas[i], v.level + 1);
       v.frames[v.depth - 1].pattern_evaluations.push_back(id);
     }
+    if (max_errors_ && kind < kContainsCheck && (top || v.records))
+      for (uint32_t id : v.frames[v.depth - 1].pattern_evaluations) record_into(v, id);
   }
   v.frames[v.depth - 1].array_uniqueness = uniqueness;
   return kBegun;
@@ -1006,8 +1049,12 @@ bool Evaluator::check_end_object(Frame& f, uint32_t members) {
       if (p.has_list) {
         for (uint32_t k : p.needs)
           if (!f.present[k] && fail(f, "dependencies", program::kNoNode, &n.properties[k].name)) return false;
-      } else if (p.dependency_slot != kNoSlot && !is_valid(f.evaluations[p.dependency_slot])) {
-        if (fail(f, "dependencies", program::kNoNode, &p.name)) return false;
+      } else if (p.dependency_slot != kNoSlot && !passed(f.evaluations[p.dependency_slot])) {
+        if (rows_given(f.evaluations[p.dependency_slot])) {
+          if (release_held(f, f.evaluations[p.dependency_slot])) return false;
+        } else if (fail(f, "dependencies", program::kNoNode, &p.name)) {
+          return false;
+        }
       }
     }
   }
@@ -1024,9 +1071,12 @@ bool Evaluator::check_dependent(Frame& f) {
         if (!f.present[k] && fail(f, "dependentRequired", program::kNoNode, &n.properties[k].name)) return false;
   for (size_t i = 0; i < n.properties.size(); ++i) {
     const uint32_t slot = n.properties[i].dependency_slot;
-    if (f.present[i] && slot != kNoSlot && !is_valid(f.evaluations[slot]) &&
-        fail(f, "dependentSchemas", program::kNoNode, &n.properties[i].name))
+    if (!f.present[i] || slot == kNoSlot || passed(f.evaluations[slot])) continue;
+    if (rows_given(f.evaluations[slot])) {
+      if (release_held(f, f.evaluations[slot])) return false;
+    } else if (fail(f, "dependentSchemas", program::kNoNode, &n.properties[i].name)) {
       return false;
+    }
   }
   return true;
 }
@@ -1056,10 +1106,10 @@ bool Evaluator::check_end(Frame& f, Frame* below) {
     } else {
       size_t count = f.pattern_evaluations.size();
       bool other_valid = false;
-      if (f.object_pattern_kind != kPatternsOnly) other_valid = is_valid(f.pattern_evaluations[--count]);
+      if (f.object_pattern_kind != kPatternsOnly) other_valid = told_valid(f.pattern_evaluations[--count]);
       bool pattern_valid = true;
       for (size_t i = 0; i < count; ++i)
-        if (!is_valid(f.pattern_evaluations[i])) {
+        if (!told_valid(f.pattern_evaluations[i])) {
           pattern_valid = false;
           break;
         }
@@ -1080,12 +1130,12 @@ bool Evaluator::check_end(Frame& f, Frame* below) {
   // Every keyword below up to "not" judges a slot: a node without slots
   // passes them all with one test.
   if (n.has_slots()) {
-    if ((n.ref_slot != kNoSlot && !is_valid(f.evaluations[n.ref_slot])) && fail(f, "$ref")) return false;
-    if (n.dynamic_slot != kNoSlot && !is_valid(f.evaluations[n.dynamic_slot]) &&
+    if ((n.ref_slot != kNoSlot && !told_valid(f.evaluations[n.ref_slot])) && fail(f, "$ref")) return false;
+    if (n.dynamic_slot != kNoSlot && !told_valid(f.evaluations[n.dynamic_slot]) &&
         fail(f, program_.draft == program::kDraft2019 ? "$recursiveRef" : "$dynamicRef"))
       return false;
     for (uint32_t i = n.all_of.begin; i < n.all_of.begin + n.all_of.count; ++i)
-      if (!is_valid(f.evaluations[i])) {
+      if (!told_valid(f.evaluations[i])) {
         if (fail(f, "allOf")) return false;
         break;  // one error for the keyword
       }
@@ -1131,8 +1181,10 @@ bool Evaluator::start_parallel(Evaluation& v, Frame& f, bool object) {
     for (uint32_t i = 0; i < n.slots.size(); ++i)
       if (i < branches.begin || i >= branches.begin + branches.count)
         f.evaluations[i] = create(n.slots[i].node, v.level + 1);
-  } else {
+    if (max_errors_ && (&v == top_.get() || v.records) && &f != name_check_.get()) record_slots(v, f);
+  } else if (!n.slots.empty()) {
     for (const program::Slot& slot : n.slots) f.evaluations.push_back(create(slot.node, v.level + 1));
+    if (max_errors_ && (&v == top_.get() || v.records) && &f != name_check_.get()) record_slots(v, f);
   }
   if ((object || f.in_array) &&
       (v.asked_by || (object ? n.unevaluated_properties : n.unevaluated_items) != kNoNode))
@@ -1239,7 +1291,7 @@ bool Evaluator::slot_applied(const Frame& f, uint32_t slot) const {
     for (size_t i = 0; i < n.properties.size(); ++i)
       if (n.properties[i].dependency_slot == slot) return f.has_present && f.present[i];
   const uint32_t id = f.evaluations[slot];
-  return !is_placeholder(id) && pool_[id]->valid;
+  return !is_placeholder(id) && passed(id);
 }
 
 // Whether name `j` of the names asked is evaluated by an in-place
@@ -1381,7 +1433,12 @@ void Evaluator::answer_indexes(Evaluation& v, const Frame& f) {
 // mode a frame of the top evaluation records each failure where it is found
 // (pointers and detail) and the evaluation reads on as if the keyword had
 // held; a member that "additionalProperties" refuses, or an element past the
-// items allowed, is then read on the empty schema.
+// items allowed, is then read on the empty schema. The in-place evaluations
+// whose errors are errors of the value (record_slots, and a member's pattern
+// schemas) record theirs the same way and read on; the top evaluation's
+// events have put its stack at the value they read, so current_pointer()
+// is their pointer too. A frame of no evaluation of the top's costs the
+// first-violation mode one test of max_errors_.
 
 // A failure of the top evaluation (fail()): whether to stop. `node`: where
 // it is reported (`f`'s own by default); `member`: the member name the
@@ -1393,10 +1450,17 @@ bool Evaluator::report_failure(Frame& f, const char* keyword, NodeId node, const
     return true;
   }
   if (errors_.size() >= max_errors_) {
+    if (!truncated_) truncated_at_ = current_pointer();
     truncated_ = true;
-    truncated_at_ = current_pointer();
     return true;
   }
+  errors_.push_back(error_of(f, keyword, node, member));
+  f.invalid_keyword = nullptr;
+  return false;
+}
+
+// The row of a failure of `keyword` on `f` at the event being read.
+Violation Evaluator::error_of(const Frame& f, const char* keyword, NodeId node, const std::string* member) const {
   const NodeId at = node == kNoNode ? f.node : node;
   ValueFacts facts;
   if (current_) facts = facts_of_event(*current_);
@@ -1405,12 +1469,100 @@ bool Evaluator::report_failure(Frame& f, const char* keyword, NodeId node, const
   error.keyword = keyword;
   error.document_pointer = current_pointer();
   error.detail = detail_of(f, keyword, at, current_ ? &facts : nullptr, member);
-  errors_.push_back(std::move(error));
+  return error;
+}
+
+// A failure on a frame of no evaluation of the top's: one of a recording
+// evaluation is recorded (whether to stop, as report_failure), any other
+// stops its evaluation.
+bool Evaluator::report_nested(Frame& f, const char* keyword, NodeId node, const std::string* member) {
+  Evaluation* r = recorder_of(f);
+  if (!r || deliver(r, error_of(f, keyword, node, member))) return true;
   f.invalid_keyword = nullptr;
   return false;
 }
 
-bool Evaluator::collecting(const Frame& f) const { return max_errors_ && top_frame(f); }
+// An error of recording evaluation `from` (null: the top one): kept by the
+// dependency evaluation holding it, if any, else recorded. Whether the
+// limit of errors stops the reading.
+bool Evaluator::deliver(Evaluation* from, Violation&& error) {
+  for (Evaluation* e = from; e; e = e->outer) {
+    e->erred = true;
+    if (e->holds) {
+      // More than the limit could never be listed; one more says so.
+      if (e->held.size() <= max_errors_) e->held.push_back(std::move(error));
+      return false;
+    }
+  }
+  if (errors_.size() >= max_errors_) {
+    if (!truncated_) truncated_at_ = current_pointer();
+    truncated_ = true;
+    return true;
+  }
+  errors_.push_back(std::move(error));
+  return false;
+}
+
+// The errors held by the evaluation of a dependency of frame `f` whose
+// member is there: errors of `f`'s evaluation now. Whether to stop.
+bool Evaluator::release_held(Frame& f, uint32_t id) {
+  Evaluation* from = top_frame(f) ? nullptr : recorder_of(f);
+  std::vector<Violation> held;
+  held.swap(pool_[id]->held);
+  for (Violation& error : held)
+    if (deliver(from, std::move(error))) return true;
+  return false;
+}
+
+// The recording evaluation whose stack holds `f`, or null.
+Evaluator::Evaluation* Evaluator::recorder_of(const Frame& f) const {
+  for (uint32_t id : recorders_) {
+    Evaluation& r = *pool_[id];
+    if (r.depth && &f >= r.frames.data() && &f < r.frames.data() + r.depth) return &r;
+  }
+  return nullptr;
+}
+
+// The all-errors mode: the evaluations of frame `f` of `v` (the top
+// evaluation or a recording one) whose errors are the value's own record
+// them; a schema dependency's are held until its object ends. "anyOf",
+// "oneOf", "not", "if", "then" and "else" keep one error for their keyword.
+void Evaluator::record_slots(Evaluation& v, const Frame& f) {
+  const Node& n = program_.node(f.node);
+  for (uint32_t i = n.all_of.begin; i < n.all_of.begin + n.all_of.count; ++i) record_into(v, f.evaluations[i]);
+  if (n.ref_slot != kNoSlot) record_into(v, f.evaluations[n.ref_slot]);
+  if (n.dynamic_slot != kNoSlot) record_into(v, f.evaluations[n.dynamic_slot]);
+  if (!n.has_schema_dependencies) return;
+  for (const program::Property& p : n.properties)
+    if (p.dependency_slot != kNoSlot && !is_placeholder(f.evaluations[p.dependency_slot])) {
+      record_into(v, f.evaluations[p.dependency_slot]);
+      pool_[f.evaluations[p.dependency_slot]]->holds = true;
+    }
+}
+
+void Evaluator::record_into(Evaluation& v, uint32_t id) {
+  if (is_placeholder(id)) return;
+  Evaluation& sub = *pool_[id];
+  sub.records = true;
+  sub.outer = &v == top_.get() ? nullptr : &v;
+  recorders_.push_back(id);
+}
+
+// A recording evaluation destroyed: ready to be given out again as any
+// other.
+void Evaluator::forget_recorder(Evaluation& v, uint32_t id) {
+  v.records = false;
+  v.erred = false;
+  v.holds = false;
+  v.outer = nullptr;
+  v.held.clear();
+  std::vector<uint32_t>::iterator at = std::find(recorders_.begin(), recorders_.end(), id);
+  if (at == recorders_.end()) return;
+  *at = recorders_.back();
+  recorders_.pop_back();
+}
+
+bool Evaluator::collecting(const Frame& f) const { return max_errors_ && (top_frame(f) || recorder_of(f)); }
 
 // An element past an "items" list that refuses more: whether to stop; in
 // the all-errors mode it is reported, at its own index, and read on the

@@ -12,6 +12,11 @@
 // evaluation reads a value that nothing judges (on the empty schema, with no
 // pattern schema and no uniqueness of its array) on no frame at all.
 //
+// In the all-errors mode (collect_errors) the in-place evaluations of
+// "allOf", a "$ref" beside other keywords, "$dynamicRef", "$recursiveRef",
+// schema dependencies and pattern schemas, under the top evaluation or
+// under one such, record their errors as the top's and read on.
+//
 // The top evaluation stops at the first violation, and at the event that
 // makes a failure of an in-place sub-schema certain where nothing else could
 // be reported first (Node::stop), with the report the end of the value would
@@ -86,9 +91,12 @@ class Evaluator {
 
   // The all-errors mode, from the next reset() on: the top evaluation
   // records every error and reads on, up to `max_errors` of them (0: the
-  // first-violation mode, the default). A nested evaluation still only
-  // tells whether it held; a failed in-place sub-schema is one error of the
-  // schema holding it.
+  // first-violation mode, the default). The errors inside "allOf", a
+  // "$ref" beside other keywords, "$dynamicRef", "$recursiveRef" and the
+  // pattern schemas of a member and a schema dependency whose member is
+  // there are errors of their own; any other failed in-place sub-schema
+  // ("anyOf", "oneOf", "not", "then", "else") is one error of the schema
+  // holding it.
   void collect_errors(size_t max_errors) { max_errors_ = max_errors; }
   size_t max_errors() const { return max_errors_; }
   const std::vector<Violation>& errors() const { return errors_; }
@@ -125,6 +133,7 @@ class Evaluator {
   bool end_container(Evaluation& v, const Event& e);
   bool forward(Evaluation& v, const Event& e);
   bool forward_to_listeners(Evaluation& v, const Event& e);
+  bool forward_all(Evaluation& v, const Event& e);
   enum Begun { kBegun, kRefused, kPassedOver };
   Begun begin_value(Evaluation& v);
   bool skipped_event(Evaluation& v, const Event& e);
@@ -176,6 +185,9 @@ class Evaluator {
   uint32_t create(NodeId root, unsigned level);
   void destroy(uint32_t id);
   bool is_valid(uint32_t id) const;
+  bool passed(uint32_t id) const;
+  bool told_valid(uint32_t id) const;
+  bool rows_given(uint32_t id) const;
   void count_value(Evaluation& v);
   int32_t acquire_form(size_t limit);
   void feed(int32_t form, const Event& e);
@@ -193,6 +205,14 @@ class Evaluator {
   TARNWICK_COLD bool refuse_item(Frame& f);
   inline bool top_frame(const Frame& f) const;
   bool collecting(const Frame& f) const;
+  TARNWICK_COLD bool report_nested(Frame& f, const char* keyword, NodeId node, const std::string* member);
+  Evaluation* recorder_of(const Frame& f) const;
+  void record_slots(Evaluation& v, const Frame& f);
+  void record_into(Evaluation& v, uint32_t id);
+  void forget_recorder(Evaluation& v, uint32_t id);
+  Violation error_of(const Frame& f, const char* keyword, NodeId node, const std::string* member) const;
+  bool deliver(Evaluation* from, Violation&& error);
+  bool release_held(Frame& f, uint32_t id);
   std::string current_pointer() const;
   static ValueFacts facts_of_event(const Event& e);
   std::string detail_of(const Frame& f, const char* keyword, NodeId node, const ValueFacts* value,
@@ -227,6 +247,8 @@ class Evaluator {
   bool truncated_ = false;
   std::string truncated_at_;
   const Event* current_ = nullptr;
+  std::vector<uint32_t> recorders_;  // the recording evaluations (Evaluation::records)
+  bool array_end_ = false;  // the top evaluation hands an array's end to its listeners
   const Frame* top_frames_ = nullptr;  // top_->frames.data(), kept where the stack grows
   // The first-violation mode: what the event that ended the read showed.
   ValueFacts failed_;

@@ -89,8 +89,6 @@ test_that("a failed combinator is one row whose detail names its branches", {
          detail = "all 2 branches fail; closest, branch 1: minimum at #/oneOf/1/items: must be >= 2"),
     list(schema = '{"not": {"type": "number"}}', doc = "1", keyword = "not",
          detail = 'must not match the schema of "not"'),
-    list(schema = '{"allOf": [{}, {"maxLength": 2}]}', doc = '"abc"', keyword = "allOf",
-         detail = "branch 1 fails: maxLength at #/allOf/1: must have at most 2 characters"),
     list(schema = '{"$schema": "http://json-schema.org/draft-07/schema#", "if": {"minimum": 0},
                     "then": {"multipleOf": 2}, "else": {"const": "neg"}}', doc = "3", keyword = "then",
          detail = 'matches "if" but not "then": multipleOf at #/then: must be a multiple of 2'),
@@ -98,9 +96,7 @@ test_that("a failed combinator is one row whose detail names its branches", {
                     "then": {"multipleOf": 2}, "else": {"const": "neg"}}', doc = "-3", keyword = "else",
          detail = 'matches neither "if" nor "else": const at #/else: must be "neg"'),
     list(schema = '{"dependencies": {"a": ["b"]}}', doc = '{"a": 1}', keyword = "dependencies",
-         detail = 'has member "a", so must have member "b"'),
-    list(schema = '{"dependencies": {"a": {"required": ["c"]}}}', doc = '{"a": 1}', keyword = "dependencies",
-         detail = 'has member "a", so must match its dependency: required at #/dependencies/a: must have member "c"')
+         detail = 'has member "a", so must have member "b"')
   )
   for (case in cases) {
     e <- json_errors(case$doc, tarnwick_schema(case$schema))
@@ -109,6 +105,69 @@ test_that("a failed combinator is one row whose detail names its branches", {
     # The first-error column of validate_json says the same.
     expect_identical(validate_json(case$doc, tarnwick_schema(case$schema))$detail, case$detail, info = case$schema)
   }
+})
+
+test_that("the errors inside allOf, dependencies, pattern schemas and $ref are rows of their own", {
+  # Each case: schema, document, then the rows as keyword, schema pointer,
+  # document pointer.
+  cases <- list(
+    list('{"properties": {"a": {"pattern": "^x"}},
+           "allOf": [{"properties": {"a": {"maxLength": 1}, "b": {"minimum": 3}}}, {"required": ["z"]}]}',
+         '{"a": "abc", "b": 1}',
+         c("pattern", "#/properties/a", "#/a"), c("maxLength", "#/allOf/0/properties/a", "#/a"),
+         c("minimum", "#/allOf/0/properties/b", "#/b"), c("required", "#/allOf/1", "#")),
+    # allOf inside allOf gives rows; anyOf inside allOf stays one row.
+    list('{"allOf": [{"allOf": [{"minimum": 5}]}, {"anyOf": [{"type": "string"}, {"maximum": 0}]}]}', "3",
+         c("minimum", "#/allOf/0/allOf/0", "#"), c("anyOf", "#/allOf/1", "#")),
+    # A member two patterns and its property match gets the errors of each.
+    list('{"properties": {"ab": {"maxLength": 1}}, "patternProperties": {"^a": {"minLength": 5}, "b$": {"pattern": "^x"}}}',
+         '{"ab": "abc", "cb": "y"}',
+         c("minLength", "#/patternProperties/%5Ea", "#/ab"), c("pattern", "#/patternProperties/b%24", "#/ab"),
+         c("maxLength", "#/properties/ab", "#/ab"), c("pattern", "#/patternProperties/b%24", "#/cb")),
+    # A dependency counts only when its member is there, wherever it comes.
+    list('{"dependencies": {"a": {"properties": {"b": {"type": "string"}}, "required": ["c"]}, "q": {"required": ["r"]}}}',
+         '{"b": 1, "a": 1}',
+         c("type", "#/dependencies/a/properties/b", "#/b"), c("required", "#/dependencies/a", "#")),
+    list('{"dependencies": {"a": {"properties": {"b": {"type": "string"}}}}}', '{"b": 1}'),
+    list('{"$schema": "https://json-schema.org/draft/2019-09/schema", "properties": {"a": {"type": "string"}},
+           "dependentSchemas": {"a": {"allOf": [{"required": ["b"]}]}}}', '{"a": 1}',
+         c("type", "#/properties/a", "#/a"), c("required", "#/dependentSchemas/a/allOf/0", "#")),
+    list('{"$schema": "https://json-schema.org/draft/2020-12/schema", "$defs": {"p": {"minimum": 3}},
+           "$ref": "#/$defs/p", "type": "integer", "multipleOf": 2}', "1",
+         c("multipleOf", "#", "#"), c("minimum", "#/%24defs/p", "#")),
+    list('{"$schema": "https://json-schema.org/draft/2020-12/schema", "$dynamicAnchor": "n",
+           "properties": {"k": {"$dynamicRef": "#n", "minimum": 0}}}', '{"k": {"k": -1, "j": 1}}',
+         c("minimum", "#/properties/k", "#/k/k")),
+    # An array's own errors inside a branch stand at the array, its elements' at each element.
+    list('{"allOf": [{"items": {"type": "string"}, "minItems": 3}]}', '[1, "a"]',
+         c("type", "#/allOf/0/items", "#/0"), c("minItems", "#/allOf/0", "#")),
+    list('{"allOf": [{"items": [{}], "additionalItems": false}]}', '[1, [2], {"a": 3}]',
+         c("items", "#/allOf/0", "#/1"), c("items", "#/allOf/0", "#/2"))
+  )
+  for (case in cases) {
+    schema <- suppressWarnings(tarnwick_schema(case[[1]]))
+    rows <- case[-(1:2)]
+    e <- json_errors(case[[2]], schema)
+    info <- paste(case[[1]], case[[2]])
+    expect_identical(e$keyword, vapply(rows, `[`, "", 1), info = info)
+    expect_identical(e$schema_pointer, vapply(rows, `[`, "", 2), info = info)
+    expect_identical(e$document_pointer, vapply(rows, `[`, "", 3), info = info)
+    # The first violation is still the keyword holding the failed branch.
+    if (length(rows)) expect_false(validate_json(case[[2]], schema)$valid, info = info)
+  }
+})
+
+test_that("errors inside branches count against max_errors and keep their details", {
+  schema <- tarnwick_schema('{"allOf": [{"items": {"type": "string"}}]}')
+  e <- json_errors("[1, 2, 3, 4]", schema, max_errors = 2)
+  expect_identical(e$keyword, c("type", "type", NA))
+  expect_identical(e$document_pointer, c("#/0", "#/1", "#/2"))
+  expect_identical(e$detail, c("must be string, got integer", "must be string, got integer",
+                               "more than 2 errors; reading stopped here"))
+  first <- validate_json("[1, 2, 3, 4]", schema)
+  expect_identical(first$keyword, "allOf")
+  expect_identical(first$detail, "branch 0 fails: type at #/allOf/0/items: must be string")
+  expect_identical(json_errors("[1, 2, 3, 4]", schema, threads = 2), json_errors("[1, 2, 3, 4]", schema, threads = 1))
 })
 
 test_that("each keyword has a detail with its limit and the value", {
@@ -138,7 +197,8 @@ test_that("each keyword has a detail with its limit and the value", {
     c('{"$schema": "http://json-schema.org/draft-07/schema#", "propertyNames": {"maxLength": 2}}', '{"abc": 1}',
       'has member "abc", whose name propertyNames refuses'),
     c('{"patternProperties": {"^x-": {"type": "string"}}}', '{"x-a": 1}',
-      "fails the schema at #/patternProperties/%5Ex-: type at #/patternProperties/%5Ex-: must be string"),
+      "fails the schema at #/patternProperties/%5Ex-: type at #/patternProperties/%5Ex-: must be string",
+      "must be string, got integer"),
     c('{"$schema": "https://json-schema.org/draft/2020-12/schema", "properties": {"a": {}},
         "unevaluatedProperties": false}', '{"a": 1, "b": 2}', 'has unevaluated member "b"'),
     c('{"$schema": "https://json-schema.org/draft/2020-12/schema", "prefixItems": [{}], "unevaluatedItems": false}',
@@ -146,13 +206,20 @@ test_that("each keyword has a detail with its limit and the value", {
     c('{"$schema": "https://json-schema.org/draft/2020-12/schema", "dependentRequired": {"a": ["b"]}}', '{"a": 1}',
       'has member "a", so must have member "b"'),
     c('{"$schema": "https://json-schema.org/draft/2020-12/schema", "$defs": {"p": {"minimum": 3}},
-        "$ref": "#/$defs/p", "type": "integer"}', "1", 'fails its "$ref": minimum at #/%24defs/p: must be >= 3'),
+        "$ref": "#/$defs/p", "type": "integer"}', "1", 'fails its "$ref": minimum at #/%24defs/p: must be >= 3',
+      "must be >= 3, got 1"),
+    c('{"allOf": [{}, {"maxLength": 2}]}', '"abc"', "branch 1 fails: maxLength at #/allOf/1: must have at most 2 characters",
+      "must have at most 2 characters, got 3"),
+    c('{"dependencies": {"a": {"required": ["c"]}}}', '{"a": 1}',
+      'has member "a", so must match its dependency: required at #/dependencies/a: must have member "c"',
+      'must have member "c"'),
     c('{"$schema": "http://json-schema.org/draft-07/schema#", "properties": {"a": false}}', '{"a": 1}',
       "no value is allowed here (the schema is false)")
   )
   for (case in cases) {
     schema <- suppressWarnings(tarnwick_schema(case[[1]]))
-    expect_identical(json_errors(case[[2]], schema)$detail, case[[3]], info = case[[1]])
+    # The fourth, where given: the row of the error inside the branch.
+    expect_identical(json_errors(case[[2]], schema)$detail, case[[length(case)]], info = case[[1]])
     expect_identical(validate_json(case[[2]], schema)$detail, case[[3]], info = case[[1]])
   }
 })
