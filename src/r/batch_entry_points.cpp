@@ -71,6 +71,17 @@ double definitions_of(const rapidjson::Value& root, tarnwick::Draft draft) {
 
 }  // namespace
 
+// The columns as a data frame of `n` rows, with the compact row names
+// R itself gives one.
+Rcpp::List as_data_frame(Rcpp::List& df, size_t n) {
+  Rcpp::IntegerVector row_names(2);
+  row_names[0] = NA_INTEGER;
+  row_names[1] = -static_cast<int>(n);
+  df.attr("row.names") = row_names;
+  df.attr("class") = "data.frame";
+  return df;
+}
+
 // The notices of a schema tree as a list of three character vectors (kind,
 // pointer, detail), one element per notice, and the name of the draft in
 // force.
@@ -307,12 +318,7 @@ class ResultColumns {
       names[c] = columns[c].first;
     }
     df.attr("names") = names;
-    Rcpp::IntegerVector row_names(2);
-    row_names[0] = NA_INTEGER;
-    row_names[1] = -static_cast<int>(n);
-    df.attr("row.names") = row_names;
-    df.attr("class") = "data.frame";
-    return df;
+    return as_data_frame(df, n);
   }
 
  private:
@@ -414,12 +420,7 @@ class ErrorTable {
                                        Rcpp::Named("document_pointer") = document_pointer,
                                        Rcpp::Named("detail") = detail, Rcpp::Named("offset") = offset,
                                        Rcpp::Named("code") = code);
-    Rcpp::IntegerVector row_names(2);
-    row_names[0] = NA_INTEGER;
-    row_names[1] = -static_cast<int>(n);
-    df.attr("row.names") = row_names;
-    df.attr("class") = "data.frame";
-    return df;
+    return as_data_frame(df, n);
   }
 
  private:
