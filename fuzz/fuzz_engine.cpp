@@ -420,6 +420,17 @@ void check_all_errors(const tarnwick::SharedSchema& schema, const std::vector<st
   }
 }
 
+// The batch interface follows references that the four operations ignore
+// and notice as remote (the meta-schemas built in, a draft-04 "id" name), so
+// where the pipeline notices a remote reference the two may rightly differ.
+bool pipeline_ignores_a_reference(const std::string& schema_text) {
+  tarnwick::SchemaTree schema;
+  if (!parse_text(schema_text, schema)) return false;
+  for (const tarnwick::program::Notice& notice : tarnwick::program::schema_notices(schema.document))
+    if (notice.kind == "remote reference") return true;
+  return false;
+}
+
 // The batch path: one compiled schema shared by two worker threads, which
 // validate the whole document and each of its lines as documents of their
 // own. Two threads must give what one gives, in the same order; the whole
@@ -442,7 +453,7 @@ void check_batch(const Outcome& plain, const std::string& schema_text, const std
     if (one[i] != two[i]) finding("the batch on two threads differs from one thread", one[i] + "\n" + two[i]);
   check_all_errors(schema, docs);
   const bool same_bytes = document_text.find('\0') == std::string::npos && document_text.compare(0, 3, "\xEF\xBB\xBF") != 0;
-  if (same_bytes && !plain.threw && one[0] != plain.text)
+  if (same_bytes && !plain.threw && one[0] != plain.text && !pipeline_ignores_a_reference(schema_text))
     finding("the batch and the pipeline disagree", "pipeline: " + plain.text + "\nbatch: " + one[0]);
 }
 

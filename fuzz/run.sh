@@ -96,6 +96,9 @@ fi
 # Leaks are findings; a well-behaved run never exceeds 2 GB or 10 s per input.
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:check_initialization_order=1:handle_abort=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
+# The sanitizers' red zones make the engine's frames several times their size
+# at -O2; the depth budget (levels) needs 6 to 8 MB of stack under them.
+ulimit -s 16384 2>/dev/null || true
 
 before=$(ls "$build/artifacts" | wc -l)
 # One log per run (runs may overlap in one checkout); last-run.log points at it.

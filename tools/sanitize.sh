@@ -73,6 +73,12 @@ ln -sfn ../lib "$work/pkg/.lib"
 export ASAN_OPTIONS="detect_leaks=0:abort_on_error=0:halt_on_error=1:log_path=$root/$work/reports/asan"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1:suppressions=$root/fuzz/ubsan.supp:log_path=$root/$work/reports/ubsan"
 
+# AddressSanitizer's red zones make the engine's frames several times their
+# size at -O2: the 5000 levels of the depth budget take under 1 MB of stack
+# in the R build and 6 to 8 MB under the sanitizers, which the default 8 MB
+# does not hold once the test harness's own frames are below. The budget is
+# counted in levels, so a larger stack changes no verdict.
+ulimit -s 16384 2>/dev/null || ulimit -s unlimited 2>/dev/null || true
 echo "running the test suite under the sanitizers"
 set +e
 (cd "$work/pkg" && LD_PRELOAD="$libasan $libubsan" Rscript "$root/tools/run-tests.R") 2>&1 | tee "$work/tests.log"

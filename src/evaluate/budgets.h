@@ -23,10 +23,11 @@ namespace evaluate {
 const size_t kMaxLiveEvaluations = 100000;
 
 // An evaluation inside an evaluation is one level; a chain of references
-// through in-place sub-schemas adds one per link. Each level takes three
-// frames of the machine stack while an event is handed down, about 150 bytes
-// at -O2 (7000 levels fit in 1 MB), so 5000 levels stay far inside the 8 MB
-// of R's thread and of worker threads on every build, sanitizers included.
+// through in-place sub-schemas adds one per link. Each level takes a few
+// frames of the machine stack while an event is handed down: 5000 levels
+// take under 1 MB at -O2, far inside the 8 MB of R's thread and of worker
+// threads; under AddressSanitizer, whose red zones inflate every frame, they
+// take 6 to 8 MB (tools/sanitize.sh gives its R process 16 MB).
 const unsigned kMaxLevels = 5000;
 
 // kNestedWorkAllowance units, plus kNestedWorkPerValue for every value of the
