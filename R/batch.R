@@ -6,10 +6,11 @@ validate_json <- function(json, schema, file = FALSE, threads = NULL, comments =
   if (!is_flag(comments)) stop(argument_error("'comments' must be TRUE or FALSE", "comments"))
   pointer <- schema_pointer(schema)
   threads <- resolve_threads(threads)
-  texts <- if (file) json else enc2utf8(json)
+  # Texts reach the library as they are: it takes their bytes as UTF-8 the
+  # way enc2utf8() would, without a pass of its own over them.
   paths <- if (file) enc2native(path.expand(json)) else NULL
   progress <- progress_reporter(length(json), "Validating documents")
-  result <- .Call("tarnwick_validate_many", pointer, texts, paths, file, threads, progress, comments,
+  result <- .Call("tarnwick_validate_many", pointer, json, paths, file, threads, progress, comments,
                   PACKAGE = "tarnwick")
   result <- input_hints(result, json, file)
   result <- add_row_names(result, names(json))
@@ -54,10 +55,11 @@ json_errors <- function(json, schema, file = FALSE, threads = NULL, max_errors =
   limit <- check_max_errors(max_errors)
   pointer <- schema_pointer(schema)
   threads <- resolve_threads(threads)
-  texts <- if (file) json else enc2utf8(json)
+  # Texts reach the library as they are: it takes their bytes as UTF-8 the
+  # way enc2utf8() would, without a pass of its own over them.
   paths <- if (file) enc2native(path.expand(json)) else NULL
   progress <- progress_reporter(length(json), "Listing errors")
-  result <- .Call("tarnwick_json_errors", pointer, texts, paths, file, threads, progress, comments, limit,
+  result <- .Call("tarnwick_json_errors", pointer, json, paths, file, threads, progress, comments, limit,
                   PACKAGE = "tarnwick")
   result$id <- as.integer(result$id)
   labels <- names(json)

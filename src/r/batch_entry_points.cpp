@@ -233,95 +233,109 @@ unsigned requested_threads(SEXP threads) {
   return n >= 1 && n < 1e6 ? static_cast<unsigned>(n) : 0;
 }
 
-// The columns shared by both result tables. They start with every row valid
-// (a valid row's strings are the same two for all rows, set in one pass);
-// set() makes a row what its outcome says.
+// The numbers of each row (valid, code, offset) in the columns R will hold.
+// Plain arrays once allocated: a worker may fill the rows it validated, with
+// no call into R.
+struct RowNumbers {
+  int* valid;
+  int* code;
+  double* offset;
+
+  void set(size_t i, const Outcome& outcome) const {
+    const bool verdict = outcome.code != tarnwick::kNoVerdict;
+    valid[i] = verdict ? outcome.code == tarnwick::kValid : NA_LOGICAL;
+    code[i] = verdict ? outcome.code : NA_INTEGER;
+    offset[i] = outcome.offset >= 0 ? static_cast<double>(outcome.offset) : NA_REAL;
+  }
+};
+
+// The columns shared by both result tables. The numbers are allocated first
+// and not filled (numbers() fills a row); the strings (add_strings()) start
+// with every row valid: the success text as message, NA elsewhere. The
+// columns of NA strings are one vector until a row of one of them is set,
+// when that column gets a copy of its own; R copies a vector held twice
+// before it modifies it, so the sharing never shows.
 class ResultColumns {
  public:
-  // R may collect garbage here. Should an allocation fail, what was already
-  // allocated is left to the collector.
-  ResultColumns(R_xlen_t n, const char* success_text) {
-    const SEXPTYPE types[kColumns] = {LGLSXP, INTSXP, REALSXP, STRSXP, STRSXP, STRSXP, STRSXP};
-    SEXP holder = PROTECT(Rf_allocVector(VECSXP, kColumns + 1));
-    // The three columns of NA strings: one filled, the others copied from it.
-    for (int k = 0; k < kNotApplicable; ++k) SET_VECTOR_ELT(holder, k, Rf_allocVector(types[k], n));
-    SET_VECTOR_ELT(holder, kNotApplicable, na_strings(n));
-    for (int k = kNotApplicable + 1; k < kColumns; ++k)
-      SET_VECTOR_ELT(holder, k, Rf_duplicate(VECTOR_ELT(holder, kNotApplicable)));
-    SET_VECTOR_ELT(holder, kColumns, Rf_mkString(success_text));
+  // R may collect garbage here and in add_strings(). Should an allocation
+  // fail, what was already allocated is left to the collector.
+  explicit ResultColumns(R_xlen_t n) : n_(n), na_(R_NilValue) {
+    SEXP holder = PROTECT(Rf_allocVector(VECSXP, kSlots));
+    const SEXPTYPE types[kNumbers] = {LGLSXP, INTSXP, REALSXP};
+    for (int k = 0; k < kNumbers; ++k) SET_VECTOR_ELT(holder, k, Rf_allocVector(types[k], n));
     holder_ = holder;
     UNPROTECT(1);
-    valid_ = VECTOR_ELT(holder, 0);
-    code_ = VECTOR_ELT(holder, 1);
-    offset_ = VECTOR_ELT(holder, 2);
-    message_ = VECTOR_ELT(holder, 3);
-    schema_pointer_ = VECTOR_ELT(holder, 4);
-    keyword_ = VECTOR_ELT(holder, 5);
-    document_pointer_ = VECTOR_ELT(holder, 6);
-    success_ = STRING_ELT(VECTOR_ELT(holder, kColumns), 0);
-    valid_at_ = LOGICAL(valid_);
-    code_at_ = INTEGER(code_);
-    offset_at_ = REAL(offset_);
-    for (R_xlen_t i = 0; i < n; ++i) SET_STRING_ELT(message_, i, success_);
+    numbers_ = RowNumbers{LOGICAL(VECTOR_ELT(holder, kValid)), INTEGER(VECTOR_ELT(holder, kCode)),
+                          REAL(VECTOR_ELT(holder, kOffset))};
   }
 
-  // A new character vector of n NA strings.
-  static SEXP na_strings(R_xlen_t n) {
-    SEXP strings = PROTECT(Rf_allocVector(STRSXP, n));
-    for (R_xlen_t i = 0; i < n; ++i) SET_STRING_ELT(strings, i, NA_STRING);
-    UNPROTECT(1);
-    return strings;
+  const RowNumbers& numbers() const { return numbers_; }
+
+  void add_strings(const char* success_text) {
+    SEXP success = Rf_mkChar(success_text);
+    SET_VECTOR_ELT(holder_, kSuccess, Rf_ScalarString(success));
+    SEXP message = Rf_allocVector(STRSXP, n_);
+    SET_VECTOR_ELT(holder_, kMessage, message);
+    for (R_xlen_t i = 0; i < n_; ++i) SET_STRING_ELT(message, i, success);
+    SEXP na = Rf_allocVector(STRSXP, n_);
+    SET_VECTOR_ELT(holder_, kNotApplicable, na);
+    for (R_xlen_t i = 0; i < n_; ++i) SET_STRING_ELT(na, i, NA_STRING);
+    na_ = na;
+    for (int k = kSchemaPointer; k <= kDetail; ++k) SET_VECTOR_ELT(holder_, k, na);
   }
 
-  SEXP schema_pointer() const { return schema_pointer_; }
-
-  // The numbers of a valid row (its strings are those it started with).
-  void set_valid(R_xlen_t i) {
-    valid_at_[i] = TRUE;
-    code_at_[i] = tarnwick::kValid;
-    offset_at_[i] = NA_REAL;
-  }
-
+  // The strings of a row that is not valid (its numbers are set apart).
   // `message`: the message of the outcome, when already composed.
-  void set(R_xlen_t i, const Outcome& outcome, const std::string* message = nullptr) {
-    const bool verdict = outcome.code != tarnwick::kNoVerdict;
-    valid_at_[i] = verdict ? outcome.code == tarnwick::kValid : NA_LOGICAL;
-    code_at_[i] = verdict ? outcome.code : NA_INTEGER;
-    offset_at_[i] = outcome.offset >= 0 ? static_cast<double>(outcome.offset) : NA_REAL;
+  void set_strings(R_xlen_t i, const Outcome& outcome, const std::string* message = nullptr) {
     if (outcome.code == tarnwick::kValid) return;
-    SET_STRING_ELT(message_, i, r_string(message ? *message : message_of(outcome, "")));
+    SET_STRING_ELT(column(kMessage), i, r_string(message ? *message : message_of(outcome, "")));
     if (outcome.code != tarnwick::kInvalid) return;
-    SET_STRING_ELT(schema_pointer_, i, r_string(outcome.schema_pointer()));
-    SET_STRING_ELT(keyword_, i, keyword_string(outcome.keyword));
-    SET_STRING_ELT(document_pointer_, i, r_string(outcome.document_pointer()));
+    SET_STRING_ELT(writable(kSchemaPointer), i, r_string(outcome.schema_pointer()));
+    SET_STRING_ELT(writable(kKeyword), i, keyword_string(outcome.keyword));
+    SET_STRING_ELT(writable(kDocumentPointer), i, r_string(outcome.document_pointer()));
   }
+
+  // The detail column (NA in every row until set).
+  void set_detail(R_xlen_t i, const std::string& detail) {
+    SET_STRING_ELT(writable(kDetail), i, utf8_string(detail));
+  }
+  SEXP detail() const { return column(kDetail); }
 
   // The data frame: `first` (when given) as its first column, then the
-  // verdict columns, then `last` (when given), then `extra` (when given).
-  Rcpp::List frame(R_xlen_t n, const char* first_name, SEXP first, const char* last_name, SEXP last,
-                   const char* extra_name = 0, SEXP extra = R_NilValue) {
+  // verdict columns, then `last` (when given), then the detail column.
+  Rcpp::List frame(const char* first_name, SEXP first, const char* last_name, SEXP last) {
     std::vector<std::pair<const char*, SEXP> > columns;
     if (first_name) columns.push_back(std::make_pair(first_name, first));
-    columns.push_back(std::make_pair("valid", static_cast<SEXP>(valid_)));
-    columns.push_back(std::make_pair("code", static_cast<SEXP>(code_)));
-    columns.push_back(std::make_pair("message", static_cast<SEXP>(message_)));
-    columns.push_back(std::make_pair("schema_pointer", static_cast<SEXP>(schema_pointer_)));
-    columns.push_back(std::make_pair("keyword", static_cast<SEXP>(keyword_)));
-    columns.push_back(std::make_pair("document_pointer", static_cast<SEXP>(document_pointer_)));
-    columns.push_back(std::make_pair("offset", static_cast<SEXP>(offset_)));
+    const char* names[] = {"valid", "code", "message", "schema_pointer", "keyword", "document_pointer", "offset"};
+    const int order[] = {kValid, kCode, kMessage, kSchemaPointer, kKeyword, kDocumentPointer, kOffset};
+    for (int c = 0; c < 7; ++c) columns.push_back(std::make_pair(names[c], column(order[c])));
     if (last_name) columns.push_back(std::make_pair(last_name, last));
-    if (extra_name) columns.push_back(std::make_pair(extra_name, extra));
+    columns.push_back(std::make_pair("detail", column(kDetail)));
     Rcpp::List df(columns.size());
-    Rcpp::CharacterVector names(columns.size());
+    Rcpp::CharacterVector labels(columns.size());
     for (size_t c = 0; c < columns.size(); ++c) {
       df[c] = columns[c].second;
-      names[c] = columns[c].first;
+      labels[c] = columns[c].first;
     }
-    df.attr("names") = names;
-    return as_data_frame(df, n);
+    df.attr("names") = labels;
+    return as_data_frame(df, static_cast<size_t>(n_));
   }
 
  private:
+  enum Slot { kValid, kCode, kOffset, kMessage, kSchemaPointer, kKeyword, kDocumentPointer, kDetail,
+              kNotApplicable, kSuccess, kSlots };
+  static const int kNumbers = 3;
+
+  SEXP column(int k) const { return VECTOR_ELT(holder_, k); }
+  // Column `k`, its own vector from the first row set on.
+  SEXP writable(int k) {
+    SEXP c = column(k);
+    if (c != na_) return c;
+    c = Rf_duplicate(na_);
+    SET_VECTOR_ELT(holder_, k, c);
+    return c;
+  }
+
   // Keywords are static strings, a few of them in a batch: their CHARSXPs
   // are made once each. A CHARSXP held here is also in the keyword column,
   // which keeps it alive.
@@ -333,15 +347,10 @@ class ResultColumns {
     return made;
   }
 
-  static const int kColumns = 7;
-  static const int kNotApplicable = 4;  // the first of the NA columns
-  Rcpp::RObject holder_;  // the columns and the success text, kept alive
-  SEXP valid_, code_, offset_;
-  SEXP message_, schema_pointer_, keyword_, document_pointer_;
-  SEXP success_;
-  int* valid_at_;
-  int* code_at_;
-  double* offset_at_;
+  R_xlen_t n_;
+  Rcpp::RObject holder_;  // the columns, the shared NA column and the success text, kept alive
+  RowNumbers numbers_;
+  SEXP na_;
   std::vector<std::pair<const char*, SEXP> > keywords_;
 };
 
@@ -458,13 +467,36 @@ class ReportedRows {
   size_t n_;
 };
 
-// The hint column of validate_json (filled in R, for the rows that the
-// "suspects" attribute names) and the columns the batch does not need: allocated on
-// R's thread while the workers validate.
-struct LaterColumns {
-  std::unique_ptr<ResultColumns> columns;
-  Rcpp::RObject file, detail;
+// The bytes of each text as UTF-8, as enc2utf8() would make them, taken on
+// R's thread: a text marked UTF-8 or "bytes" as it is, any other through
+// R's own translation, which hands back the text itself when it is ASCII
+// (or already UTF-8). A translated text is made a CHARSXP and held here, so
+// that its bytes live as long as the batch.
+class Utf8Texts {
+ public:
+  // The element, or its translation. R may raise an error (memory).
+  SEXP of(SEXP element, R_xlen_t i, R_xlen_t n) {
+    const cetype_t encoding = Rf_getCharCE(element);
+    if (encoding == CE_UTF8 || encoding == CE_BYTES) return element;
+    const void* vmax = vmaxget();
+    const char* bytes = Rf_translateCharUTF8(element);
+    if (bytes == CHAR(element)) return element;
+    SEXP made = PROTECT(Rf_mkCharCE(bytes, CE_UTF8));
+    vmaxset(vmax);
+    if (copies_ == R_NilValue) copies_ = Rf_allocVector(STRSXP, n);
+    SET_STRING_ELT(copies_, i, made);
+    UNPROTECT(1);
+    return made;
+  }
+
+ private:
+  Rcpp::RObject copies_;
 };
+
+// How far ahead of the element it reads the preparation asks for the next
+// CHARSXPs' headers: the texts lie scattered over R's heap, and each is
+// otherwise a cache miss of its own.
+const R_xlen_t kPrefetchDistance = 16;
 
 // `max_errors` above 0: every error of every document, as the long table
 // of json_errors().
@@ -480,9 +512,21 @@ Rcpp::List validate_many(SEXP pointer, SEXP json, SEXP paths, SEXP file, SEXP th
   const size_t count = static_cast<size_t>(n);
 
   // The inputs, kept in memory (protected) until the batch has ended: every
-  // CHARSXP whose bytes a worker reads is an element of one of them.
+  // CHARSXP whose bytes a worker reads is an element of one of them, or of
+  // `utf8`.
   Rcpp::Shield<SEXP> texts(plain_strings(json));
   Rcpp::Shield<SEXP> targets(files ? plain_strings(paths) : R_NilValue);
+  // The table of one row per document (not for the long table of errors):
+  // its numbers are allocated here and written by the workers, row by row;
+  // its strings are made on R's thread while they work.
+  std::unique_ptr<ResultColumns> columns;
+  if (!max_errors) {
+    Rcpp::unwindProtect([&]() -> SEXP {
+      columns.reset(new ResultColumns(n));
+      return R_NilValue;
+    });
+  }
+  const RowNumbers* numbers = columns ? &columns->numbers() : nullptr;
 
   // Neither array is cleared up front: R's thread fills them in runs, and
   // the workers read a run only once the batch runner has published it
@@ -490,46 +534,62 @@ Rcpp::List validate_many(SEXP pointer, SEXP json, SEXP paths, SEXP file, SEXP th
   std::unique_ptr<Input[]> inputs(new Input[count ? count : 1]);
   std::unique_ptr<Input[]> shown(files ? new Input[count ? count : 1] : nullptr);
   ReportedRows reported(count);
-  LaterColumns later;
+  Utf8Texts utf8;
+  Rcpp::RObject file_column;
   const char* success_text = files ? tarnwick::kJsonFileValid : tarnwick::kJsonStringValid;
 
   tarnwick::CallerWork caller;
   // Plain vectors (above): their elements are read in place, on R's thread.
   const SEXP* elements = STRING_PTR_RO(texts);
   const SEXP* path_elements = files ? STRING_PTR_RO(targets) : nullptr;
-  caller.prepare = [&](uint64_t first, uint64_t last) {
-    for (uint64_t i = first; i < last; ++i) {
-      const SEXP element = elements[i];
-      Input& in = inputs[i];
-      if (element == NA_STRING) {
-        in.data = nullptr;
-        in.size = 0;
-        reported[i] = new Reported(
-            Outcome::without_verdict(files ? "JSON file is missing (NA)" : "JSON is missing (NA)"));
-        continue;
+  // The bytes of a run of inputs (null for NA). Only R's API and plain
+  // stores run inside, so that an R error (memory) unwinds as a C++
+  // exception once outside, and the workers are stopped and joined before
+  // R carries on.
+  auto read_run = [&](uint64_t first, uint64_t last) {
+    Rcpp::unwindProtect([&]() -> SEXP {
+      for (uint64_t i = first; i < last; ++i) {
+        if (i + kPrefetchDistance < count) {
+          __builtin_prefetch(elements[i + kPrefetchDistance]);
+          if (files) __builtin_prefetch(path_elements[i + kPrefetchDistance]);
+        }
+        const SEXP element = elements[i];
+        Input& in = inputs[i];
+        if (element == NA_STRING) {
+          in.data = nullptr;
+          continue;
+        }
+        const SEXP bytes = files ? path_elements[i] : utf8.of(element, static_cast<R_xlen_t>(i), n);
+        in.data = CHAR(bytes);
+        in.size = static_cast<size_t>(LENGTH(bytes));
+        if (!files) continue;
+        shown[i].data = CHAR(element);
+        shown[i].size = static_cast<size_t>(LENGTH(element));
+        if (in.size == 0) in.data = nullptr;
       }
-      const SEXP bytes = files ? path_elements[i] : element;
-      in.data = CHAR(bytes);
-      in.size = static_cast<size_t>(LENGTH(bytes));
-      if (!files) continue;
-      shown[i].data = CHAR(element);
-      shown[i].size = static_cast<size_t>(LENGTH(element));
-      if (in.size == 0) {
-        in.data = nullptr;
-        reported[i] = new Reported(Outcome::without_verdict("JSON file is not set"));
-      }
-    }
+      return R_NilValue;
+    });
   };
-  // An R error here (out of memory) unwinds as a C++ exception, so that the
-  // workers are stopped and joined before R carries on.
+  // The rows decided before the batch: an NA, a file without a path.
+  auto decide = [&](uint64_t i) {
+    Outcome outcome = Outcome::without_verdict(elements[i] == NA_STRING
+                                                   ? (files ? "JSON file is missing (NA)" : "JSON is missing (NA)")
+                                                   : "JSON file is not set");
+    if (numbers) numbers->set(i, outcome);
+    reported[i] = new Reported(std::move(outcome));
+  };
+  caller.prepare = [&](uint64_t first, uint64_t last) {
+    read_run(first, last);
+    for (uint64_t i = first; i < last; ++i)
+      if (!inputs[i].data) decide(i);
+  };
   caller.meanwhile = [&]() {
     Rcpp::unwindProtect([&]() -> SEXP {
-      later.columns.reset(new ResultColumns(n, success_text));
-      later.detail = Rf_duplicate(later.columns->schema_pointer());
-      if (files) {
+      if (columns) columns->add_strings(success_text);
+      if (files && !max_errors) {
         SEXP column = PROTECT(Rf_allocVector(STRSXP, n));
         for (R_xlen_t i = 0; i < n; ++i) SET_STRING_ELT(column, i, elements[i]);
-        later.file = column;
+        file_column = column;
         UNPROTECT(1);
       }
       return R_NilValue;
@@ -548,6 +608,7 @@ Rcpp::List validate_many(SEXP pointer, SEXP json, SEXP paths, SEXP file, SEXP th
                                             std::string(shown[i].data, shown[i].size), &poll, options.comments,
                                             options.max_errors)
                   : tarnwick::validate_bytes(compiled, in.data, in.size, &poll, options);
+        if (numbers) numbers->set(i, outcome);
         if (outcome.code != tarnwick::kValid) reported[i] = new Reported(std::move(outcome));
       },
       &caller);
@@ -561,23 +622,18 @@ Rcpp::List validate_many(SEXP pointer, SEXP json, SEXP paths, SEXP file, SEXP th
     return table.frame("id");
   }
 
-  // The rows that the hint in R looks at: not well-formed texts, files
-  // without a verdict (1-based).
+  // The strings of the rows that are not valid, and the rows that the hint
+  // in R looks at: not well-formed texts, files without a verdict (1-based).
   std::vector<int> suspects;
-  ResultColumns& columns = *later.columns;
   for (R_xlen_t i = 0; i < n; ++i) {
     const Reported* row = reported[i];
-    if (!row) {
-      columns.set_valid(i);
-      continue;
-    }
-    columns.set(i, row->outcome, &row->message);
-    if (!row->detail.empty()) SET_STRING_ELT(later.detail, i, utf8_string(row->detail));
+    if (!row) continue;
+    columns->set_strings(i, row->outcome, &row->message);
+    if (!row->detail.empty()) columns->set_detail(i, row->detail);
     if (files ? row->outcome.code == tarnwick::kNoVerdict : row->outcome.code == tarnwick::kNotWellFormed)
       suspects.push_back(static_cast<int>(i) + 1);
   }
-  Rcpp::List df = files ? columns.frame(n, 0, R_NilValue, "file", later.file, "detail", later.detail)
-                        : columns.frame(n, 0, R_NilValue, 0, R_NilValue, "detail", later.detail);
+  Rcpp::List df = files ? columns->frame(0, R_NilValue, "file", file_column) : columns->frame(0, R_NilValue, 0, R_NilValue);
   df.attr("suspects") = Rcpp::IntegerVector(suspects.begin(), suspects.end());
   return df;
 }
@@ -609,20 +665,21 @@ SEXP validate_ndjson(SEXP pointer, SEXP path, SEXP shown, SEXP threads, SEXP all
     df = table.frame("line");
   } else {
     const R_xlen_t n = static_cast<R_xlen_t>(summary.row_count());
-    ResultColumns columns(n, tarnwick::kJsonStringValid);
+    ResultColumns columns(n);
+    columns.add_strings(tarnwick::kJsonStringValid);
     Rcpp::NumericVector line(n);
-    Rcpp::CharacterVector detail(n);
     R_xlen_t i = 0;
     for (size_t b = 0; b < summary.rows.size(); ++b) {
       for (size_t k = 0; k < summary.rows[b].size(); ++k, ++i) {
         const Outcome& outcome = summary.rows[b][k].outcome;
         line[i] = static_cast<double>(summary.rows[b][k].line);
-        columns.set(i, outcome);
-        SET_STRING_ELT(detail, i, outcome.code == tarnwick::kValid ? NA_STRING : utf8_string(outcome.detail_text()));
+        columns.numbers().set(static_cast<size_t>(i), outcome);
+        columns.set_strings(i, outcome);
+        if (outcome.code != tarnwick::kValid) columns.set_detail(i, outcome.detail_text());
       }
       std::vector<tarnwick::LineOutcome>().swap(summary.rows[b]);
     }
-    df = columns.frame(n, "line", line, 0, R_NilValue, "detail", detail);
+    df = columns.frame("line", line, 0, R_NilValue);
   }
   df.attr("lines") = static_cast<double>(summary.lines);
   df.attr("valid_lines") = static_cast<double>(summary.valid);
