@@ -272,16 +272,13 @@ class ResultColumns {
   const RowNumbers& numbers() const { return numbers_; }
 
   void add_strings(const char* success_text) {
-    SEXP success = Rf_mkChar(success_text);
-    SET_VECTOR_ELT(holder_, kSuccess, Rf_ScalarString(success));
-    SEXP message = Rf_allocVector(STRSXP, n_);
-    SET_VECTOR_ELT(holder_, kMessage, message);
-    for (R_xlen_t i = 0; i < n_; ++i) SET_STRING_ELT(message, i, success);
-    SEXP na = Rf_allocVector(STRSXP, n_);
-    SET_VECTOR_ELT(holder_, kNotApplicable, na);
-    for (R_xlen_t i = 0; i < n_; ++i) SET_STRING_ELT(na, i, NA_STRING);
-    na_ = na;
-    for (int k = kSchemaPointer; k <= kDetail; ++k) SET_VECTOR_ELT(holder_, k, na);
+    SEXP success = PROTECT(Rf_mkString(success_text));
+    SET_VECTOR_ELT(holder_, kSuccess, success);
+    SET_VECTOR_ELT(holder_, kMessage, repeated(success, n_));
+    UNPROTECT(1);
+    na_ = repeated(Rf_ScalarString(NA_STRING), n_);
+    SET_VECTOR_ELT(holder_, kNotApplicable, na_);
+    for (int k = kSchemaPointer; k <= kDetail; ++k) SET_VECTOR_ELT(holder_, k, na_);
   }
 
   // The strings of a row that is not valid (its numbers are set apart).
@@ -325,6 +322,16 @@ class ResultColumns {
   enum Slot { kValid, kCode, kOffset, kMessage, kSchemaPointer, kKeyword, kDocumentPointer, kDetail,
               kNotApplicable, kSuccess, kSlots };
   static const int kNumbers = 3;
+
+  // `n` copies of the one string of `x`, by R's rep_len(), whose loop
+  // inside R costs a third of one of SET_STRING_ELT() calls from here.
+  static SEXP repeated(SEXP x, R_xlen_t n) {
+    PROTECT(x);
+    SEXP call = PROTECT(Rf_lang3(Rf_install("rep_len"), x, Rf_ScalarReal(static_cast<double>(n))));
+    SEXP made = Rf_eval(call, R_BaseEnv);
+    UNPROTECT(2);
+    return made;
+  }
 
   SEXP column(int k) const { return VECTOR_ELT(holder_, k); }
   // Column `k`, its own vector from the first row set on.
@@ -496,7 +503,15 @@ class Utf8Texts {
 // How far ahead of the element it reads the preparation asks for the next
 // CHARSXPs' headers: the texts lie scattered over R's heap, and each is
 // otherwise a cache miss of its own.
-const R_xlen_t kPrefetchDistance = 16;
+const uint64_t kPrefetchDistance = 32;
+
+// The header of a CHARSXP (its type, encoding and length) may straddle two
+// cache lines: both are asked for.
+inline void prefetch_header(const SEXP* elements, uint64_t i) {
+  const char* header = reinterpret_cast<const char*>(elements[i]);
+  __builtin_prefetch(header);
+  __builtin_prefetch(header + 40);
+}
 
 // `max_errors` above 0: every error of every document, as the long table
 // of json_errors().
@@ -549,10 +564,7 @@ Rcpp::List validate_many(SEXP pointer, SEXP json, SEXP paths, SEXP file, SEXP th
   auto read_run = [&](uint64_t first, uint64_t last) {
     Rcpp::unwindProtect([&]() -> SEXP {
       for (uint64_t i = first; i < last; ++i) {
-        if (i + kPrefetchDistance < count) {
-          __builtin_prefetch(elements[i + kPrefetchDistance]);
-          if (files) __builtin_prefetch(path_elements[i + kPrefetchDistance]);
-        }
+        if (i + kPrefetchDistance < count) prefetch_header(files ? path_elements : elements, i + kPrefetchDistance);
         const SEXP element = elements[i];
         Input& in = inputs[i];
         if (element == NA_STRING) {
