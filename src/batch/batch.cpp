@@ -68,15 +68,19 @@ Validation& thread_validation(const CompiledSchema& schema, Poll* poll, size_t m
   // A validation keeps a reference to its schema, so it is reused only for
   // the schema of the same serial; one whose schema has been freed is never
   // used again, and destroying it does not touch the schema.
-  thread_local std::unique_ptr<Validation> validation;
-  thread_local uint64_t serial = 0;
-  if (!validation || serial != schema.serial) {
-    validation.reset();
-    validation.reset(new Validation(schema));
-    serial = schema.serial;
+  // One thread-local object, so that a document costs one look-up of it.
+  struct Kept {
+    std::unique_ptr<Validation> validation;
+    uint64_t serial = 0;
+  };
+  thread_local Kept kept;
+  if (!kept.validation || kept.serial != schema.serial) {
+    kept.validation.reset();
+    kept.validation.reset(new Validation(schema));
+    kept.serial = schema.serial;
   }
-  validation->start(poll, max_errors);
-  return *validation;
+  kept.validation->start(poll, max_errors);
+  return *kept.validation;
 }
 
 Outcome validate_bytes(const CompiledSchema& schema, const char* data, size_t size, Poll* poll,

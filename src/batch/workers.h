@@ -20,8 +20,11 @@ const Clock::duration kMonitorInterval = std::chrono::milliseconds(kMonitorMilli
 class InlinePoll : public Poll {
  public:
   InlinePoll(Monitor& monitor, const uint64_t& done)
-      : monitor_(monitor), done_(done), next_(Clock::now() + kMonitorInterval) {}
+      : monitor_(monitor), done_(done), next_(Clock::now() + kMonitorInterval), calls_(0) {}
+  // The batch calls once per document, and the clock costs more than a
+  // small document's start: it is read on one call in kCallsPerClockRead.
   void check() {
+    if (++calls_ % kCallsPerClockRead != 0) return;
     const Clock::time_point now = Clock::now();
     if (now < next_) return;
     next_ = now + kMonitorInterval;
@@ -29,9 +32,11 @@ class InlinePoll : public Poll {
   }
 
  private:
+  static const unsigned kCallsPerClockRead = 16;
   Monitor& monitor_;
   const uint64_t& done_;
   Clock::time_point next_;
+  unsigned calls_;
 };
 
 // The poll of a worker thread: it stops when the shared flag is set.

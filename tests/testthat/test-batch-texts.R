@@ -63,6 +63,46 @@ test_that("inputs as R users give them: latin1 converted, a byte-order mark skip
   expect_identical(validate_json('\ufeff[', "{}")$offset, 4)
 })
 
+test_that("texts in every encoding reach the validator as enc2utf8() makes them", {
+  # The library reads each text's bytes as UTF-8 itself; what it sees must be
+  # what enc2utf8() would have handed it, escapes of invalid native bytes
+  # included ("caf<e9>" is seven characters).
+  marked <- function(text, encoding) {
+    Encoding(text) <- encoding
+    text
+  }
+  inputs <- list(
+    latin1 = marked('{"name": "caf\xe9"}', "latin1"),
+    utf8 = enc2utf8(marked('{"name": "caf\xe9"}', "latin1")),
+    native_invalid = '{"name": "caf\xe9"}',
+    bytes = marked('{"name": "caf\xe9"}', "bytes"),
+    ascii = '{"name": "cafe"}'
+  )
+  texts <- vapply(inputs, identity, "")
+  short_name <- tarnwick_schema('{"properties": {"name": {"maxLength": 4, "enum": ["caf\\u00e9", "cafe"]}}}')
+  for (threads in 1:2) {
+    expect_identical(validate_json(texts, short_name, threads = threads),
+                     validate_json(enc2utf8(texts), short_name, threads = threads), info = threads)
+    expect_identical(json_errors(texts, short_name, threads = threads),
+                     json_errors(enc2utf8(texts), short_name, threads = threads), info = threads)
+  }
+  result <- validate_json(texts, short_name)
+  expect_identical(result$code, c(0L, 0L, if (l10n_info()[["UTF-8"]]) 200L else result$code[3], 200L, 0L))
+  # The caller's vector is left as it was.
+  expect_identical(Encoding(texts[["latin1"]]), "latin1")
+})
+
+test_that("columns that start alike stay apart when one of them is changed", {
+  result <- validate_json(c("1", "2", "[1"), "{}")
+  result$keyword[1] <- "x"
+  result$detail[2] <- "y"
+  expect_identical(result$keyword, c("x", NA, NA))
+  expect_identical(result$schema_pointer, rep(NA_character_, 3))
+  expect_identical(result$document_pointer, rep(NA_character_, 3))
+  expect_identical(result$detail[1:2], c(NA, "y"))
+  expect_identical(result$message[1:2], rep("JSON string is valid with respect to Schema", 2))
+})
+
 test_that("results are identical and in input order for one and two threads", {
   set.seed(1)
   pool <- c(text_cases$json, NA, "", '{"id": 3, "name": "x"}')
