@@ -1,12 +1,13 @@
 // The R boundary of the batch interface: the compiled schema as an external
 // pointer, the inputs turned into bytes and paths (in runs, which the workers
 // start on as soon as each is handed out), the outcomes turned into the
-// columns of a data frame after the batch has ended, and the monitor that
-// checks for a user interrupt and drives the progress bar. Everything that
-// touches R runs here, on R's thread; the workers read only plain arrays
-// filled here and the bytes of CHARSXPs that the inputs keep alive. The
-// batch itself runs in batch.cpp, sources.cpp and ndjson.cpp, which know
-// nothing of R.
+// columns of a data frame, and the monitor that checks for a user interrupt
+// and drives the progress bar. Everything that calls R runs here, on R's
+// thread; the workers read only plain arrays filled here and the bytes of
+// CHARSXPs that the inputs keep alive, and write only the numbers of the
+// rows they validated into columns allocated before they start. The batch
+// itself runs in batch.cpp, sources.cpp and ndjson.cpp, which know nothing
+// of R.
 #include "tarnwick.h"
 
 #include "../batch/batch.h"
@@ -296,7 +297,6 @@ class ResultColumns {
   void set_detail(R_xlen_t i, const std::string& detail) {
     SET_STRING_ELT(writable(kDetail), i, utf8_string(detail));
   }
-  SEXP detail() const { return column(kDetail); }
 
   // The data frame: `first` (when given) as its first column, then the
   // verdict columns, then `last` (when given), then the detail column.
