@@ -19,6 +19,7 @@
 
 #include <climits>
 #include <cstdlib>
+#include <cstring>
 #include <new>
 
 namespace {
@@ -487,7 +488,11 @@ class Utf8Texts {
     if (encoding == CE_UTF8 || encoding == CE_BYTES) return element;
     const void* vmax = vmaxget();
     const char* bytes = Rf_translateCharUTF8(element);
-    if (bytes == CHAR(element)) return element;
+    // Text already in UTF-8 (native in a UTF-8 locale) comes back the same.
+    if (bytes == CHAR(element) || std::strcmp(bytes, CHAR(element)) == 0) {
+      vmaxset(vmax);
+      return element;
+    }
     SEXP made = PROTECT(Rf_mkCharCE(bytes, CE_UTF8));
     vmaxset(vmax);
     if (copies_ == R_NilValue) copies_ = Rf_allocVector(STRSXP, n);
