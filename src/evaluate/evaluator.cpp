@@ -979,10 +979,9 @@ bool Evaluator::check_key(Evaluation& v, Frame& f, const char* s, uint32_t lengt
   bool listed = false;
   uint32_t index = 0;
   if (!n.properties.empty()) {
-    std::unordered_map<std::string_view, uint32_t>::const_iterator found =
-        n.property_index.find(std::string_view(s, length));
-    if (found != n.property_index.end()) {
-      index = found->second;
+    const uint32_t found = n.property_table.find(s, length);
+    if (found != program::NameTable::kMissing) {
+      index = found;
       if (f.has_present) f.present[index] = 1;
       listed = n.properties[index].listed;
     }
@@ -1196,6 +1195,7 @@ bool Evaluator::start_parallel(Evaluation& v, Frame& f, bool object) {
 
 // Whether scalar `e` is one of the values of the "enum" of `node`.
 bool Evaluator::in_enum(NodeId node, const Event& e) {
+  if (e.kind == Event::kString) return program_.node(node).enum_strings.find(e.s, e.n) != program::NameTable::kMissing;
   scalar_form_.reset();
   feed_form(scalar_form_, e);
   const std::string& form = scalar_form_.form();

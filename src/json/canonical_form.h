@@ -151,6 +151,14 @@ class CanonicalForm {
   bool over_;
 };
 
+// The bytes of the string whose form is `form`, when it is a string's.
+inline bool string_of_form(const std::string& form, const char** bytes, size_t* length) {
+  if (form.size() < 9 || form[0] != 's') return false;
+  *bytes = form.data() + 9;
+  *length = form.size() - 9;
+  return true;
+}
+
 // The canonical form of a parsed value (rapidjson's Value::Accept order).
 template <class Value>
 void add_canonical_form(CanonicalForm& form, const Value& v) {
