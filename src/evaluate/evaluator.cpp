@@ -33,6 +33,28 @@ enum PatternKind : uint8_t {
 
 bool is_scalar(Event::Kind k) { return k <= Event::kString; }
 
+// A member name into the names kept: most are short, and a call of memcpy
+// costs more than their bytes.
+inline void copy_bytes(char* to, const char* from, size_t n) {
+  if (n > 16) {
+    std::memcpy(to, from, n);
+  } else if (n >= 8) {
+    uint64_t a, b;
+    std::memcpy(&a, from, 8);
+    std::memcpy(&b, from + n - 8, 8);
+    std::memcpy(to, &a, 8);
+    std::memcpy(to + n - 8, &b, 8);
+  } else if (n >= 4) {
+    uint32_t a, b;
+    std::memcpy(&a, from, 4);
+    std::memcpy(&b, from + n - 4, 4);
+    std::memcpy(to, &a, 4);
+    std::memcpy(to + n - 4, &b, 4);
+  } else {
+    for (size_t i = 0; i < n; ++i) to[i] = from[i];
+  }
+}
+
 // The slots of a tagged union's branches that are not made (Evaluator::
 // settle_union) hold one of two evaluations create() never gives out: one
 // never valid, so it ignores every event, and one that stands for a branch
@@ -369,7 +391,7 @@ void Evaluator::feed_form(CanonicalForm& form, const Event& e) {
   }
 }
 
-void Evaluator::count_value(Evaluation& v) {
+TARNWICK_INLINE void Evaluator::count_value(Evaluation& v) {
   if (&v == top_.get())
     ++spent_.values;
   else
@@ -384,7 +406,7 @@ bool Evaluator::top_event(const Event& e) {
   return dispatch(*top_, e);
 }
 
-bool Evaluator::handle(Evaluation& v, const Event& e) {
+TARNWICK_INLINE bool Evaluator::handle(Evaluation& v, const Event& e) {
   if (v.skipped) return skipped_event(v, e);
   return dispatch(v, e);
 }
@@ -492,10 +514,9 @@ bool Evaluator::key(Evaluation& v, const Event& e) {
   const bool top = &v == top_.get();
   if (top) {
     // Name k is name_bytes_[name_ends_[k], name_ends_[k + 1]).
-    if (name_count_ + 2 > name_ends_.size()) name_ends_.resize(name_count_ + 2);
     const size_t start = name_ends_[name_count_];
-    if (name_bytes_.size() < start + e.n) name_bytes_.resize(start + e.n);
-    if (e.n) std::memcpy(name_bytes_.data() + start, e.s, e.n);
+    if (name_count_ + 2 > name_ends_.size() || name_bytes_.size() < start + e.n) make_room_for_name(e.n);
+    copy_bytes(name_bytes_.data() + start, e.s, e.n);
     name_ends_[++name_count_] = start + e.n;
   }
   if (!check_key(v, v.frames[v.depth - 1], e.s, e.n)) return v.valid = false;
@@ -507,6 +528,14 @@ bool Evaluator::key(Evaluation& v, const Event& e) {
     }
   }
   return true;
+}
+
+// Room for one more name of `length` bytes; names are never shorter than
+// 64 bytes of room, so that most documents grow this once.
+void Evaluator::make_room_for_name(size_t length) {
+  if (name_count_ + 2 > name_ends_.size()) name_ends_.resize(name_count_ + 2);
+  const size_t end = name_ends_[name_count_] + length;
+  if (name_bytes_.size() < end) name_bytes_.resize(std::max<size_t>(end, 64));
 }
 
 bool Evaluator::end_container(Evaluation& v, const Event& e) {
@@ -705,7 +734,7 @@ Evaluator::Begun Evaluator::begin_value(Evaluation& v) {
 // An event inside a value passed over: the frames below it are handed it,
 // as they would be with the value on frames of its own, and the value ends
 // valid.
-bool Evaluator::skipped_event(Evaluation& v, const Event& e) {
+TARNWICK_INLINE bool Evaluator::skipped_event(Evaluation& v, const Event& e) {
   switch (e.kind) {
     case Event::kStartObject:
     case Event::kStartArray:

@@ -124,7 +124,7 @@ class Evaluator {
 
  private:
   bool top_event(const Event& e);
-  bool handle(Evaluation& v, const Event& e);
+  TARNWICK_INLINE bool handle(Evaluation& v, const Event& e);
   bool dispatch(Evaluation& v, const Event& e);
   bool scalar(Evaluation& v, const Event& e);
   bool top_scalar(const Event& e);
@@ -136,7 +136,7 @@ class Evaluator {
   bool forward_all(Evaluation& v, const Event& e);
   enum Begun { kBegun, kRefused, kPassedOver };
   Begun begin_value(Evaluation& v);
-  bool skipped_event(Evaluation& v, const Event& e);
+  TARNWICK_INLINE bool skipped_event(Evaluation& v, const Event& e);
   bool end_value(Evaluation& v);
   void stop_at(Evaluation& v, size_t frame, const char* keyword);
 
@@ -188,7 +188,8 @@ class Evaluator {
   bool passed(uint32_t id) const;
   bool told_valid(uint32_t id) const;
   bool rows_given(uint32_t id) const;
-  void count_value(Evaluation& v);
+  TARNWICK_INLINE void count_value(Evaluation& v);
+  void make_room_for_name(size_t length);
   int32_t acquire_form(size_t limit);
   void feed(int32_t form, const Event& e);
   static void feed_form(CanonicalForm& form, const Event& e);

@@ -20,16 +20,23 @@ class NameTable {
  public:
   static const uint32_t kMissing = UINT32_MAX;
 
-  bool empty() const { return places_.empty(); }
 
   // Adds `name` with `value` unless it is there already.
   void add(std::string_view name, uint32_t value) {
     if ((count_ + 1) * 2 > places_.size()) grow();
-    if (insert(name, value)) ++count_;
+    if (!insert(name, value)) return;
+    ++count_;
+    if (few_.size() < kFew) few_.push_back(Place{name.empty() ? "" : name.data(), static_cast<uint32_t>(name.size()), value});
   }
 
+  // A table of a few names is read in order, the length first: cheaper than
+  // hashing.
   uint32_t find(const char* s, size_t n) const {
-    if (places_.empty()) return kMissing;
+    if (count_ <= kFew) {
+      for (const Place& p : few_)
+        if (p.length == n && same_bytes(p.data, s, n)) return p.value;
+      return kMissing;
+    }
     for (size_t i = hash(s, n) & mask_;; i = (i + 1) & mask_) {
       const Place& p = places_[i];
       if (!p.data) return kMissing;
@@ -121,7 +128,9 @@ class NameTable {
       if (p.data) insert(std::string_view(p.data, p.length), p.value);
   }
 
+  static const size_t kFew = 4;
   std::vector<Place> places_;
+  std::vector<Place> few_;  // the first kFew names, in the order added
   size_t mask_ = 0;
   size_t count_ = 0;
 };
