@@ -160,7 +160,7 @@ inline bool Evaluator::top_frame(const Frame& f) const {
 }
 
 // Most events have no frame to go to.
-inline bool Evaluator::forward(Evaluation& v, const Event& e) {
+TARNWICK_INLINE bool Evaluator::forward(Evaluation& v, const Event& e) {
   return v.listeners.empty() || forward_to_listeners(v, e);
 }
 
@@ -403,7 +403,13 @@ TARNWICK_INLINE void Evaluator::count_value(Evaluation& v) {
 // The top evaluation reads every value on frames.
 bool Evaluator::top_event(const Event& e) {
   current_ = &e;
-  return dispatch(*top_, e);
+  Evaluation& v = *top_;
+  // Most events are scalars of the top evaluation (scalar()'s first test).
+  if (is_scalar(e.kind) && v.valid && v.depth) {
+    const Frame& parent = v.frames[v.depth - 1];
+    if (parent.pattern_count == 0 && !parent.items_unevaluated) return top_scalar(e);
+  }
+  return dispatch(v, e);
 }
 
 TARNWICK_INLINE bool Evaluator::handle(Evaluation& v, const Event& e) {
@@ -822,7 +828,7 @@ const char* Evaluator::contains_failure(const Frame& array) const {
 }
 
 // The node's checks of a scalar.
-bool Evaluator::check_scalar(Evaluation& v, Frame& f, const Event& e) {
+TARNWICK_INLINE bool Evaluator::check_scalar(Evaluation& v, Frame& f, const Event& e) {
   const Node& n = program_.node(f.node);
   switch (e.kind) {
     case Event::kNull:

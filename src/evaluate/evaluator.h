@@ -131,7 +131,7 @@ class Evaluator {
   bool start_container(Evaluation& v, const Event& e);
   bool key(Evaluation& v, const Event& e);
   bool end_container(Evaluation& v, const Event& e);
-  bool forward(Evaluation& v, const Event& e);
+  TARNWICK_INLINE bool forward(Evaluation& v, const Event& e);
   bool forward_to_listeners(Evaluation& v, const Event& e);
   bool forward_all(Evaluation& v, const Event& e);
   enum Begun { kBegun, kRefused, kPassedOver };
@@ -144,7 +144,7 @@ class Evaluator {
   // Read for every value: inlined where it is called.
   TARNWICK_INLINE bool choose_value(Frame& f);
   bool check_value(Evaluation& v, Frame& f, const Event& e);
-  bool check_scalar(Evaluation& v, Frame& f, const Event& e);
+  TARNWICK_INLINE bool check_scalar(Evaluation& v, Frame& f, const Event& e);
   bool check_integer(Frame& f, int64_t i);
   bool check_unsigned(Frame& f, uint64_t u);
   bool check_double(Frame& f, double d);
