@@ -453,7 +453,6 @@ bool Evaluator::top_scalar(const Event& e) {
     ++v.frames[p].element_index;
     return v.valid = false;
   }
-  Frame& s = *scratch_;
   // A node that gives a scalar nothing to gather (no slot, form or
   // uniqueness) judges it with its own checks alone: on success nothing else
   // happens; on failure the general way below judges it again and reports.
@@ -468,6 +467,16 @@ bool Evaluator::top_scalar(const Event& e) {
       return true;
     }
   }
+  return top_scalar_on_frame(e);
+}
+
+// The rest of top_scalar, out of line so that the way of most scalars
+// saves and restores few registers.
+bool Evaluator::top_scalar_on_frame(const Event& e) {
+  Evaluation& v = *top_;
+  const size_t p = v.depth - 1;
+  const NodeId node = v.frames[p].value_node;
+  Frame& s = *scratch_;
   reset_frame(s, node);
   s.array_uniqueness = v.frames[p].value_uniqueness;
   const bool checked = check_value(v, s, e);
