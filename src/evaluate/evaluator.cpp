@@ -457,17 +457,30 @@ bool Evaluator::top_scalar(const Event& e) {
   // uniqueness) judges it with its own checks alone: on success nothing else
   // happens; on failure the general way below judges it again and reports.
   // The checks alone run on a frame of their own, which records no error.
+  // An element of an array under "uniqueItems" is then compared with those
+  // before it by its canonical form (an element is never a member, so no
+  // name is let go).
   const NodeId node = v.frames[p].value_node;
-  if (node != kNoNode && judged_alone_[node] != kNeedsFrame && !v.frames[p].value_uniqueness) {
+  if (node != kNoNode && judged_alone_[node] != kNeedsFrame) {
     Frame& quick = *quick_;
     quick.node = node;
     if (check_scalar(v, quick, e) && (judged_alone_[node] == kChecksAlone || in_enum(node, e))) {
       if (!forward(v, e)) return false;
+      if (v.frames[p].value_uniqueness) return unique_scalar(v.frames[p], e);
       if (!v.frames[p].in_array) --name_count_;
       return true;
     }
   }
   return top_scalar_on_frame(e);
+}
+
+// A scalar element of `array`, under "uniqueItems", judged valid by its own
+// checks.
+bool Evaluator::unique_scalar(Frame& array, const Event& e) {
+  scalar_form_.reset();
+  feed_form(scalar_form_, e);
+  if (!array.seen.insert(scalar_form_.form()) && fail(array, "uniqueItems")) return top_->valid = false;
+  return true;
 }
 
 // The rest of top_scalar, out of line so that the way of most scalars

@@ -129,6 +129,7 @@ class Evaluator {
   bool scalar(Evaluation& v, const Event& e);
   bool top_scalar(const Event& e);
   __attribute__((noinline)) bool top_scalar_on_frame(const Event& e);
+  bool unique_scalar(Frame& array, const Event& e);
   bool start_container(Evaluation& v, const Event& e);
   bool key(Evaluation& v, const Event& e);
   bool end_container(Evaluation& v, const Event& e);

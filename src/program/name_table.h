@@ -2,7 +2,8 @@
 // and read by every evaluation: the names of "properties" (an index into
 // Node::properties) and the strings of an "enum". Open addressing over a
 // power-of-two array at most half full, so a lookup that misses meets an
-// empty place after a few steps; the hash reads a name in 8-byte words.
+// empty place after a few steps; the hash reads a name in 8-byte words
+// (hash_bytes).
 // The strings are views of the program's own, which never move once the
 // node table is complete.
 #ifndef TARNWICK_PROGRAM_NAME_TABLE_H
@@ -15,6 +16,36 @@
 
 namespace tarnwick {
 namespace program {
+
+// A hash of every byte of a string: words of 8 bytes (the last one may
+// overlap the one before), or the bytes of a shorter string in one word.
+inline uint64_t mix_word(uint64_t h, uint64_t w) {
+  h = (h ^ w) * 0x9E3779B97F4A7C15ull;
+  return h ^ (h >> 29);
+}
+
+inline uint64_t hash_bytes(const char* s, size_t n) {
+  uint64_t h = mix_word(0x243F6A8885A308D3ull, n);
+  if (n >= 8) {
+    uint64_t w;
+    for (size_t i = 0; i + 8 < n; i += 8) {
+      std::memcpy(&w, s + i, 8);
+      h = mix_word(h, w);
+    }
+    std::memcpy(&w, s + n - 8, 8);
+    return mix_word(h, w);
+  }
+  if (n >= 4) {
+    uint32_t a, b;
+    std::memcpy(&a, s, 4);
+    std::memcpy(&b, s + n - 4, 4);
+    return mix_word(h, (static_cast<uint64_t>(a) << 32) | b);
+  }
+  if (n == 0) return h;
+  const uint64_t w = static_cast<unsigned char>(s[0]) | static_cast<uint64_t>(static_cast<unsigned char>(s[n / 2])) << 8 |
+                     static_cast<uint64_t>(static_cast<unsigned char>(s[n - 1])) << 16;
+  return mix_word(h, w);
+}
 
 class NameTable {
  public:
@@ -37,7 +68,7 @@ class NameTable {
         if (p.length == n && same_bytes(p.data, s, n)) return p.value;
       return kMissing;
     }
-    for (size_t i = hash(s, n) & mask_;; i = (i + 1) & mask_) {
+    for (size_t i = hash_bytes(s, n) & mask_;; i = (i + 1) & mask_) {
       const Place& p = places_[i];
       if (!p.data) return kMissing;
       if (p.length == n && same_bytes(p.data, s, n)) return p.value;
@@ -51,34 +82,6 @@ class NameTable {
     uint32_t value = 0;
   };
 
-  static uint64_t mix(uint64_t h, uint64_t w) {
-    h = (h ^ w) * 0x9E3779B97F4A7C15ull;
-    return h ^ (h >> 29);
-  }
-  // Every byte of the name counts: words of 8 bytes (the last one may
-  // overlap the one before), or the bytes of a shorter name in one word.
-  static uint64_t hash(const char* s, size_t n) {
-    uint64_t h = mix(0x243F6A8885A308D3ull, n);
-    if (n >= 8) {
-      uint64_t w;
-      for (size_t i = 0; i + 8 < n; i += 8) {
-        std::memcpy(&w, s + i, 8);
-        h = mix(h, w);
-      }
-      std::memcpy(&w, s + n - 8, 8);
-      return mix(h, w);
-    }
-    if (n >= 4) {
-      uint32_t a, b;
-      std::memcpy(&a, s, 4);
-      std::memcpy(&b, s + n - 4, 4);
-      return mix(h, (static_cast<uint64_t>(a) << 32) | b);
-    }
-    if (n == 0) return h;
-    const uint64_t w = static_cast<unsigned char>(s[0]) | static_cast<uint64_t>(static_cast<unsigned char>(s[n / 2])) << 8 |
-                       static_cast<uint64_t>(static_cast<unsigned char>(s[n - 1])) << 16;
-    return mix(h, w);
-  }
   static bool same_bytes(const char* a, const char* b, size_t n) {
     if (n >= 8) {
       for (; n > 8; n -= 8, a += 8, b += 8)
@@ -108,7 +111,7 @@ class NameTable {
   bool insert(std::string_view name, uint32_t value) {
     static const char kNone[1] = {'\0'};  // the data of an empty name, never null
     const char* data = name.empty() ? kNone : name.data();
-    for (size_t i = hash(data, name.size()) & mask_;; i = (i + 1) & mask_) {
+    for (size_t i = hash_bytes(data, name.size()) & mask_;; i = (i + 1) & mask_) {
       Place& p = places_[i];
       if (!p.data) {
         p.data = data;
