@@ -172,7 +172,10 @@ Evaluator::Evaluator(const program::Program& program)
   pool_.emplace_back(new Evaluation);  // kBranchNotMade
   judged_alone_.reserve(program.nodes.size());
   for (const Node& n : program.nodes)
-    judged_alone_.push_back(!n.slots.empty() || n.has_const ? kNeedsFrame : n.has_enum ? kChecksAndEnum : kChecksAlone);
+    judged_alone_.push_back(!n.slots.empty() || (n.has_const && n.has_enum) ? kNeedsFrame
+                            : n.has_const                                 ? kChecksAndConst
+                            : n.has_enum                                  ? kChecksAndEnum
+                                                                          : kChecksAlone);
   reset();
 }
 
@@ -429,9 +432,8 @@ bool Evaluator::dispatch(Evaluation& v, const Event& e) {
 
 bool Evaluator::scalar(Evaluation& v, const Event& e) {
   if (!v.valid) return false;
-  if (&v == top_.get() && v.depth && v.frames[v.depth - 1].pattern_count == 0 &&
-      !v.frames[v.depth - 1].items_unevaluated)
-    return top_scalar(e);
+  if (v.depth && v.frames[v.depth - 1].pattern_count == 0 && !v.frames[v.depth - 1].items_unevaluated)
+    return &v == top_.get() ? top_scalar(e) : nested_scalar(v, e);
   const Begun begun = begin_value(v);
   if (begun == kRefused) return v.valid = false;
   if (begun == kPassedOver) return forward(v, e);
@@ -462,9 +464,7 @@ bool Evaluator::top_scalar(const Event& e) {
   // name is let go).
   const NodeId node = v.frames[p].value_node;
   if (node != kNoNode && judged_alone_[node] != kNeedsFrame) {
-    Frame& quick = *quick_;
-    quick.node = node;
-    if (check_scalar(v, quick, e) && (judged_alone_[node] == kChecksAlone || in_enum(node, e))) {
+    if (judged_alone(v, node, e)) {
       if (!forward(v, e)) return false;
       if (v.frames[p].value_uniqueness) return unique_scalar(v.frames[p], e);
       if (!v.frames[p].in_array) --name_count_;
@@ -472,6 +472,53 @@ bool Evaluator::top_scalar(const Event& e) {
     }
   }
   return top_scalar_on_frame(e);
+}
+
+// Whether scalar `e` holds under `node`, which gives it nothing to gather
+// (no slot, pattern schema or uniqueness): its checks alone, then its
+// "enum" or "const" as check_end would compare its form. They run on a
+// frame of their own, which records no error: a scalar that fails is judged
+// again the general way, which reports.
+TARNWICK_INLINE bool Evaluator::judged_alone(Evaluation& v, NodeId node, const Event& e) {
+  Frame& quick = *quick_;
+  quick.node = node;
+  if (!check_scalar(v, quick, e)) return false;
+  switch (judged_alone_[node]) {
+    case kChecksAndEnum: return in_enum(node, e);
+    case kChecksAndConst: return equals_const(node, e);
+    default: return true;
+  }
+}
+
+// A scalar of an evaluation other than the top one, in a container: as
+// begin_value, check_value and end_value would judge it, without a frame
+// when its node judges it alone and it holds.
+bool Evaluator::nested_scalar(Evaluation& v, const Event& e) {
+  Frame& parent = v.frames[v.depth - 1];
+  count_value(v);
+  if (!choose_value(parent)) {
+    ++parent.element_index;
+    return v.valid = false;
+  }
+  const NodeId value = parent.value_node;
+  if (!parent.value_uniqueness) {
+    if (value == kEmptyNode) return forward(v, e);  // passed over
+    if (value != kNoNode && judged_alone_[value] != kNeedsFrame && judged_alone(v, value, e)) return forward(v, e);
+  }
+  if (value != kNoNode) push_frame(v, value);
+  v.frames[v.depth - 1].array_uniqueness = parent.value_uniqueness;
+  const bool checked = check_value(v, v.frames[v.depth - 1], e);
+  note_listener(v);
+  if (!checked) return v.valid = false;
+  if (!forward(v, e)) return false;
+  return v.valid = end_value(v);
+}
+
+// Whether scalar `e` is the "const" of `node`.
+bool Evaluator::equals_const(NodeId node, const Event& e) {
+  scalar_form_.reset();
+  feed_form(scalar_form_, e);
+  return scalar_form_.form() == program_.node(node).const_form;
 }
 
 // A scalar element of `array`, under "uniqueItems", judged valid by its own

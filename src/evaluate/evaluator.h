@@ -130,6 +130,9 @@ class Evaluator {
   bool top_scalar(const Event& e);
   __attribute__((noinline)) bool top_scalar_on_frame(const Event& e);
   bool unique_scalar(Frame& array, const Event& e);
+  TARNWICK_INLINE bool judged_alone(Evaluation& v, NodeId node, const Event& e);
+  bool nested_scalar(Evaluation& v, const Event& e);
+  bool equals_const(NodeId node, const Event& e);
   bool start_container(Evaluation& v, const Event& e);
   bool key(Evaluation& v, const Event& e);
   bool end_container(Evaluation& v, const Event& e);
@@ -235,7 +238,7 @@ class Evaluator {
   std::unique_ptr<Frame> name_check_;  // of a member name under "propertyNames"
   CanonicalForm tag_form_;  // of a tagged union's tag value
   // By node: whether a scalar it judges needs a frame (top_scalar).
-  enum ScalarJudging : char { kNeedsFrame, kChecksAlone, kChecksAndEnum };
+  enum ScalarJudging : char { kNeedsFrame, kChecksAlone, kChecksAndEnum, kChecksAndConst };
   std::vector<ScalarJudging> judged_alone_;
   CanonicalForm scalar_form_;  // of a scalar judged without a frame under "enum"
   // The open members' names of the top evaluation, one after the other.
