@@ -1139,9 +1139,8 @@ bool Evaluator::name_accepted(Evaluation& v, NodeId names, const char* s, uint32
 bool Evaluator::check_end_object(Frame& f, uint32_t members) {
   const Node& n = program_.node(f.node);
   if (n.has_required)
-    for (size_t i = 0; i < n.properties.size(); ++i)
-      if (n.properties[i].required && !f.present[i] && fail(f, "required", program::kNoNode, &n.properties[i].name))
-        return false;
+    for (const uint32_t i : n.required_indexes)
+      if (!f.present[i] && fail(f, "required", program::kNoNode, &n.properties[i].name)) return false;
   if ((members < n.min_properties) && fail(f, "minProperties")) return false;
   if ((members > n.max_properties) && fail(f, "maxProperties")) return false;
   if (n.has_dependencies) {

@@ -451,6 +451,7 @@ void Compiler::index_names() {
     for (uint32_t i = 0; i < node.properties.size(); ++i) {
       node.property_index.emplace(std::string_view(node.properties[i].name), i);
       node.property_table.add(node.properties[i].name, i);
+      if (node.properties[i].required) node.required_indexes.push_back(i);
     }
     index_enum_strings(node);
   }

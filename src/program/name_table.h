@@ -62,6 +62,9 @@ class NameTable {
 
   // A table of a few names is read in order, the length first: cheaper than
   // hashing.
+#if defined(__GNUC__)
+  __attribute__((always_inline))
+#endif
   uint32_t find(const char* s, size_t n) const {
     if (count_ <= kFew) {
       for (const Place& p : few_)

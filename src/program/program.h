@@ -121,6 +121,7 @@ struct Node {
   // Views of the names in `properties`, made once the table is complete.
   std::unordered_map<std::string_view, uint32_t> property_index;
   NameTable property_table;  // the same, for the evaluator's lookup of every member
+  std::vector<uint32_t> required_indexes;  // of the required properties, in order
   bool has_required = false, has_dependencies = false, has_schema_dependencies = false;
   std::vector<PatternProperty> pattern_properties;
   bool additional_properties = true;
