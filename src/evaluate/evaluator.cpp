@@ -1072,7 +1072,7 @@ bool Evaluator::check_string(Evaluation&, Frame& f, const char* s, uint32_t leng
 
 // A member matched by "properties" or "patternProperties" is judged by those
 // schemas alone; "additionalProperties" judges the others.
-bool Evaluator::check_key(Evaluation& v, Frame& f, const char* s, uint32_t length) {
+TARNWICK_INLINE bool Evaluator::check_key(Evaluation& v, Frame& f, const char* s, uint32_t length) {
   const Node& n = program_.node(f.node);
   if (n.property_names != kNoNode && n.property_names != kEmptyNode && !name_accepted(v, n.property_names, s, length))
     if (fail(f, "propertyNames")) return false;

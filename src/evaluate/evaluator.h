@@ -154,7 +154,7 @@ class Evaluator {
   bool check_unsigned(Frame& f, uint64_t u);
   bool check_double(Frame& f, double d);
   bool check_string(Evaluation& v, Frame& f, const char* s, uint32_t n);
-  bool check_key(Evaluation& v, Frame& f, const char* s, uint32_t n);
+  TARNWICK_INLINE bool check_key(Evaluation& v, Frame& f, const char* s, uint32_t n);
   bool check_end_object(Frame& f, uint32_t members);
   bool check_end_array(Frame& f, uint32_t elements);
   bool check_dependent(Frame& f);
