@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "../json/copy_bytes.h"
 #include "../program/references.h"
 #include "../verdict/details.h"
 #include "code_points.h"
@@ -32,28 +33,6 @@ enum PatternKind : uint8_t {
 };
 
 bool is_scalar(Event::Kind k) { return k <= Event::kString; }
-
-// A member name into the names kept: most are short, and a call of memcpy
-// costs more than their bytes.
-inline void copy_bytes(char* to, const char* from, size_t n) {
-  if (n > 16) {
-    std::memcpy(to, from, n);
-  } else if (n >= 8) {
-    uint64_t a, b;
-    std::memcpy(&a, from, 8);
-    std::memcpy(&b, from + n - 8, 8);
-    std::memcpy(to, &a, 8);
-    std::memcpy(to + n - 8, &b, 8);
-  } else if (n >= 4) {
-    uint32_t a, b;
-    std::memcpy(&a, from, 4);
-    std::memcpy(&b, from + n - 4, 4);
-    std::memcpy(to, &a, 4);
-    std::memcpy(to + n - 4, &b, 4);
-  } else {
-    for (size_t i = 0; i < n; ++i) to[i] = from[i];
-  }
-}
 
 // The slots of a tagged union's branches that are not made (Evaluator::
 // settle_union) hold one of two evaluations create() never gives out: one
