@@ -9,6 +9,7 @@
 #include "../verdict/details.h"
 #include "code_points.h"
 #include "form_set.h"
+#include "number_bounds.h"
 #include "number_checks.h"
 
 namespace tarnwick {
@@ -150,6 +151,8 @@ Evaluator::Evaluator(const program::Program& program)
   pool_.back()->valid = false;
   pool_.emplace_back(new Evaluation);  // kBranchNotMade
   judged_alone_.reserve(program.nodes.size());
+  number_bounds_.reserve(program.nodes.size());
+  for (const Node& n : program.nodes) number_bounds_.push_back(number_bounds_of(n));
   for (const Node& n : program.nodes)
     judged_alone_.push_back(!n.slots.empty() || (n.has_const && n.has_enum) ? kNeedsFrame
                             : n.has_const                                 ? kChecksAndConst
@@ -459,14 +462,42 @@ bool Evaluator::top_scalar(const Event& e) {
 // frame of their own, which records no error: a scalar that fails is judged
 // again the general way, which reports.
 TARNWICK_INLINE bool Evaluator::judged_alone(Evaluation& v, NodeId node, const Event& e) {
-  Frame& quick = *quick_;
-  quick.node = node;
-  if (!check_scalar(v, quick, e)) return false;
+  if (!number_holds(node, e)) {
+    Frame& quick = *quick_;
+    quick.node = node;
+    if (!check_scalar(v, quick, e)) return false;
+  }
   switch (judged_alone_[node]) {
     case kChecksAndEnum: return in_enum(node, e);
     case kChecksAndConst: return equals_const(node, e);
     default: return true;
   }
+}
+
+// Whether number `e` holds under the bounds and "type" of `node` as
+// comparisons of doubles settle it (number_bounds.h); false: not settled.
+TARNWICK_INLINE bool Evaluator::number_holds(NodeId node, const Event& e) const {
+  const NumberBounds& nb = number_bounds_[node];
+  if (!nb.usable) return false;
+  double x;
+  switch (e.kind) {
+    case Event::kInt:
+    case Event::kInt64:
+      if (!nb.integers || e.i > int64_t(1) << 53 || e.i < -(int64_t(1) << 53)) return false;
+      x = static_cast<double>(e.i);
+      break;
+    case Event::kUint:
+    case Event::kUint64:
+      if (!nb.integers || e.u > uint64_t(1) << 53) return false;
+      x = static_cast<double>(e.u);
+      break;
+    case Event::kDouble:
+      if (!nb.doubles) return false;
+      x = e.d;
+      break;
+    default: return false;
+  }
+  return within(nb, x);
 }
 
 // A scalar of an evaluation other than the top one, in a container: as
@@ -480,12 +511,13 @@ bool Evaluator::nested_scalar(Evaluation& v, const Event& e) {
     return v.valid = false;
   }
   const NodeId value = parent.value_node;
-  if (!parent.value_uniqueness) {
+  const bool uniqueness = parent.value_uniqueness;  // `parent` may move when a frame is pushed
+  if (!uniqueness) {
     if (value == kEmptyNode) return forward(v, e);  // passed over
     if (value != kNoNode && judged_alone_[value] != kNeedsFrame && judged_alone(v, value, e)) return forward(v, e);
   }
   if (value != kNoNode) push_frame(v, value);
-  v.frames[v.depth - 1].array_uniqueness = parent.value_uniqueness;
+  v.frames[v.depth - 1].array_uniqueness = uniqueness;
   const bool checked = check_value(v, v.frames[v.depth - 1], e);
   note_listener(v);
   if (!checked) return v.valid = false;

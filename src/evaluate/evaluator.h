@@ -33,6 +33,7 @@
 #include "../json/canonical_form.h"
 #include "../program/program.h"
 #include "budgets.h"
+#include "number_bounds.h"
 
 #if defined(__GNUC__)
 #define TARNWICK_COLD __attribute__((cold, noinline))
@@ -131,6 +132,8 @@ class Evaluator {
   __attribute__((noinline)) bool top_scalar_on_frame(const Event& e);
   bool unique_scalar(Frame& array, const Event& e);
   TARNWICK_INLINE bool judged_alone(Evaluation& v, NodeId node, const Event& e);
+  TARNWICK_INLINE bool number_holds(NodeId node, const Event& e) const;
+  std::vector<NumberBounds> number_bounds_;  // by node
   bool nested_scalar(Evaluation& v, const Event& e);
   bool equals_const(NodeId node, const Event& e);
   bool start_container(Evaluation& v, const Event& e);

@@ -3,8 +3,9 @@
 # byte), strings looked up in an "enum" beside values of other types, and
 # scalars their schema judges without a frame of their own: elements under
 # "uniqueItems", "const", the members read by if/then/else and by anyOf
-# branches. Each document's first violation and its rows in json_errors()
-# are those the engine gave before these shortcuts.
+# branches, numbers against bounds compared as doubles. Each document's
+# first violation and its rows in json_errors() are those the engine gave
+# before these shortcuts.
 
 # name, schema, documents (text, keyword, document pointer, detail; NA:
 # valid), and the rows of json_errors() over all the documents.
@@ -95,7 +96,60 @@ leaf_cases <- list(
       list('{"b": 1}', 'required', '#', 'must have member "a"'),
       list('{"a": 1}', 'required', '#', 'must have member "c"'),
       list('{"c": 1}', 'required', '#', 'must have member "a"')),
-       errors = list(ids = c(2, 2, 3, 4), keywords = c('required', 'required', 'required', 'required'), pointers = c('#', '#', '#', '#')))
+       errors = list(ids = c(2, 2, 3, 4), keywords = c('required', 'required', 'required', 'required'), pointers = c('#', '#', '#', '#'))),
+  # Numbers the bounds judge as doubles, and those they leave to the exact checks.
+  list(name = 'numbers against bounds',
+       schema = '{"items": {"type": "number", "minimum": -1.5, "maximum": 100, "exclusiveMaximum": true}}',
+       documents = list(
+      list('[-1.5, 0, 99, 99.99999, -0.0, 1e2]', 'maximum', '#/5', 'must be < 100, got 1e+02'),
+      list('[100]', 'maximum', '#/0', 'must be < 100, got 100'),
+      list('[-2]', 'minimum', '#/0', 'must be >= -1.5, got -2'),
+      list('[-1.5000001]', 'minimum', '#/0', 'must be >= -1.5, got -1.5000001'),
+      list('[100.0]', 'maximum', '#/0', 'must be < 100, got 1e+02'),
+      list('[9007199254740993]', 'maximum', '#/0', 'must be < 100, got 9007199254740993'),
+      list('[-9223372036854775808]', 'minimum', '#/0', 'must be >= -1.5, got -9223372036854775808')),
+       errors = list(ids = c(1, 2, 3, 4, 5, 6, 7), keywords = c('maximum', 'maximum', 'minimum', 'minimum', 'maximum', 'maximum', 'minimum'), pointers = c('#/5', '#/0', '#/0', '#/0', '#/0', '#/0', '#/0'))),
+  list(name = 'integers against bounds',
+       schema = '{"items": {"type": "integer", "minimum": 0, "maximum": 9007199254740993}}',
+       documents = list(
+      list('[0, 9007199254740992, 9007199254740993]', NA, NA, NA),
+      list('[9007199254740994]', 'maximum', '#/0', 'must be <= 9007199254740993, got 9007199254740994'),
+      list('[-1]', 'minimum', '#/0', 'must be >= 0, got -1'),
+      list('[1.0]', 'type', '#/0', 'must be integer, got number'),
+      list('[1.5]', 'type', '#/0', 'must be integer, got number'),
+      list('[18446744073709551615]', 'maximum', '#/0', 'must be <= 9007199254740993, got 18446744073709551615')),
+       errors = list(ids = c(2, 3, 4, 5, 6), keywords = c('maximum', 'minimum', 'type', 'type', 'maximum'), pointers = c('#/0', '#/0', '#/0', '#/0', '#/0'))),
+  list(name = 'exclusive bounds',
+       schema = '{"$schema": "http://json-schema.org/draft-06/schema#", "items": {"type": "integer", "exclusiveMinimum": 0, "exclusiveMaximum": 10.5}}',
+       documents = list(
+      list('[1, 10, 2.0]', NA, NA, NA),
+      list('[0]', 'exclusiveMinimum', '#/0', 'must be > 0, got 0'),
+      list('[11]', 'exclusiveMaximum', '#/0', 'must be < 10.5, got 11'),
+      list('[10.5]', 'type', '#/0', 'must be integer, got number'),
+      list('[-0.0]', 'exclusiveMinimum', '#/0', 'must be > 0, got -0'),
+      list('[4294967296]', 'exclusiveMaximum', '#/0', 'must be < 10.5, got 4294967296')),
+       errors = list(ids = c(2, 3, 4, 4, 5, 6), keywords = c('exclusiveMinimum', 'exclusiveMaximum', 'type', 'exclusiveMaximum', 'exclusiveMinimum', 'exclusiveMaximum'), pointers = c('#/0', '#/0', '#/0', '#/0', '#/0', '#/0'))),
+  list(name = 'bounds beside multipleOf',
+       schema = '{"items": {"minimum": 1, "multipleOf": 0.5}}',
+       documents = list(
+      list('[1, 1.5, 2]', NA, NA, NA),
+      list('[1.25]', 'multipleOf', '#/0', 'must be a multiple of 0.5, got 1.25'),
+      list('[0.5]', 'minimum', '#/0', 'must be >= 1, got 0.5')),
+       errors = list(ids = c(2, 3), keywords = c('multipleOf', 'minimum'), pointers = c('#/0', '#/0'))),
+  list(name = 'numbers of a nested evaluation',
+       schema = '{"not": {"items": {"type": "number", "maximum": 3}}}',
+       documents = list(
+      list('[1, 2, 4]', NA, NA, NA),
+      list('[1, 2, 3]', 'not', '#', 'must not match the schema of "not"'),
+      list('[3.5, "a"]', NA, NA, NA)),
+       errors = list(ids = c(2), keywords = c('not'), pointers = c('#'))),
+  list(name = 'numbers under uniqueItems in a nested evaluation',
+       schema = '{"allOf": [{"uniqueItems": true, "items": {"maximum": 1e300}}]}',
+       documents = list(
+      list('[1e300, -1e300, 1]', NA, NA, NA),
+      list('[1, 1.0]', 'allOf', '#', 'branch 0 fails: uniqueItems at #/allOf/0: repeats an earlier element (uniqueItems)'),
+      list('[1e301]', 'allOf', '#', 'branch 0 fails: maximum at #/allOf/0/items: must be <= 1e+300')),
+       errors = list(ids = c(2, 3), keywords = c('uniqueItems', 'maximum'), pointers = c('#/1', '#/0')))
 )
 
 test_that("each document's first violation is the one it always was", {
