@@ -133,7 +133,6 @@ class Evaluator {
   bool unique_scalar(Frame& array, const Event& e);
   TARNWICK_INLINE bool judged_alone(Evaluation& v, NodeId node, const Event& e);
   TARNWICK_INLINE bool number_holds(NodeId node, const Event& e) const;
-  std::vector<NumberBounds> number_bounds_;  // by node
   bool nested_scalar(Evaluation& v, const Event& e);
   bool equals_const(NodeId node, const Event& e);
   bool start_container(Evaluation& v, const Event& e);
@@ -243,7 +242,8 @@ class Evaluator {
   // By node: whether a scalar it judges needs a frame (top_scalar).
   enum ScalarJudging : char { kNeedsFrame, kChecksAlone, kChecksAndEnum, kChecksAndConst };
   std::vector<ScalarJudging> judged_alone_;
-  CanonicalForm scalar_form_;  // of a scalar judged without a frame under "enum"
+  std::vector<NumberBounds> number_bounds_;  // by node (number_holds)
+  CanonicalForm scalar_form_;  // of a scalar judged without a frame under "enum", "const" or "uniqueItems"
   // The open members' names of the top evaluation, one after the other.
   std::vector<char> name_bytes_;
   std::vector<size_t> name_ends_ = std::vector<size_t>(1, 0);

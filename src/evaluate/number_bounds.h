@@ -1,8 +1,9 @@
 // A node's checks of numbers as comparisons of doubles, where that is
 // exact: every bound it has is a double exactly, and it has no
-// "multipleOf". A number that is a double exactly (any double; an integer of
-// at most 53 bits) then gets the verdict the exact checks of number_checks.h
-// would give; any other number, and any failure, goes to those checks.
+// "multipleOf". A number that is a double exactly (any double; an integer
+// of magnitude at most 2^53) then gets the verdict the exact checks of
+// number_checks.h would give; any other number, and any failure, goes to
+// those checks.
 #ifndef TARNWICK_EVALUATE_NUMBER_BOUNDS_H
 #define TARNWICK_EVALUATE_NUMBER_BOUNDS_H
 
@@ -22,8 +23,7 @@ struct NumberBounds {
   bool low_strict[2] = {false, false}, high_strict[2] = {false, false};
 };
 
-const double kExactIntegers = 9007199254740992.0;  // 2^53
-
+// The bound as a double, when it is one exactly.
 inline bool exact_double(const program::Bound& b, double* out) {
   if (b.is_int64) {
     if (b.i > int64_t(1) << 53 || b.i < -(int64_t(1) << 53)) return false;
@@ -67,6 +67,7 @@ inline NumberBounds number_bounds_of(const program::Node& n) {
   return nb;
 }
 
+// Whether `x`, a number that is a double exactly, is within the bounds.
 inline bool within(const NumberBounds& nb, double x) {
   for (uint8_t k = 0; k < nb.lows; ++k)
     if (nb.low_strict[k] ? !(x > nb.low[k]) : !(x >= nb.low[k])) return false;
