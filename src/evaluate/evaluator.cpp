@@ -4,10 +4,12 @@
 #include <cmath>
 #include <cstring>
 
+#include "../json/copy_bytes.h"
 #include "../program/references.h"
 #include "../verdict/details.h"
 #include "code_points.h"
 #include "form_set.h"
+#include "number_bounds.h"
 #include "number_checks.h"
 
 namespace tarnwick {
@@ -138,7 +140,7 @@ inline bool Evaluator::top_frame(const Frame& f) const {
 }
 
 // Most events have no frame to go to.
-inline bool Evaluator::forward(Evaluation& v, const Event& e) {
+TARNWICK_INLINE bool Evaluator::forward(Evaluation& v, const Event& e) {
   return v.listeners.empty() || forward_to_listeners(v, e);
 }
 
@@ -149,8 +151,13 @@ Evaluator::Evaluator(const program::Program& program)
   pool_.back()->valid = false;
   pool_.emplace_back(new Evaluation);  // kBranchNotMade
   judged_alone_.reserve(program.nodes.size());
+  number_bounds_.reserve(program.nodes.size());
+  for (const Node& n : program.nodes) number_bounds_.push_back(number_bounds_of(n));
   for (const Node& n : program.nodes)
-    judged_alone_.push_back(!n.slots.empty() || n.has_const ? kNeedsFrame : n.has_enum ? kChecksAndEnum : kChecksAlone);
+    judged_alone_.push_back(!n.slots.empty() || (n.has_const && n.has_enum) ? kNeedsFrame
+                            : n.has_const                                 ? kChecksAndConst
+                            : n.has_enum                                  ? kChecksAndEnum
+                                                                          : kChecksAlone);
   reset();
 }
 
@@ -369,7 +376,7 @@ void Evaluator::feed_form(CanonicalForm& form, const Event& e) {
   }
 }
 
-void Evaluator::count_value(Evaluation& v) {
+TARNWICK_INLINE void Evaluator::count_value(Evaluation& v) {
   if (&v == top_.get())
     ++spent_.values;
   else
@@ -381,10 +388,16 @@ void Evaluator::count_value(Evaluation& v) {
 // The top evaluation reads every value on frames.
 bool Evaluator::top_event(const Event& e) {
   current_ = &e;
-  return dispatch(*top_, e);
+  Evaluation& v = *top_;
+  // Most events are scalars of the top evaluation (scalar()'s first test).
+  if (is_scalar(e.kind) && v.valid && v.depth) {
+    const Frame& parent = v.frames[v.depth - 1];
+    if (parent.pattern_count == 0 && !parent.items_unevaluated) return top_scalar(e);
+  }
+  return dispatch(v, e);
 }
 
-bool Evaluator::handle(Evaluation& v, const Event& e) {
+TARNWICK_INLINE bool Evaluator::handle(Evaluation& v, const Event& e) {
   if (v.skipped) return skipped_event(v, e);
   return dispatch(v, e);
 }
@@ -401,9 +414,8 @@ bool Evaluator::dispatch(Evaluation& v, const Event& e) {
 
 bool Evaluator::scalar(Evaluation& v, const Event& e) {
   if (!v.valid) return false;
-  if (&v == top_.get() && v.depth && v.frames[v.depth - 1].pattern_count == 0 &&
-      !v.frames[v.depth - 1].items_unevaluated)
-    return top_scalar(e);
+  if (v.depth && v.frames[v.depth - 1].pattern_count == 0 && !v.frames[v.depth - 1].items_unevaluated)
+    return &v == top_.get() ? top_scalar(e) : nested_scalar(v, e);
   const Begun begun = begin_value(v);
   if (begun == kRefused) return v.valid = false;
   if (begun == kPassedOver) return forward(v, e);
@@ -425,21 +437,117 @@ bool Evaluator::top_scalar(const Event& e) {
     ++v.frames[p].element_index;
     return v.valid = false;
   }
-  Frame& s = *scratch_;
   // A node that gives a scalar nothing to gather (no slot, form or
   // uniqueness) judges it with its own checks alone: on success nothing else
   // happens; on failure the general way below judges it again and reports.
   // The checks alone run on a frame of their own, which records no error.
+  // An element of an array under "uniqueItems" is then compared with those
+  // before it by its canonical form (an element is never a member, so no
+  // name is let go).
   const NodeId node = v.frames[p].value_node;
-  if (node != kNoNode && judged_alone_[node] != kNeedsFrame && !v.frames[p].value_uniqueness) {
-    Frame& quick = *quick_;
-    quick.node = node;
-    if (check_scalar(v, quick, e) && (judged_alone_[node] == kChecksAlone || in_enum(node, e))) {
+  if (node != kNoNode && judged_alone_[node] != kNeedsFrame) {
+    if (judged_alone(v, node, e)) {
       if (!forward(v, e)) return false;
+      if (v.frames[p].value_uniqueness) return unique_scalar(v.frames[p], e);
       if (!v.frames[p].in_array) --name_count_;
       return true;
     }
   }
+  return top_scalar_on_frame(e);
+}
+
+// Whether scalar `e` holds under `node`, which gives it nothing to gather
+// (no slot, pattern schema or uniqueness): its checks alone, then its
+// "enum" or "const" as check_end would compare its form. They run on a
+// frame of their own, which records no error: a scalar that fails is judged
+// again the general way, which reports.
+TARNWICK_INLINE bool Evaluator::judged_alone(Evaluation& v, NodeId node, const Event& e) {
+  if (!number_holds(node, e)) {
+    Frame& quick = *quick_;
+    quick.node = node;
+    if (!check_scalar(v, quick, e)) return false;
+  }
+  switch (judged_alone_[node]) {
+    case kChecksAndEnum: return in_enum(node, e);
+    case kChecksAndConst: return equals_const(node, e);
+    default: return true;
+  }
+}
+
+// Whether number `e` holds under the bounds and "type" of `node` as
+// comparisons of doubles settle it (number_bounds.h); false: not settled.
+TARNWICK_INLINE bool Evaluator::number_holds(NodeId node, const Event& e) const {
+  const NumberBounds& nb = number_bounds_[node];
+  if (!nb.usable) return false;
+  double x;
+  switch (e.kind) {
+    case Event::kInt:
+    case Event::kInt64:
+      if (!nb.integers || e.i > int64_t(1) << 53 || e.i < -(int64_t(1) << 53)) return false;
+      x = static_cast<double>(e.i);
+      break;
+    case Event::kUint:
+    case Event::kUint64:
+      if (!nb.integers || e.u > uint64_t(1) << 53) return false;
+      x = static_cast<double>(e.u);
+      break;
+    case Event::kDouble:
+      if (!nb.doubles) return false;
+      x = e.d;
+      break;
+    default: return false;
+  }
+  return within(nb, x);
+}
+
+// A scalar of an evaluation other than the top one, in a container: as
+// begin_value, check_value and end_value would judge it, without a frame
+// when its node judges it alone and it holds.
+bool Evaluator::nested_scalar(Evaluation& v, const Event& e) {
+  Frame& parent = v.frames[v.depth - 1];
+  count_value(v);
+  if (!choose_value(parent)) {
+    ++parent.element_index;
+    return v.valid = false;
+  }
+  const NodeId value = parent.value_node;
+  const bool uniqueness = parent.value_uniqueness;  // `parent` may move when a frame is pushed
+  if (!uniqueness) {
+    if (value == kEmptyNode) return forward(v, e);  // passed over
+    if (value != kNoNode && judged_alone_[value] != kNeedsFrame && judged_alone(v, value, e)) return forward(v, e);
+  }
+  if (value != kNoNode) push_frame(v, value);
+  v.frames[v.depth - 1].array_uniqueness = uniqueness;
+  const bool checked = check_value(v, v.frames[v.depth - 1], e);
+  note_listener(v);
+  if (!checked) return v.valid = false;
+  if (!forward(v, e)) return false;
+  return v.valid = end_value(v);
+}
+
+// Whether scalar `e` is the "const" of `node`.
+bool Evaluator::equals_const(NodeId node, const Event& e) {
+  scalar_form_.reset();
+  feed_form(scalar_form_, e);
+  return scalar_form_.form() == program_.node(node).const_form;
+}
+
+// A scalar element of `array`, under "uniqueItems", judged valid by its own
+// checks.
+bool Evaluator::unique_scalar(Frame& array, const Event& e) {
+  scalar_form_.reset();
+  feed_form(scalar_form_, e);
+  if (!array.seen.insert(scalar_form_.form()) && fail(array, "uniqueItems")) return top_->valid = false;
+  return true;
+}
+
+// The rest of top_scalar, out of line so that the way of most scalars
+// saves and restores few registers.
+bool Evaluator::top_scalar_on_frame(const Event& e) {
+  Evaluation& v = *top_;
+  const size_t p = v.depth - 1;
+  const NodeId node = v.frames[p].value_node;
+  Frame& s = *scratch_;
   reset_frame(s, node);
   s.array_uniqueness = v.frames[p].value_uniqueness;
   const bool checked = check_value(v, s, e);
@@ -492,10 +600,9 @@ bool Evaluator::key(Evaluation& v, const Event& e) {
   const bool top = &v == top_.get();
   if (top) {
     // Name k is name_bytes_[name_ends_[k], name_ends_[k + 1]).
-    if (name_count_ + 2 > name_ends_.size()) name_ends_.resize(name_count_ + 2);
     const size_t start = name_ends_[name_count_];
-    if (name_bytes_.size() < start + e.n) name_bytes_.resize(start + e.n);
-    if (e.n) std::memcpy(name_bytes_.data() + start, e.s, e.n);
+    if (name_count_ + 2 > name_ends_.size() || name_bytes_.size() < start + e.n) make_room_for_name(e.n);
+    copy_bytes(name_bytes_.data() + start, e.s, e.n);
     name_ends_[++name_count_] = start + e.n;
   }
   if (!check_key(v, v.frames[v.depth - 1], e.s, e.n)) return v.valid = false;
@@ -507,6 +614,14 @@ bool Evaluator::key(Evaluation& v, const Event& e) {
     }
   }
   return true;
+}
+
+// Room for one more name of `length` bytes; names are never shorter than
+// 64 bytes of room, so that most documents grow this once.
+void Evaluator::make_room_for_name(size_t length) {
+  if (name_count_ + 2 > name_ends_.size()) name_ends_.resize(name_count_ + 2);
+  const size_t end = name_ends_[name_count_] + length;
+  if (name_bytes_.size() < end) name_bytes_.resize(std::max<size_t>(end, 64));
 }
 
 bool Evaluator::end_container(Evaluation& v, const Event& e) {
@@ -705,7 +820,7 @@ Evaluator::Begun Evaluator::begin_value(Evaluation& v) {
 // An event inside a value passed over: the frames below it are handed it,
 // as they would be with the value on frames of its own, and the value ends
 // valid.
-bool Evaluator::skipped_event(Evaluation& v, const Event& e) {
+TARNWICK_INLINE bool Evaluator::skipped_event(Evaluation& v, const Event& e) {
   switch (e.kind) {
     case Event::kStartObject:
     case Event::kStartArray:
@@ -793,7 +908,7 @@ const char* Evaluator::contains_failure(const Frame& array) const {
 }
 
 // The node's checks of a scalar.
-bool Evaluator::check_scalar(Evaluation& v, Frame& f, const Event& e) {
+TARNWICK_INLINE bool Evaluator::check_scalar(Evaluation& v, Frame& f, const Event& e) {
   const Node& n = program_.node(f.node);
   switch (e.kind) {
     case Event::kNull:
@@ -968,7 +1083,7 @@ bool Evaluator::check_string(Evaluation&, Frame& f, const char* s, uint32_t leng
 
 // A member matched by "properties" or "patternProperties" is judged by those
 // schemas alone; "additionalProperties" judges the others.
-bool Evaluator::check_key(Evaluation& v, Frame& f, const char* s, uint32_t length) {
+TARNWICK_INLINE bool Evaluator::check_key(Evaluation& v, Frame& f, const char* s, uint32_t length) {
   const Node& n = program_.node(f.node);
   if (n.property_names != kNoNode && n.property_names != kEmptyNode && !name_accepted(v, n.property_names, s, length))
     if (fail(f, "propertyNames")) return false;
@@ -979,10 +1094,9 @@ bool Evaluator::check_key(Evaluation& v, Frame& f, const char* s, uint32_t lengt
   bool listed = false;
   uint32_t index = 0;
   if (!n.properties.empty()) {
-    std::unordered_map<std::string_view, uint32_t>::const_iterator found =
-        n.property_index.find(std::string_view(s, length));
-    if (found != n.property_index.end()) {
-      index = found->second;
+    const uint32_t found = n.property_table.find(s, length);
+    if (found != program::NameTable::kMissing) {
+      index = found;
       if (f.has_present) f.present[index] = 1;
       listed = n.properties[index].listed;
     }
@@ -1036,9 +1150,8 @@ bool Evaluator::name_accepted(Evaluation& v, NodeId names, const char* s, uint32
 bool Evaluator::check_end_object(Frame& f, uint32_t members) {
   const Node& n = program_.node(f.node);
   if (n.has_required)
-    for (size_t i = 0; i < n.properties.size(); ++i)
-      if (n.properties[i].required && !f.present[i] && fail(f, "required", program::kNoNode, &n.properties[i].name))
-        return false;
+    for (const uint32_t i : n.required_indexes)
+      if (!f.present[i] && fail(f, "required", program::kNoNode, &n.properties[i].name)) return false;
   if ((members < n.min_properties) && fail(f, "minProperties")) return false;
   if ((members > n.max_properties) && fail(f, "maxProperties")) return false;
   if (n.has_dependencies) {
@@ -1196,6 +1309,7 @@ bool Evaluator::start_parallel(Evaluation& v, Frame& f, bool object) {
 
 // Whether scalar `e` is one of the values of the "enum" of `node`.
 bool Evaluator::in_enum(NodeId node, const Event& e) {
+  if (e.kind == Event::kString) return program_.node(node).enum_strings.find(e.s, e.n) != program::NameTable::kMissing;
   scalar_form_.reset();
   feed_form(scalar_form_, e);
   const std::string& form = scalar_form_.form();

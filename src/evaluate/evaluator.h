@@ -33,6 +33,7 @@
 #include "../json/canonical_form.h"
 #include "../program/program.h"
 #include "budgets.h"
+#include "number_bounds.h"
 
 #if defined(__GNUC__)
 #define TARNWICK_COLD __attribute__((cold, noinline))
@@ -124,19 +125,25 @@ class Evaluator {
 
  private:
   bool top_event(const Event& e);
-  bool handle(Evaluation& v, const Event& e);
+  TARNWICK_INLINE bool handle(Evaluation& v, const Event& e);
   bool dispatch(Evaluation& v, const Event& e);
   bool scalar(Evaluation& v, const Event& e);
   bool top_scalar(const Event& e);
+  __attribute__((noinline)) bool top_scalar_on_frame(const Event& e);
+  bool unique_scalar(Frame& array, const Event& e);
+  TARNWICK_INLINE bool judged_alone(Evaluation& v, NodeId node, const Event& e);
+  TARNWICK_INLINE bool number_holds(NodeId node, const Event& e) const;
+  bool nested_scalar(Evaluation& v, const Event& e);
+  bool equals_const(NodeId node, const Event& e);
   bool start_container(Evaluation& v, const Event& e);
   bool key(Evaluation& v, const Event& e);
   bool end_container(Evaluation& v, const Event& e);
-  bool forward(Evaluation& v, const Event& e);
+  TARNWICK_INLINE bool forward(Evaluation& v, const Event& e);
   bool forward_to_listeners(Evaluation& v, const Event& e);
   bool forward_all(Evaluation& v, const Event& e);
   enum Begun { kBegun, kRefused, kPassedOver };
   Begun begin_value(Evaluation& v);
-  bool skipped_event(Evaluation& v, const Event& e);
+  TARNWICK_INLINE bool skipped_event(Evaluation& v, const Event& e);
   bool end_value(Evaluation& v);
   void stop_at(Evaluation& v, size_t frame, const char* keyword);
 
@@ -144,12 +151,12 @@ class Evaluator {
   // Read for every value: inlined where it is called.
   TARNWICK_INLINE bool choose_value(Frame& f);
   bool check_value(Evaluation& v, Frame& f, const Event& e);
-  bool check_scalar(Evaluation& v, Frame& f, const Event& e);
+  TARNWICK_INLINE bool check_scalar(Evaluation& v, Frame& f, const Event& e);
   bool check_integer(Frame& f, int64_t i);
   bool check_unsigned(Frame& f, uint64_t u);
   bool check_double(Frame& f, double d);
   bool check_string(Evaluation& v, Frame& f, const char* s, uint32_t n);
-  bool check_key(Evaluation& v, Frame& f, const char* s, uint32_t n);
+  TARNWICK_INLINE bool check_key(Evaluation& v, Frame& f, const char* s, uint32_t n);
   bool check_end_object(Frame& f, uint32_t members);
   bool check_end_array(Frame& f, uint32_t elements);
   bool check_dependent(Frame& f);
@@ -188,7 +195,8 @@ class Evaluator {
   bool passed(uint32_t id) const;
   bool told_valid(uint32_t id) const;
   bool rows_given(uint32_t id) const;
-  void count_value(Evaluation& v);
+  TARNWICK_INLINE void count_value(Evaluation& v);
+  void make_room_for_name(size_t length);
   int32_t acquire_form(size_t limit);
   void feed(int32_t form, const Event& e);
   static void feed_form(CanonicalForm& form, const Event& e);
@@ -232,9 +240,10 @@ class Evaluator {
   std::unique_ptr<Frame> name_check_;  // of a member name under "propertyNames"
   CanonicalForm tag_form_;  // of a tagged union's tag value
   // By node: whether a scalar it judges needs a frame (top_scalar).
-  enum ScalarJudging : char { kNeedsFrame, kChecksAlone, kChecksAndEnum };
+  enum ScalarJudging : char { kNeedsFrame, kChecksAlone, kChecksAndEnum, kChecksAndConst };
   std::vector<ScalarJudging> judged_alone_;
-  CanonicalForm scalar_form_;  // of a scalar judged without a frame under "enum"
+  std::vector<NumberBounds> number_bounds_;  // by node (number_holds)
+  CanonicalForm scalar_form_;  // of a scalar judged without a frame under "enum", "const" or "uniqueItems"
   // The open members' names of the top evaluation, one after the other.
   std::vector<char> name_bytes_;
   std::vector<size_t> name_ends_ = std::vector<size_t>(1, 0);

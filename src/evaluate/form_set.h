@@ -11,6 +11,8 @@
 #include <string_view>
 #include <vector>
 
+#include "../program/name_table.h"
+
 namespace tarnwick {
 namespace evaluate {
 
@@ -19,7 +21,7 @@ class FormSet {
   // False when an equal form is held already.
   bool insert(const std::string& form) {
     if ((entries_.size() + 1) * 2 > table_.size()) grow();
-    const size_t hash = std::hash<std::string_view>()(form);
+    const size_t hash = program::hash_bytes(form.data(), form.size());
     const size_t mask = table_.size() - 1;
     for (size_t i = hash & mask;; i = (i + 1) & mask) {
       if (table_[i] == 0) {

@@ -126,11 +126,16 @@ class CanonicalForm {
   }
   void bytes(char t, const char* s, size_t n) {
     if (over_) return;
-    form_ += t;
-    append64(n);
     if (n > limit_) return give_up();  // never copied
+    char head[9];
+    head[0] = t;
+    put64(head + 1, n);
+    form_.append(head, 9);
     form_.append(s, n);
     check();
+  }
+  static void put64(char* b, uint64_t x) {  // big-endian
+    for (int i = 0; i < 8; ++i) b[i] = static_cast<char>((x >> (8 * (7 - i))) & 0xff);
   }
   void append64(uint64_t x) {  // big-endian
     char b[8];
@@ -150,6 +155,14 @@ class CanonicalForm {
   size_t limit_;
   bool over_;
 };
+
+// The bytes of the string whose form is `form`, when it is a string's.
+inline bool string_of_form(const std::string& form, const char** bytes, size_t* length) {
+  if (form.size() < 9 || form[0] != 's') return false;
+  *bytes = form.data() + 9;
+  *length = form.size() - 9;
+  return true;
+}
 
 // The canonical form of a parsed value (rapidjson's Value::Accept order).
 template <class Value>

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <unordered_set>
 
+#include "../json/canonical_form.h"
 #include "keywords.h"
 
 namespace tarnwick {
@@ -433,10 +434,27 @@ uint32_t Compiler::property_of(NodeId node, const Value& name) const {
   return i == names->second.end() ? kNoIndex : i->second;
 }
 
+namespace {
+
+void index_enum_strings(Node& node) {
+  for (uint32_t i = 0; i < node.enum_forms.size(); ++i) {
+    const char* bytes;
+    size_t length;
+    if (string_of_form(node.enum_forms[i], &bytes, &length)) node.enum_strings.add(std::string_view(bytes, length), i);
+  }
+}
+
+}  // namespace
+
 void Compiler::index_names() {
-  for (Node& node : program_.nodes)
-    for (uint32_t i = 0; i < node.properties.size(); ++i)
+  for (Node& node : program_.nodes) {
+    for (uint32_t i = 0; i < node.properties.size(); ++i) {
       node.property_index.emplace(std::string_view(node.properties[i].name), i);
+      node.property_table.add(node.properties[i].name, i);
+      if (node.properties[i].required) node.required_indexes.push_back(i);
+    }
+    index_enum_strings(node);
+  }
   names_.clear();
 }
 

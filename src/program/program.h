@@ -14,6 +14,7 @@
 
 #include "../formats/formats.h"
 #include "../patterns/pattern.h"
+#include "name_table.h"
 
 namespace tarnwick {
 namespace program {
@@ -108,6 +109,9 @@ struct Node {
 
   std::vector<std::string> enum_forms;  // canonical forms; empty: no "enum"
   bool has_enum = false;
+  // The strings among them, as their bytes: a string is looked up without
+  // its form.
+  NameTable enum_strings;
 
   std::vector<Slot> slots;
   Range all_of, any_of, one_of;
@@ -116,6 +120,8 @@ struct Node {
   std::vector<Property> properties;
   // Views of the names in `properties`, made once the table is complete.
   std::unordered_map<std::string_view, uint32_t> property_index;
+  NameTable property_table;  // the same, for the evaluator's lookup of every member
+  std::vector<uint32_t> required_indexes;  // of the required properties, in order
   bool has_required = false, has_dependencies = false, has_schema_dependencies = false;
   std::vector<PatternProperty> pattern_properties;
   bool additional_properties = true;
