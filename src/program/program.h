@@ -73,7 +73,7 @@ struct PatternProperty {
 // dependencies, if/then/else): its slot gets an evaluation of its own.
 struct Slot {
   NodeId node;
-  bool reference;  // filled by a "$ref" (the loop cutter may empty it)
+  bool reference = false;  // filled by a "$ref" (the loop cutter may empty it)
 };
 
 struct Range {
