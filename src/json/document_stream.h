@@ -10,23 +10,10 @@
 #include <cstddef>
 #include <cstring>
 
+#include "plain_run.h"
 #include "rapidjson.h"  // RAPIDJSON_ASSERT as the engine defines it
 
 namespace tarnwick {
-
-// The bytes a string copies as they stand: not '"', '\\' or below 0x20.
-struct PlainStringBytes {
-  bool plain[256];
-};
-constexpr PlainStringBytes make_plain_string_bytes() {
-  PlainStringBytes t{};
-  for (int u = 0; u < 256; ++u) t.plain[u] = u >= 0x20 && u != '"' && u != '\\';
-  return t;
-}
-inline const PlainStringBytes& plain_string_bytes() {
-  static constexpr PlainStringBytes table = make_plain_string_bytes();
-  return table;
-}
 
 class DocumentStream {
  public:
@@ -54,7 +41,7 @@ class DocumentStream {
   auto TakeStringRun(OutputStream& os) -> decltype(os.Push(0), void()) {
     const char* p = current_;
     const char* const end = static_cast<size_t>(last_ - p) > kLongestRun ? p + kLongestRun : last_;
-    while (p < end && is_plain_string_byte(*p)) ++p;
+    p = end_of_plain_run(p, end);
     const size_t n = static_cast<size_t>(p - current_);
     if (n == 0) return;
     std::memcpy(os.Push(static_cast<rapidjson::SizeType>(n)), current_, n);
@@ -100,10 +87,6 @@ class DocumentStream {
   // need not be one object (nor are they under the sanitizers).
   static constexpr char kEnd[1] = {'\0'};
   static constexpr size_t kLongestRun = 1 << 16;  // a run's length fits the reader's SizeType
-
-  static bool is_plain_string_byte(char c) {
-    return plain_string_bytes().plain[static_cast<unsigned char>(c)];
-  }
 
   const char* window_;   // the first byte of the window
   const char* current_;  // the next byte
