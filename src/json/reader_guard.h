@@ -18,6 +18,12 @@
 #include "../poll.h"
 #include "reader_limits.h"
 
+#if defined(__GNUC__)
+#define TARNWICK_GUARD_INLINE __attribute__((always_inline)) inline
+#else
+#define TARNWICK_GUARD_INLINE inline
+#endif
+
 namespace tarnwick {
 namespace json {
 
@@ -91,7 +97,8 @@ class ReaderGuard {
 
  private:
   // A number's event: counted once, then handed on by its kind.
-  bool number(const NumberValue& v) {
+  // Inline: called once per number, from the reader's number event.
+  TARNWICK_GUARD_INLINE bool number(const NumberValue& v) {
     if (RAPIDJSON_UNLIKELY(v.kind == NumberValue::kOutOfRange)) {
       number_too_big_ = true;
       return false;
