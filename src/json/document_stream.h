@@ -30,6 +30,14 @@ class DocumentStream {
       next_window();
     return c;
   }
+  // Takes the whitespace from the current byte on; most calls meet none.
+  void SkipWhitespace() {
+    for (;;) {
+      const char c = *current_;
+      if (static_cast<unsigned char>(c) > ' ' || (c != ' ' && c != '\n' && c != '\r' && c != '\t')) return;
+      Take();
+    }
+  }
   size_t Tell() const { return consumed_ + static_cast<size_t>(current_ - window_); }
 
   // Inside a string: takes the bytes from the current one up to the first
@@ -110,6 +118,12 @@ class SpanStream : public DocumentStream {
   void next_window() { show_end(size_); }
   size_t size_;
 };
+
+// The reader's SkipWhitespace for these streams (found by argument-dependent
+// lookup, and preferred to rapidjson's template as an exact match that is no
+// template): inline, one test when there is no whitespace.
+inline void SkipWhitespace(DocumentStream& s) { s.SkipWhitespace(); }
+inline void SkipWhitespace(SpanStream& s) { s.SkipWhitespace(); }
 
 }  // namespace tarnwick
 
