@@ -67,9 +67,6 @@ class ChunkStream : public DocumentStream {
   bool error_;
 };
 
-// The reader's SkipWhitespace for this stream (json/document_stream.h).
-inline void SkipWhitespace(ChunkStream& s) { s.SkipWhitespace(); }
-
 }  // namespace
 
 // The file and, for a gzip file, the decompressor. A file is gzip when it
