@@ -10,23 +10,10 @@
 #include <cstddef>
 #include <cstring>
 
+#include "plain_run.h"
 #include "rapidjson.h"  // RAPIDJSON_ASSERT as the engine defines it
 
 namespace tarnwick {
-
-// The bytes a string copies as they stand: not '"', '\\' or below 0x20.
-struct PlainStringBytes {
-  bool plain[256];
-};
-constexpr PlainStringBytes make_plain_string_bytes() {
-  PlainStringBytes t{};
-  for (int u = 0; u < 256; ++u) t.plain[u] = u >= 0x20 && u != '"' && u != '\\';
-  return t;
-}
-inline const PlainStringBytes& plain_string_bytes() {
-  static constexpr PlainStringBytes table = make_plain_string_bytes();
-  return table;
-}
 
 class DocumentStream {
  public:
@@ -43,6 +30,14 @@ class DocumentStream {
       next_window();
     return c;
   }
+  // Takes the whitespace from the current byte on; most calls meet none.
+  void SkipWhitespace() {
+    for (;;) {
+      const char c = *current_;
+      if (static_cast<unsigned char>(c) > ' ' || (c != ' ' && c != '\n' && c != '\r' && c != '\t')) return;
+      Take();
+    }
+  }
   size_t Tell() const { return consumed_ + static_cast<size_t>(current_ - window_); }
 
   // Inside a string: takes the bytes from the current one up to the first
@@ -54,7 +49,7 @@ class DocumentStream {
   auto TakeStringRun(OutputStream& os) -> decltype(os.Push(0), void()) {
     const char* p = current_;
     const char* const end = static_cast<size_t>(last_ - p) > kLongestRun ? p + kLongestRun : last_;
-    while (p < end && is_plain_string_byte(*p)) ++p;
+    p = end_of_plain_run(p, end);
     const size_t n = static_cast<size_t>(p - current_);
     if (n == 0) return;
     std::memcpy(os.Push(static_cast<rapidjson::SizeType>(n)), current_, n);
@@ -101,10 +96,6 @@ class DocumentStream {
   static constexpr char kEnd[1] = {'\0'};
   static constexpr size_t kLongestRun = 1 << 16;  // a run's length fits the reader's SizeType
 
-  static bool is_plain_string_byte(char c) {
-    return plain_string_bytes().plain[static_cast<unsigned char>(c)];
-  }
-
   const char* window_;   // the first byte of the window
   const char* current_;  // the next byte
   const char* last_;     // the last byte of the window
@@ -127,6 +118,12 @@ class SpanStream : public DocumentStream {
   void next_window() { show_end(size_); }
   size_t size_;
 };
+
+// The reader's SkipWhitespace for these streams (found by argument-dependent
+// lookup, and preferred to rapidjson's template as an exact match that is no
+// template): inline, one test when there is no whitespace.
+inline void SkipWhitespace(DocumentStream& s) { s.SkipWhitespace(); }
+inline void SkipWhitespace(SpanStream& s) { s.SkipWhitespace(); }
 
 }  // namespace tarnwick
 

@@ -72,6 +72,9 @@ class FileStream : public DocumentStream {
   bool read_failed_;
 };
 
+// The reader's SkipWhitespace for this stream (document_stream.h).
+inline void SkipWhitespace(FileStream& s) { s.SkipWhitespace(); }
+
 }  // namespace tarnwick
 
 #endif  // TARNWICK_FILE_STREAM_H

@@ -165,8 +165,9 @@ inline bool append_digits(const char*& p, uint64_t& m, unsigned& count) {
   }
 }
 
-// scan_number where the kNumberScanBytes bytes from `text` are readable.
-inline size_t scan_short_number(const char* text, NumberValue* value) {
+// scan_short_number for every number it reads (scan_short_number takes the
+// common shapes itself).
+TARNWICK_NOINLINE inline size_t scan_any_short_number(const char* text, NumberValue* value) {
   const char* p = text;
   const bool minus = *p == '-';
   p += minus;
@@ -246,6 +247,46 @@ inline size_t scan_short_number(const char* text, NumberValue* value) {
     return length;
   }
   return read_any_number_into(text, length, value);
+}
+
+// scan_number where the kNumberScanBytes bytes from `text` are readable. The
+// shapes of most numbers in data, an integer of up to 7 digits with up to 7
+// after a point and no exponent, are read here in one word each, with few
+// registers; the rest by scan_any_short_number. Both give the same value.
+inline size_t scan_short_number(const char* text, NumberValue* value) {
+  const char* p = text;
+  const bool minus = *p == '-';
+  p += minus;
+  uint64_t m = 0;
+  unsigned n = 1;  // digits of the integer part
+  if (*p != '0') {
+    const uint64_t x = eight_digits_at(p);
+    n = leading_digits(x);
+    if (n == 0) return 0;
+    if (n == 8) return scan_any_short_number(text, value);
+    m = digits_value(x, n);
+  }
+  p += n;
+  if (*p == '.') {
+    const uint64_t x = eight_digits_at(p + 1);
+    const unsigned f = leading_digits(x);
+    if (f == 0) return 0;
+    if (f == 8 || (p[1 + f] | 0x20) == 'e') return scan_any_short_number(text, value);
+    // Under 10^14 digits and 10^-f: both exact doubles, one correctly
+    // rounded division.
+    m = m * kPowersOfTen[f] + digits_value(x, f);
+    static const double kPowers[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7};
+    const double d = static_cast<double>(m) / kPowers[f];
+    value->kind = NumberValue::kDouble;
+    value->magnitude = m;
+    value->d = minus ? -d : d;
+    return static_cast<size_t>(p + 1 + f - text);
+  }
+  if ((*p | 0x20) == 'e') return scan_any_short_number(text, value);
+  // Under 10^7: a kUint, or from -10^7 a kInt.
+  value->kind = minus ? NumberValue::kInt : NumberValue::kUint;
+  value->magnitude = m;
+  return static_cast<size_t>(p - text);
 }
 
 // scan_number over fewer than kNumberScanBytes bytes: over a copy of them

@@ -18,6 +18,12 @@
 #include "../poll.h"
 #include "reader_limits.h"
 
+#if defined(__GNUC__)
+#define TARNWICK_GUARD_INLINE __attribute__((always_inline)) inline
+#else
+#define TARNWICK_GUARD_INLINE inline
+#endif
+
 namespace tarnwick {
 namespace json {
 
@@ -36,16 +42,19 @@ class ReaderGuard {
  public:
   typedef char Ch;
   ReaderGuard(Handler& handler, const Limits& limits, Poll* poll = nullptr)
-      : handler_(handler), limits_(limits), poll_(poll), counts_(kMaxNesting + 2, 0) {}
+      : handler_(handler), limits_(limits), poll_(poll), counts_(kMaxNesting + 2, 0), room_(counts_.data()) {
+    *room_ = limits_.max_elements;
+  }
 
   // Ready for the next document, polled by `poll` (none: null).
   void reset(Poll* poll) {
     poll_ = poll;
-    events_ = 0;
+    events_left_ = kPollInterval;
     depth_ = 0;
     exceeded_ = false;
     number_too_big_ = false;
-    counts_[0] = 0;
+    room_ = counts_.data();
+    *room_ = limits_.max_elements;
   }
 
   bool Null() { return count() && handler_.Null(); }
@@ -79,53 +88,71 @@ class ReaderGuard {
     return handler_.Key(s, n, copy);
   }
   bool StartObject() { return count() && open() && handler_.StartObject(); }
-  bool EndObject(rapidjson::SizeType n) { --depth_; return handler_.EndObject(n); }
+  bool EndObject(rapidjson::SizeType n) { close(); return handler_.EndObject(n); }
   bool StartArray() { return count() && open() && handler_.StartArray(); }
-  bool EndArray(rapidjson::SizeType n) { --depth_; return handler_.EndArray(n); }
+  bool EndArray(rapidjson::SizeType n) { close(); return handler_.EndArray(n); }
 
   bool exceeded() const { return exceeded_; }
   bool number_too_big() const { return number_too_big_; }
 
  private:
-  bool number(const NumberValue& v) {
+  // A number's event: counted once, then handed on by its kind.
+  // Inline: called once per number, from the reader's number event.
+  TARNWICK_GUARD_INLINE bool number(const NumberValue& v) {
+    if (RAPIDJSON_UNLIKELY(v.kind == NumberValue::kOutOfRange)) {
+      number_too_big_ = true;
+      return false;
+    }
+    count();
     switch (v.kind) {
-      case NumberValue::kUint: return Uint(static_cast<unsigned>(v.magnitude));
-      case NumberValue::kUint64: return Uint64(v.magnitude);
-      case NumberValue::kInt: return Int(static_cast<int>(static_cast<int64_t>(0 - v.magnitude)));
-      case NumberValue::kInt64: return Int64(static_cast<int64_t>(0 - v.magnitude));
-      case NumberValue::kDouble: return Double(v.d);
-      default: number_too_big_ = true; return false;
+      case NumberValue::kUint: return handler_.Uint(static_cast<unsigned>(v.magnitude));
+      case NumberValue::kUint64: return handler_.Uint64(v.magnitude);
+      case NumberValue::kInt: return handler_.Int(static_cast<int>(static_cast<int64_t>(0 - v.magnitude)));
+      case NumberValue::kInt64: return handler_.Int64(static_cast<int64_t>(0 - v.magnitude));
+      default: return handler_.Double(v.d);
     }
   }
   bool open() {
     if (++depth_ > kMaxNesting) exceeded_ = true;
-    counts_[depth_] = 0;
+    *++room_ = limits_.max_elements;
     return !exceeded_;
+  }
+  void close() {
+    --depth_;
+    --room_;
   }
   // A string, member name or number of `n` bytes.
   void fits(rapidjson::SizeType n) const {
     if (n > limits_.max_value_bytes) throw validation_too_large(limits_);
   }
-  // One more value in the array or object open at this level.
+  // One more value in the array or object open at this level: its room, the
+  // values it may still take, counted down.
   bool count() {
     tick();
-    if (++counts_[depth_] > limits_.max_elements && depth_ > 0) throw validation_too_large(limits_);
+    if (RAPIDJSON_UNLIKELY((*room_)-- == 0)) too_many();
     return true;
   }
+  // The values at the top level are not limited.
+  TARNWICK_NOINLINE void too_many() {
+    if (depth_ > 0) throw validation_too_large(limits_);
+    *room_ = UINT64_MAX;
+  }
   void tick() {
-    if (poll_ && ++events_ == kPollInterval) {
-      events_ = 0;
-      poll_->check();
-    }
+    if (RAPIDJSON_UNLIKELY(--events_left_ == 0)) poll();
+  }
+  TARNWICK_NOINLINE void poll() {
+    events_left_ = kPollInterval;
+    if (poll_) poll_->check();
   }
   Handler& handler_;
   Limits limits_;
   Poll* poll_;
-  unsigned events_ = 0;
+  unsigned events_left_ = kPollInterval;  // events before the next poll
   unsigned depth_ = 0;
   bool exceeded_ = false;
   bool number_too_big_ = false;
-  std::vector<uint64_t> counts_;
+  std::vector<uint64_t> counts_;  // by level: the values it may still take
+  uint64_t* room_;                // of the level open
   NumberValue scanned_;  // of ScanNumber, for ScannedNumber
 };
 

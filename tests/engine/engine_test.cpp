@@ -290,6 +290,9 @@ void number_scanning() {
       {"12345678,", 8}, {"1234567812345678,", 16}, {"12345678.12345678,", 17}, {"1234567890123456789,", 19},
       {"1234567890.123456789,", 20}, {"-9223372036854775809,", 20}, {"1e308,", 5}, {"1e-9999,", 7},
       {"1e-400,", 6}, {"9.9e308,", 7},
+      // the shapes read on the short way, and their neighbours on the other
+      {"1234567,", 7}, {"-1234567.1234567]", 16}, {"0.1234567}", 9}, {"0.12345678,", 10}, {"7.5e1,", 5},
+      {"-7.5E-1,", 7}, {"1234567e2,", 9}, {"0.0e0,", 5},
       // errors: the reader reports them
       {"-,", 0}, {"-a", 0}, {"1.,", 0}, {"1.e5", 0}, {"1e,", 0}, {"1e+,", 0}, {".5", 0}, {"+1", 0}, {"--1", 0},
       // long forms: the reader's own pass
@@ -337,6 +340,17 @@ void number_scanning() {
   check(wrong == 0, "numbers scanned in one pass as the long way reads them", first);
 }
 
+// An array of `head`, then strings of 0 to 40 plain bytes with an escape or
+// a quote after them, spaced by every kind of whitespace.
+std::string spaced_strings(const std::string& head) {
+  std::string text = "[ " + head;
+  for (int n = 0; n <= 40; ++n) {
+    text += "\"" + std::string(static_cast<size_t>(n), static_cast<char>('a' + n % 26)) + (n % 3 ? "\\n" : "") + "\"";
+    text += n % 2 ? " ,\r\n\t" : ",";
+  }
+  return text + " \"\"\t]\n";
+}
+
 // The verdict on `document` read through `stream`, or "too large".
 template <class Stream>
 std::string verdict_through(const tarnwick::CompiledSchema& schema, const tarnwick::InputLimits& limits,
@@ -378,7 +392,10 @@ void streams_agree() {
   const char* const schemas[] = {"{\"items\": {\"maximum\": 1e300}}", "{\"items\": {\"type\": \"integer\"}}",
                                  "{\"items\": {\"multipleOf\": 0.001}}"};
   const std::string documents[] = {many, "[1, 2.5, -3e2]", "123", "-0.0", "1e309", "[1.e5]", "[1, 1.7976931348623159e308]",
-                                   "{\"a\": 12345678.12345678, \"b\": \"x\"}", std::string(5000, ' ') + "[9007199254740993]"};
+                                   "{\"a\": 12345678.12345678, \"b\": \"x\"}", std::string(5000, ' ') + "[9007199254740993]",
+                                   // whitespace of each kind, and strings whose runs stop at each offset of 16
+                                   // bytes, across the buffers' edges; the same text cut by errors
+                                   spaced_strings(""), spaced_strings("\"ab\x01" "cd\","), spaced_strings("x"), "[1 ,\n\t 2 x]"};
   tarnwick::InputLimits lowered;
   lowered.max_value_bytes = 100;  // a stack of at most 153 bytes: never the first 256
   int differ = 0, compared = 0;
