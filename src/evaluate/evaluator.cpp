@@ -153,6 +153,11 @@ Evaluator::Evaluator(const program::Program& program)
   judged_alone_.reserve(program.nodes.size());
   number_bounds_.reserve(program.nodes.size());
   for (const Node& n : program.nodes) number_bounds_.push_back(number_bounds_of(n));
+  plain_keys_.reserve(program.nodes.size());
+  for (const Node& n : program.nodes)
+    plain_keys_.push_back((n.property_names == kNoNode || n.property_names == kEmptyNode) && n.pattern_properties.empty() &&
+                          !judges_unevaluated(n));
+  dependency_stops_ = program.any_dependency_stop;
   for (const Node& n : program.nodes)
     judged_alone_.push_back(!n.slots.empty() || (n.has_const && n.has_enum) ? kNeedsFrame
                             : n.has_const                                 ? kChecksAndConst
@@ -479,25 +484,13 @@ TARNWICK_INLINE bool Evaluator::judged_alone(Evaluation& v, NodeId node, const E
 TARNWICK_INLINE bool Evaluator::number_holds(NodeId node, const Event& e) const {
   const NumberBounds& nb = number_bounds_[node];
   if (!nb.usable) return false;
-  double x;
-  switch (e.kind) {
-    case Event::kInt:
-    case Event::kInt64:
-      if (!nb.integers || e.i > int64_t(1) << 53 || e.i < -(int64_t(1) << 53)) return false;
-      x = static_cast<double>(e.i);
-      break;
-    case Event::kUint:
-    case Event::kUint64:
-      if (!nb.integers || e.u > uint64_t(1) << 53) return false;
-      x = static_cast<double>(e.u);
-      break;
-    case Event::kDouble:
-      if (!nb.doubles) return false;
-      x = e.d;
-      break;
-    default: return false;
-  }
-  return within(nb, x);
+  const int64_t kExact = int64_t(1) << 53;
+  if (e.kind == Event::kDouble) return nb.doubles && within(nb, e.d);
+  if (e.kind == Event::kInt || e.kind == Event::kInt64)
+    return nb.integers && e.i <= kExact && e.i >= -kExact && within(nb, static_cast<double>(e.i));
+  if (e.kind == Event::kUint || e.kind == Event::kUint64)
+    return nb.integers && e.u <= uint64_t(kExact) && within(nb, static_cast<double>(e.u));
+  return false;
 }
 
 // A scalar of an evaluation other than the top one, in a container: as
@@ -599,20 +592,52 @@ bool Evaluator::key(Evaluation& v, const Event& e) {
   if (!v.valid) return false;
   const bool top = &v == top_.get();
   if (top) {
-    // Name k is name_bytes_[name_ends_[k], name_ends_[k + 1]).
-    const size_t start = name_ends_[name_count_];
-    if (name_count_ + 2 > name_ends_.size() || name_bytes_.size() < start + e.n) make_room_for_name(e.n);
-    copy_bytes(name_bytes_.data() + start, e.s, e.n);
-    name_ends_[++name_count_] = start + e.n;
+    keep_name(e);
+    // No frame listens: no evaluation is handed the name, and none can
+    // make a dependency's failure certain.
+    Frame& f = v.frames[v.depth - 1];
+    if (v.listeners.empty() && plain_keys_[f.node]) return plain_key(f, e.s, e.n) || (v.valid = false);
   }
   if (!check_key(v, v.frames[v.depth - 1], e.s, e.n)) return v.valid = false;
   if (!forward(v, e)) return false;
-  if (top && program_.any_dependency_stop && !max_errors_) {
+  if (top && dependency_stops_ && !max_errors_) {
     if (const char* keyword = decided(v.frames[v.depth - 1])) {
       stop_at(v, v.depth - 1, keyword);
       return false;
     }
   }
+  return true;
+}
+
+// The name of a member of the top evaluation, kept while its value is read:
+// name k is name_bytes_[name_ends_[k], name_ends_[k + 1]).
+TARNWICK_INLINE void Evaluator::keep_name(const Event& e) {
+  const size_t start = name_ends_[name_count_];
+  if (name_count_ + 2 > name_ends_.size() || name_bytes_.size() < start + e.n) make_room_for_name(e.n);
+  copy_bytes(name_bytes_.data() + start, e.s, e.n);
+  name_ends_[++name_count_] = start + e.n;
+}
+
+// check_key for a node with neither "propertyNames" nor "patternProperties"
+// nor "unevaluatedProperties" to judge a name by.
+TARNWICK_INLINE bool Evaluator::plain_key(Frame& f, const char* s, uint32_t length) {
+  const Node& n = program_.node(f.node);
+  f.pattern_count = 0;
+  f.value_pattern_kind = kPatternsOnly;
+  const uint32_t index = n.property_table.find(s, length);
+  if (index != program::NameTable::kMissing) {
+    if (f.has_present) f.present[index] = 1;
+    if (n.properties[index].listed) {
+      f.value_node = n.properties[index].schema;
+      return true;
+    }
+  }
+  if (n.additional_properties_schema != kNoNode) {
+    f.value_node = n.additional_properties_schema;
+    return true;
+  }
+  if (!n.additional_properties && fail(f, "additionalProperties")) return false;
+  f.value_node = kEmptyNode;
   return true;
 }
 

@@ -196,7 +196,9 @@ class Evaluator {
   bool told_valid(uint32_t id) const;
   bool rows_given(uint32_t id) const;
   TARNWICK_INLINE void count_value(Evaluation& v);
+  TARNWICK_INLINE void keep_name(const Event& e);
   void make_room_for_name(size_t length);
+  TARNWICK_INLINE bool plain_key(Frame& f, const char* s, uint32_t length);
   int32_t acquire_form(size_t limit);
   void feed(int32_t form, const Event& e);
   static void feed_form(CanonicalForm& form, const Event& e);
@@ -242,6 +244,10 @@ class Evaluator {
   // By node: whether a scalar it judges needs a frame (top_scalar).
   enum ScalarJudging : char { kNeedsFrame, kChecksAlone, kChecksAndEnum, kChecksAndConst };
   std::vector<ScalarJudging> judged_alone_;
+  // By node: whether a member name is judged by "properties" and
+  // "additionalProperties" alone (plain_key).
+  std::vector<char> plain_keys_;
+  bool dependency_stops_ = false;  // the program's any_dependency_stop
   std::vector<NumberBounds> number_bounds_;  // by node (number_holds)
   CanonicalForm scalar_form_;  // of a scalar judged without a frame under "enum", "const" or "uniqueItems"
   // The open members' names of the top evaluation, one after the other.

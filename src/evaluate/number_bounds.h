@@ -7,7 +7,10 @@
 #ifndef TARNWICK_EVALUATE_NUMBER_BOUNDS_H
 #define TARNWICK_EVALUATE_NUMBER_BOUNDS_H
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
+#include <limits>
 
 #include "../program/program.h"
 
@@ -18,9 +21,12 @@ struct NumberBounds {
   bool usable = false;
   bool integers = false;  // "type" takes integers
   bool doubles = false;   // "type" takes every number (not only those with a zero fraction)
-  uint8_t lows = 0, highs = 0;
-  double low[2] = {0, 0}, high[2] = {0, 0};
-  bool low_strict[2] = {false, false}, high_strict[2] = {false, false};
+  // Every bound folded into one closed interval: for a double x, x > b
+  // exactly when x >= the next double above b (and x < b when x <= the one
+  // below), so strict bounds become closed ones and the highest low bound
+  // and lowest high bound are the only ones left.
+  double low = -std::numeric_limits<double>::infinity();
+  double high = std::numeric_limits<double>::infinity();
 };
 
 // The bound as a double, when it is one exactly.
@@ -55,26 +61,17 @@ inline NumberBounds number_bounds_of(const program::Node& n) {
     if (!l.bound.present) continue;
     double x;
     if (!exact_double(l.bound, &x)) return nb;
-    if (l.low) {
-      nb.low[nb.lows] = x;
-      nb.low_strict[nb.lows++] = l.strict;
-    } else {
-      nb.high[nb.highs] = x;
-      nb.high_strict[nb.highs++] = l.strict;
-    }
+    if (l.low)
+      nb.low = std::max(nb.low, l.strict ? std::nextafter(x, std::numeric_limits<double>::infinity()) : x);
+    else
+      nb.high = std::min(nb.high, l.strict ? std::nextafter(x, -std::numeric_limits<double>::infinity()) : x);
   }
   nb.usable = true;
   return nb;
 }
 
 // Whether `x`, a number that is a double exactly, is within the bounds.
-inline bool within(const NumberBounds& nb, double x) {
-  for (uint8_t k = 0; k < nb.lows; ++k)
-    if (nb.low_strict[k] ? !(x > nb.low[k]) : !(x >= nb.low[k])) return false;
-  for (uint8_t k = 0; k < nb.highs; ++k)
-    if (nb.high_strict[k] ? !(x < nb.high[k]) : !(x <= nb.high[k])) return false;
-  return true;
-}
+inline bool within(const NumberBounds& nb, double x) { return x >= nb.low && x <= nb.high; }
 
 }  // namespace evaluate
 }  // namespace tarnwick

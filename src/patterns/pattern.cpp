@@ -49,13 +49,18 @@ RE2::Options re2_options() {
   return options;
 }
 
-pcre2_code* pcre2_compile_text(const std::string& text) {
+// `searched`: the code is to be searched. Code that only settles whether a
+// text compiles skips the optimizations PCRE2 makes for its searches
+// (possessive repeats, the first bytes of a match, anchoring at ".*"),
+// which never refuse a pattern and take a fifth of its compile.
+pcre2_code* pcre2_compile_text(const std::string& text, bool searched) {
   int error;
   PCRE2_SIZE offset;
   // PCRE2_MATCH_UNSET_BACKREF: a back-reference to a group that has not
   // matched matches the empty string, as in ECMA-262.
-  const uint32_t options = PCRE2_UTF | PCRE2_MATCH_INVALID_UTF | PCRE2_MATCH_UNSET_BACKREF |
-                           PCRE2_DOLLAR_ENDONLY | PCRE2_NEVER_BACKSLASH_C;
+  uint32_t options = PCRE2_UTF | PCRE2_MATCH_INVALID_UTF | PCRE2_MATCH_UNSET_BACKREF | PCRE2_DOLLAR_ENDONLY |
+                     PCRE2_NEVER_BACKSLASH_C;
+  if (!searched) options |= PCRE2_NO_AUTO_POSSESS | PCRE2_NO_START_OPTIMIZE | PCRE2_NO_DOTSTAR_ANCHOR;
   return pcre2_compile(reinterpret_cast<PCRE2_SPTR>(text.data()), text.size(), options, &error, &offset, 0);
 }
 
@@ -139,6 +144,9 @@ struct Pattern::Engines {
       return;
     }
     re2.reset();
+    // The code compile() made only settled that the text compiles.
+    free_pcre2();
+    pcre2 = pcre2_compile_text(translated.text, true);
     jit_compile(pcre2);
   }
 
@@ -170,7 +178,7 @@ Pattern* Pattern::compile(const char* pattern, size_t length) {
   for (size_t g = 0; g < 2; g++) {
     std::unique_ptr<Engines> engines(new Engines);
     if (!translate_ecma_pattern(pattern, length, grammars[g], engines->translated)) continue;
-    engines->pcre2 = pcre2_compile_text(engines->translated.text);
+    engines->pcre2 = pcre2_compile_text(engines->translated.text, engines->translated.backtracking);
     if (!engines->pcre2) {
       if (engines->translated.backtracking) continue;
       engines->re2.reset(new RE2(engines->translated.text, re2_options()));

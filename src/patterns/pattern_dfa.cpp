@@ -21,6 +21,9 @@ const size_t kMaxNfaStates = 2000;
 const size_t kMaxDfaStates = 400;
 const size_t kMaxTableEntries = 1 << 15;
 const size_t kMaxBuildSteps = 4000000;
+// The table of two steps is made when it has at most this many entries
+// (64 KB).
+const size_t kMaxPairEntries = 1 << 14;
 
 // A set of characters as the automaton sees them: the ASCII ones exactly,
 // and whether any character beyond ASCII belongs to it.
@@ -313,6 +316,7 @@ class DfaBuilder {
       }
     }
     literal_prefix(*dfa);
+    dfa->make_pairs();
     return dfa.release();
   }
 
@@ -423,6 +427,26 @@ class DfaBuilder {
   std::map<std::vector<int>, int32_t> index_;
   std::vector<std::vector<int> > pending_;
 };
+
+void PatternDfa::make_pairs() {
+  const int32_t classes = class_count_;
+  unsigned shift = 0;
+  while ((1 << shift) < classes) shift++;
+  const size_t rows = next_.size() / static_cast<size_t>(classes);
+  const size_t row_size = size_t(1) << (2 * shift);
+  if (rows * row_size > kMaxPairEntries) return;
+  pairs_.assign(rows * row_size, kDead);
+  for (size_t r = 0; r < rows; r++)
+    for (int32_t a = 0; a < classes; a++) {
+      const int32_t middle = next_[r * classes + a];
+      for (int32_t b = 0; b < classes; b++) {
+        int32_t to = middle < 0 ? middle : next_[middle + b];
+        if (to >= 0) to = (to / classes) << (2 * shift);
+        pairs_[r * row_size + (static_cast<size_t>(a) << shift | b)] = to;
+      }
+    }
+  pair_shift_ = shift;
+}
 
 PatternDfa* PatternDfa::build(const std::string& translated) {
   try {

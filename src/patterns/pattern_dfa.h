@@ -39,6 +39,7 @@ class PatternDfa {
       state = after_prefix_;
       i = prefix_.size();
     }
+    if (!pairs_.empty() && length - i >= 2) return search_in_pairs(s, i, length, state);
     for (; i < length; i++) {
       state = next_[state + classes_[s[i]]];
       if (state < 0) return stop(state);
@@ -62,9 +63,33 @@ class PatternDfa {
     return state == kMatched ? kMatch : state == kDead ? kNoMatch : kUndecided;
   }
 
+  // Two bytes a step, from `state` (a row of next_) at byte `i`: each step
+  // waits on one load where two single steps wait on two.
+  Verdict search_in_pairs(const unsigned char* s, size_t i, size_t length, int32_t state) const {
+    const unsigned shift = pair_shift_;
+    int32_t pair = (state / class_count_) << (2 * shift);
+    for (; i + 2 <= length; i += 2) {
+      pair = pairs_[pair + (classes_[s[i]] << shift | classes_[s[i + 1]])];
+      if (pair < 0) return stop(pair);
+    }
+    const int32_t row = pair >> (2 * shift);
+    if (i == length) return accepts_at_end_[row] ? kMatch : kNoMatch;
+    state = next_[row * class_count_ + classes_[s[i]]];
+    if (state < 0) return stop(state);
+    return accepts_at_end_[state / class_count_] ? kMatch : kNoMatch;
+  }
+
+  // The table of two steps, where it stays small: for state row r and the
+  // classes a, b of two bytes, pairs_[(r << 2 * pair_shift_) + (a <<
+  // pair_shift_ | b)] is the row reached, shifted so, or the end that one
+  // of the steps met.
+  void make_pairs();
+
   // Rows of class_count_ entries, one per state; a state is the index of its
   // row's first entry.
   std::vector<int32_t> next_;
+  std::vector<int32_t> pairs_;
+  unsigned pair_shift_ = 0;  // bits of a class number
   std::vector<char> accepts_at_end_;
   // The bytes every match must begin with, where the start state leads on
   // only through them (an anchored literal), and the state after them.

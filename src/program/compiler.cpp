@@ -454,6 +454,8 @@ void Compiler::index_names() {
       if (node.properties[i].required) node.required_indexes.push_back(i);
     }
     index_enum_strings(node);
+    node.property_table.seal();
+    node.enum_strings.seal();
   }
   names_.clear();
 }

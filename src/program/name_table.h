@@ -54,10 +54,50 @@ class NameTable {
 
   // Adds `name` with `value` unless it is there already.
   void add(std::string_view name, uint32_t value) {
+    perfect_.clear();  // until seal() is called again
     if ((count_ + 1) * 2 > places_.size()) grow();
     if (!insert(name, value)) return;
     ++count_;
     if (few_.size() < kFew) few_.push_back(Place{name.empty() ? "" : name.data(), static_cast<uint32_t>(name.size()), value});
+  }
+
+  // Once every name is added: looks for a hash of a name's length and outer
+  // bytes (outline) that sends every name to a place of its own in a small
+  // array, so that find() reads one place and compares one name. Tables of
+  // many names, or of names alike in length and outer bytes, keep the
+  // general way.
+  void seal() {
+    perfect_.clear();
+    if (count_ > kMaxPerfect) return;
+    std::vector<uint64_t> outlines;
+    for (const Place& p : places_)
+      if (p.data) outlines.push_back(outline(p.data, p.length));
+    uint64_t seed = 0x9E3779B97F4A7C15ull;
+    for (unsigned bits = 1; bits <= 10; ++bits) {
+      const size_t size = size_t(1) << bits;
+      if (size < 2 * count_) continue;
+      if (size > 8 * count_ && size > 2) break;
+      for (int attempt = 0; attempt < 64; ++attempt) {
+        seed = mix_word(seed, attempt) | 1;
+        std::vector<char> taken(size, 0);
+        bool distinct = true;
+        for (uint64_t o : outlines) {
+          const size_t at = static_cast<size_t>((o * seed) >> (64 - bits));
+          if (taken[at]) {
+            distinct = false;
+            break;
+          }
+          taken[at] = 1;
+        }
+        if (!distinct) continue;
+        perfect_.assign(size, Place{nullptr, kNoLength, 0});
+        for (const Place& p : places_)
+          if (p.data) perfect_[static_cast<size_t>((outline(p.data, p.length) * seed) >> (64 - bits))] = p;
+        perfect_seed_ = seed;
+        perfect_shift_ = 64 - bits;
+        return;
+      }
+    }
   }
 
   // A table of a few names is read in order, the length first: cheaper than
@@ -66,6 +106,10 @@ class NameTable {
   __attribute__((always_inline))
 #endif
   uint32_t find(const char* s, size_t n) const {
+    if (!perfect_.empty()) {
+      const Place& p = perfect_[static_cast<size_t>((outline(s, n) * perfect_seed_) >> perfect_shift_)];
+      return p.length == n && same_bytes(p.data, s, n) ? p.value : kMissing;
+    }
     if (count_ <= kFew) {
       for (const Place& p : few_)
         if (p.length == n && same_bytes(p.data, s, n)) return p.value;
@@ -85,6 +129,24 @@ class NameTable {
     uint32_t value = 0;
   };
 
+  // The length and the first and last four bytes of a name (its first,
+  // middle and last bytes when shorter), mixed into one word.
+  static uint64_t outline(const char* s, size_t n) {
+    uint64_t w;
+    if (n >= 4) {
+      w = static_cast<uint64_t>(word32(s)) << 32 | word32(s + n - 4);
+    } else if (n > 0) {
+      w = static_cast<unsigned char>(s[0]) | static_cast<uint64_t>(static_cast<unsigned char>(s[n / 2])) << 8 |
+          static_cast<uint64_t>(static_cast<unsigned char>(s[n - 1])) << 16;
+    } else {
+      w = 0;
+    }
+    return (w ^ n) * 0xC2B2AE3D27D4EB4Full;
+  }
+
+#if defined(__GNUC__)
+  __attribute__((always_inline))
+#endif
   static bool same_bytes(const char* a, const char* b, size_t n) {
     if (n >= 8) {
       for (; n > 8; n -= 8, a += 8, b += 8)
@@ -135,6 +197,11 @@ class NameTable {
   }
 
   static const size_t kFew = 4;
+  static const size_t kMaxPerfect = 32;
+  static const uint32_t kNoLength = UINT32_MAX;  // of an empty place of perfect_: no name has it
+  std::vector<Place> perfect_;  // empty: none found (seal)
+  uint64_t perfect_seed_ = 0;
+  unsigned perfect_shift_ = 0;
   std::vector<Place> places_;
   std::vector<Place> few_;  // the first kFew names, in the order added
   size_t mask_ = 0;

@@ -9,11 +9,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "engine.h"
+#include "program/name_table.h"
 #include "read_document.h"
 
 namespace {
@@ -431,6 +433,57 @@ void streams_agree() {
 
 }  // namespace
 
+// The table of member names and enum strings against a map, sealed or not,
+// on sets of every size up to past the one-place form's limit: random names
+// of 0 to 12 bytes, and names alike in length and outer bytes, which that
+// form cannot tell apart by its hash. Every name is found with its value;
+// absent names (the names with a middle byte changed, longer, shorter) are
+// not.
+void name_tables() {
+  std::mt19937 random(7);
+  const char alphabet[] = "abcxyz_-09.A\xc3\xa9";
+  std::string detail;
+  for (int round = 0; round < 300 && detail.empty(); ++round) {
+    const size_t count = round % 41;
+    const bool alike = round % 3 == 0;
+    std::map<std::string, uint32_t> expected;
+    std::vector<std::string> names;
+    while (names.size() < count) {
+      std::string name;
+      if (alike) {
+        name = "abcd" + std::string(1, alphabet[random() % (sizeof alphabet - 1)]) + "wxyz";
+        name += std::string(random() % 3, 'q');
+      } else {
+        for (size_t len = random() % 13; len > 0; --len) name += alphabet[random() % (sizeof alphabet - 1)];
+      }
+      if (expected.count(name)) continue;
+      expected[name] = static_cast<uint32_t>(names.size());
+      names.push_back(name);
+    }
+    for (int sealed = 0; sealed < 2 && detail.empty(); ++sealed) {
+      tarnwick::program::NameTable table;
+      for (size_t i = 0; i < names.size(); ++i) table.add(names[i], static_cast<uint32_t>(i));
+      if (sealed) table.seal();
+      std::vector<std::string> probes(names);
+      for (const std::string& n : names) {
+        probes.push_back(n + "a");
+        if (!n.empty()) probes.push_back(n.substr(0, n.size() - 1));
+        if (n.size() > 2) probes.push_back(n.substr(0, n.size() / 2) + "#" + n.substr(n.size() / 2 + 1));
+      }
+      probes.push_back("");
+      for (const std::string& p : probes) {
+        const std::map<std::string, uint32_t>::const_iterator e = expected.find(p);
+        const uint32_t want = e == expected.end() ? tarnwick::program::NameTable::kMissing : e->second;
+        if (table.find(p.data(), p.size()) != want) {
+          detail = "\"" + p + "\" among " + std::to_string(count) + (sealed ? " names, sealed" : " names");
+          break;
+        }
+      }
+    }
+  }
+  check(detail.empty(), "name tables find every name and no other", detail);
+}
+
 int main() {
   limits();
   read_errors();
@@ -438,5 +491,6 @@ int main() {
   number_reading();
   number_scanning();
   streams_agree();
+  name_tables();
   return failures ? 1 : 0;
 }

@@ -48,7 +48,10 @@ std::string shown(const std::string& s) {
 std::vector<std::string> tricky_strings() {
   const char* const fixed[] = {"", "a", "ab", "x", "0", "123", "-", ".", "@", "a@b", "caf\xc3\xa9", "\xc3\xa9",
                                "\xc3", "\x80", "\xff", "a\xff", "\xed\xa0\x80", "\xe2\x80\xa8", "\xf0\x9f\x98\x80",
-                               "\xf0\x9f\x98\x80\xf0\x9f\x98\x82", "type", "typ", "x.js", "x.cjsx", "ab1c", "ab1", "abab", "tyx", "aaab", ",x", "b"};
+                               "\xf0\x9f\x98\x80\xf0\x9f\x98\x82", "type", "typ", "x.js", "x.cjsx", "ab1c", "ab1", "abab", "tyx", "aaab", ",x", "b",
+                               "0a-9bc", "0a-9bcd", "0a-9b", "ab-c90", "x.y_1@a-b.com", "x.y_1@a-b.comxyz", "a@b.c", "+1 234",
+                               "+123 456", "+1234 567", "2024-01-31", "2024-1-31", "2024-01-3\xc3\xa9", "abc", "ac", "xabc",
+                               "x-ab9", "x-abab9", "x-abab9 ", "x-9", "x-a\xff" "9"};
   std::vector<std::string> out(fixed, fixed + sizeof fixed / sizeof fixed[0]);
   out.push_back(std::string("\0", 1));
   out.push_back(std::string("a\0b", 3));
@@ -86,7 +89,10 @@ void automaton_agrees_with_re2() {
       "^[^@]+@[^@]+$", "^.{0,3}$", "[\\s\\S]", "^\\S*$", "^caf\\u00e9$", "^a\\u0000b$", "\\0", "(a|ab)(c|bcd)(d*)",
       "^(?:a{2})*$", "(a*)*b", "^[\\w-]+$", "a{3,}", "[^\\x00-\\x7F]", "[^]", "[]", "^\\u{1F600}$",
       "^[\\u{1F600}-\\u{1F602}]+$", "^[^a]$", "\\n$", "^(a|b|)+$", "a{2,4}?b", "^[\\x00-\\x7f]*$", "\\u2028",
-      "^ab[0-9]c$", "^typ(e)?", "^ty(pe|x)", "^(ab)+$", "^x\\.js$"};
+      "^ab[0-9]c$", "^typ(e)?", "^ty(pe|x)", "^(ab)+$", "^x\\.js$",
+      // Long enough to be read two bytes a step, after a literal prefix or none.
+      "^[0-9a-f]{2}-[0-9a-f]{3}$", "^[a-z0-9._]+@[a-z0-9-]+\\.[a-z]{2,6}$", "^\\+[0-9]{1,3} [0-9]{3}$",
+      "^[0-9]{4}-[0-9]{2}-[0-9]{2}$", "ab?c$", "^x-[ab]+9$"};
   const std::vector<std::string> strings = tricky_strings();
   for (size_t i = 0; i < sizeof patterns / sizeof patterns[0]; i++) {
     const std::string name = std::string("automaton agrees with RE2 on ") + patterns[i];
