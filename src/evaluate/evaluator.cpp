@@ -158,6 +158,15 @@ Evaluator::Evaluator(const program::Program& program)
     plain_keys_.push_back((n.property_names == kNoNode || n.property_names == kEmptyNode) && n.pattern_properties.empty() &&
                           !judges_unevaluated(n));
   dependency_stops_ = program.any_dependency_stop;
+  // What start_parallel and check_end find to do on a value of the node
+  // alone, without forms, evaluations or undecided members of its frame.
+  starts_parallel_.reserve(program.nodes.size());
+  checks_end_.reserve(program.nodes.size());
+  for (const Node& n : program.nodes) {
+    starts_parallel_.push_back(n.has_enum || n.has_const || !n.slots.empty() || n.tagged_union.branches.count ||
+                               n.unevaluated_properties != kNoNode || n.unevaluated_items != kNoNode);
+    checks_end_.push_back(n.has_enum || n.has_slots() || n.has_const || n.if_slot != kNoSlot);
+  }
   for (const Node& n : program.nodes)
     judged_alone_.push_back(!n.slots.empty() || (n.has_const && n.has_enum) ? kNeedsFrame
                             : n.has_const                                 ? kChecksAndConst
@@ -1232,6 +1241,8 @@ bool Evaluator::check_end_array(Frame& f, uint32_t elements) {
 
 // The keywords judged when a value ends, in the table's order.
 bool Evaluator::check_end(Frame& f, Frame* below) {
+  if (!checks_end_[f.node] && f.pattern_evaluations.empty() && f.undecided.empty() && f.undecided_items.empty())
+    return true;
   const Node& n = program_.node(f.node);
   if (!f.pattern_evaluations.empty()) {
     if (f.object_pattern_kind == kContainsCheck) {
@@ -1310,6 +1321,7 @@ bool Evaluator::check_end(Frame& f, Frame* below) {
 // "const" compares it, and an evaluation for every slot; the branches of a
 // tagged union wait for an object's first member (settle_union).
 bool Evaluator::start_parallel(Evaluation& v, Frame& f, bool object) {
+  if (!starts_parallel_[f.node] && !f.array_uniqueness && !v.asked_by) return true;
   const Node& n = program_.node(f.node);
   if (n.has_enum || f.array_uniqueness) f.form = acquire_form(static_cast<size_t>(-1));
   const program::Range& branches = n.tagged_union.branches;

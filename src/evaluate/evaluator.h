@@ -31,6 +31,7 @@
 #include <vector>
 
 #include "../json/canonical_form.h"
+#include "../json/numbers.h"
 #include "../program/program.h"
 #include "budgets.h"
 #include "number_bounds.h"
@@ -59,6 +60,10 @@ struct Event {
   const char* s;
   uint32_t n;  // string length, member or element count
 };
+
+// The event of each kind of scanned number (NumberValue::Kind, but
+// kOutOfRange).
+constexpr Event::Kind kNumberKinds[] = {Event::kUint, Event::kUint64, Event::kInt, Event::kInt64, Event::kDouble};
 
 // The reported violation: both pointers in URI fragment form, and the
 // detail a person reads (verdict/details.h).
@@ -113,6 +118,14 @@ class Evaluator {
   bool Int64(int64_t i) { return top_event(Event{Event::kInt64, false, i, 0, 0, nullptr, 0}); }
   bool Uint64(uint64_t u) { return top_event(Event{Event::kUint64, false, 0, u, 0, nullptr, 0}); }
   bool Double(double d) { return top_event(Event{Event::kDouble, false, 0, 0, d, nullptr, 0}); }
+  // A number as the reader's guard scanned it (never out of range): the
+  // event its call by kind above would make, without a branch per kind.
+  bool Number(const NumberValue& v) {
+    const bool negative = v.kind == NumberValue::kInt || v.kind == NumberValue::kInt64;
+    const bool positive = v.kind == NumberValue::kUint || v.kind == NumberValue::kUint64;
+    return top_event(Event{kNumberKinds[v.kind], false, negative ? static_cast<int64_t>(0 - v.magnitude) : 0,
+                           positive ? v.magnitude : 0, v.kind == NumberValue::kDouble ? v.d : 0, nullptr, 0});
+  }
   bool String(const char* s, unsigned n, bool) { return top_event(Event{Event::kString, false, 0, 0, 0, s, n}); }
   bool Key(const char* s, unsigned n, bool) { return top_event(Event{Event::kKey, false, 0, 0, 0, s, n}); }
   bool StartObject() { return top_event(Event{Event::kStartObject, false, 0, 0, 0, nullptr, 0}); }
@@ -248,6 +261,7 @@ class Evaluator {
   // "additionalProperties" alone (plain_key).
   std::vector<char> plain_keys_;
   bool dependency_stops_ = false;  // the program's any_dependency_stop
+  std::vector<char> starts_parallel_, checks_end_;  // by node
   std::vector<NumberBounds> number_bounds_;  // by node (number_holds)
   CanonicalForm scalar_form_;  // of a scalar judged without a frame under "enum", "const" or "uniqueItems"
   // The open members' names of the top evaluation, one after the other.

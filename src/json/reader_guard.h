@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "rapidjson.h"
@@ -36,6 +37,17 @@ typedef InputLimits Limits;
 typedef ReaderAllocator BoundedAllocator;
 using ::tarnwick::Reader;
 using ::tarnwick::validation_too_large;
+
+// Whether a handler takes a scanned number whole (Number(const
+// NumberValue&)), in place of the Reader's five calls by kind.
+template <class H>
+constexpr auto takes_numbers(int) -> decltype(std::declval<H&>().Number(std::declval<const NumberValue&>()), bool()) {
+  return true;
+}
+template <class H>
+constexpr bool takes_numbers(...) {
+  return false;
+}
 
 template <class Handler>
 class ReaderGuard {
@@ -104,6 +116,7 @@ class ReaderGuard {
       return false;
     }
     count();
+    if constexpr (takes_numbers<Handler>(0)) return handler_.Number(v);
     switch (v.kind) {
       case NumberValue::kUint: return handler_.Uint(static_cast<unsigned>(v.magnitude));
       case NumberValue::kUint64: return handler_.Uint64(v.magnitude);

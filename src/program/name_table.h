@@ -130,7 +130,8 @@ class NameTable {
   };
 
   // The length and the first and last four bytes of a name (its first,
-  // middle and last bytes when shorter), mixed into one word.
+  // middle and last bytes when shorter) in one word, which seal()'s seed
+  // multiplies into a place.
   static uint64_t outline(const char* s, size_t n) {
     uint64_t w;
     if (n >= 4) {
@@ -141,7 +142,7 @@ class NameTable {
     } else {
       w = 0;
     }
-    return (w ^ n) * 0xC2B2AE3D27D4EB4Full;
+    return w ^ n;
   }
 
 #if defined(__GNUC__)
