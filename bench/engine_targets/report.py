@@ -79,7 +79,12 @@ for w in ["records", "tagged", "numbers"]:
     goal = file_goal[w]
     target("file operation", "%s, %.0f MB: file operation / bare Reader (wall)" % (names[w], mb), "x Reader", rb, ra,
            "<= %.1fx" % goal, lambda v, g=goal: v <= g)
-    file_table.append((names[w], mb, reader, b, f, rb, ra, goal,
+    paired = []
+    for role in ["before", "after"]:
+        pairs = zip(samples.get(("file", "reader", w, "reader", 1), []), samples.get(("file", role, w, "file", 1), []))
+        ratios = [t / r for (r, _), (t, _) in pairs if r > 0]
+        paired.append(statistics.median(ratios) if ratios else None)
+    file_table.append((names[w], mb, reader, b, f, rb, ra, goal, paired,
                        [spread("file", role, w, what) for role, what in [("reader", "reader"), ("before", "file"), ("after", "file")]]))
 
 instr_table = []
@@ -201,13 +206,16 @@ out += ["", "### 1. The R file operation against the bare Reader", "",
         "(`bench/engine_targets/generate.py`, draft 07); an array of integers and doubles under "
         "`{\"type\": \"number\", \"minimum\": -1e9, \"maximum\": 1e9}` (as `bench/events.sh` makes it). All valid; "
         "the files are in the page cache. Seconds: the median of the rounds, and in brackets the fastest and the slowest "
-        "round, which show how much the load of the machine moved them.", "",
+        "round, which show how much the load of the machine moved them. The ratios are those of the medians (the "
+        "verdicts above); in brackets, the median of each round's own ratio (the Reader and both revisions run one "
+        "after the other within a round, so a change of the machine's speed between rounds falls on all three).", "",
         "| workload | MB | Reader (s) | before (s) | after (s) | before / Reader | after / Reader | goal |", "|---|---|---|---|---|---|---|---|"]
 rng = lambda r: "" if r is None else " (%s-%s)" % (fmt(r[0]), fmt(r[1]))
-for name, mb, reader, b, f, rb, ra, goal, spreads in file_table:
+ratio = lambda x, p: "NA" if x is None else "%.2fx" % x + ("" if p is None else " (%.2fx)" % p)
+for name, mb, reader, b, f, rb, ra, goal, paired, spreads in file_table:
     out.append("| %s | %.0f | %s%s | %s%s | %s%s | %s | %s | <= %.1fx |" % (
         name, mb, fmt(reader), rng(spreads[0]), fmt(b), rng(spreads[1]), fmt(f), rng(spreads[2]),
-        "NA" if rb is None else "%.2fx" % rb, "NA" if ra is None else "%.2fx" % ra, goal))
+        ratio(rb, paired[0]), ratio(ra, paired[1]), goal))
 out += ["", "Instructions per value: callgrind, whole process, on the %s MB file less the same program on `[]` (start-up and "
         "compiling the schema taken off), divided by the values of the file (every scalar, object and array the Reader "
         "reports; member names not counted). The engines are each revision's engine without R "

@@ -537,9 +537,15 @@ bool Evaluator::equals_const(NodeId node, const Event& e) {
 // A scalar element of `array`, under "uniqueItems", judged valid by its own
 // checks.
 bool Evaluator::unique_scalar(Frame& array, const Event& e) {
-  scalar_form_.reset();
-  feed_form(scalar_form_, e);
-  if (!array.seen.insert(scalar_form_.form()) && fail(array, "uniqueItems")) return top_->valid = false;
+  bool added;
+  if (e.kind == Event::kString) {
+    added = array.seen.insert_string(e.s, e.n);
+  } else {
+    scalar_form_.reset();
+    feed_form(scalar_form_, e);
+    added = array.seen.insert(scalar_form_.form());
+  }
+  if (!added && fail(array, "uniqueItems")) return top_->valid = false;
   return true;
 }
 

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "../json/canonical_form.h"
 #include "../program/name_table.h"
 
 namespace tarnwick {
@@ -33,6 +34,29 @@ class FormSet {
       const Entry& e = entries_[table_[i] - 1];
       if (e.hash == hash && e.length == form.size() && std::memcmp(bytes_.data() + e.offset, form.data(), e.length) == 0)
         return false;
+    }
+  }
+
+  // insert() of the canonical form of the string of `n` bytes at `s`
+  // (append_string_form), written straight into the set's bytes.
+  bool insert_string(const char* s, size_t n) {
+    if ((entries_.size() + 1) * 2 > table_.size()) grow();
+    const size_t offset = bytes_.size();
+    append_string_form(bytes_, s, n);
+    const size_t length = bytes_.size() - offset;
+    const size_t hash = program::hash_bytes(bytes_.data() + offset, length);
+    const size_t mask = table_.size() - 1;
+    for (size_t i = hash & mask;; i = (i + 1) & mask) {
+      if (table_[i] == 0) {
+        entries_.push_back(Entry{offset, length, hash, i});
+        table_[i] = entries_.size();
+        return true;
+      }
+      const Entry& e = entries_[table_[i] - 1];
+      if (e.hash == hash && e.length == length && std::memcmp(bytes_.data() + e.offset, bytes_.data() + offset, length) == 0) {
+        bytes_.resize(offset);
+        return false;
+      }
     }
   }
 

@@ -19,6 +19,16 @@
 
 namespace tarnwick {
 
+// The form of a string (or member name) of `n` bytes at `s`, appended to
+// `out`: 's', the length in 8 bytes big-endian, the bytes.
+inline void append_string_form(std::string& out, const char* s, size_t n) {
+  char head[9];
+  head[0] = 's';
+  for (int i = 0; i < 8; ++i) head[1 + i] = static_cast<char>((static_cast<uint64_t>(n) >> (8 * (7 - i))) & 0xff);
+  out.append(head, 9);
+  out.append(s, n);
+}
+
 class CanonicalForm {
  public:
   CanonicalForm() : depth_(0), limit_(static_cast<size_t>(-1)), over_(false) {}
@@ -49,11 +59,11 @@ class CanonicalForm {
     }
     number(integer, d);
   }
-  void String(const char* s, size_t n) { bytes('s', s, n); }
+  void String(const char* s, size_t n) { string_bytes(s, n); }
   void Key(const char* s, size_t n) {
     if (over_) return;
     if (depth_) frames_[depth_ - 1].members.push_back(form_.size());
-    bytes('s', s, n);
+    string_bytes(s, n);
   }
   void StartObject() { open('O'); }
   void EndObject() {
@@ -124,18 +134,11 @@ class CanonicalForm {
     append64(bits);
     check();
   }
-  void bytes(char t, const char* s, size_t n) {
+  void string_bytes(const char* s, size_t n) {
     if (over_) return;
     if (n > limit_) return give_up();  // never copied
-    char head[9];
-    head[0] = t;
-    put64(head + 1, n);
-    form_.append(head, 9);
-    form_.append(s, n);
+    append_string_form(form_, s, n);
     check();
-  }
-  static void put64(char* b, uint64_t x) {  // big-endian
-    for (int i = 0; i < 8; ++i) b[i] = static_cast<char>((x >> (8 * (7 - i))) & 0xff);
   }
   void append64(uint64_t x) {  // big-endian
     char b[8];

@@ -15,6 +15,7 @@
 #include <pcre2.h>
 #include <re2/re2.h>
 
+#include <atomic>
 #include <memory>
 #include <mutex>
 #include <new>
@@ -120,6 +121,9 @@ struct Pattern::Engines {
   std::unique_ptr<RE2> re2;
   std::unique_ptr<PatternDfa> dfa;
   std::once_flag prepared;  // dfa, or the JIT of a backtracking pattern
+  // Set once prepare() has run: a search then skips call_once, which is a
+  // call into the C library every time.
+  std::atomic<bool> ready{false};
   std::once_flag re2_made;
   Engines() : pcre2(0) {}
   ~Engines() { free_pcre2(); }
@@ -129,10 +133,11 @@ struct Pattern::Engines {
   void prepare() {
     if (translated.backtracking) {
       jit_compile(pcre2);
-      return;
+    } else {
+      dfa.reset(PatternDfa::build(translated.text));
+      if (dfa && dfa->decides_every_string()) free_pcre2();
     }
-    dfa.reset(PatternDfa::build(translated.text));
-    if (dfa && dfa->decides_every_string()) free_pcre2();
+    ready.store(true, std::memory_order_release);
   }
 
   // RE2 for a pattern without backtracking; one that RE2 does not compile
@@ -193,7 +198,7 @@ Pattern::~Pattern() { delete engines_; }
 
 bool Pattern::search(const char* text, size_t length) const {
   Engines& e = *engines_;
-  std::call_once(e.prepared, &Engines::prepare, &e);
+  if (!e.ready.load(std::memory_order_acquire)) std::call_once(e.prepared, &Engines::prepare, &e);
   if (e.dfa) {
     const PatternDfa::Verdict v = e.dfa->search(text, length);
     if (v != PatternDfa::kUndecided) return v == PatternDfa::kMatch;
