@@ -189,15 +189,22 @@ field() { sed -n "s/.*$1=\([0-9.e+-]*\).*/\1/p"; }
 rscript() { Rscript "$scripts/measure.R" "$@"; }
 roles=(before after)
 
-echo "== 1. the R file operation against the bare Reader ($reps rounds; ${big} MB files)"
+# The cores of a virtual machine can run at lasting different speeds (on
+# this one the same parse took 0.17 s on one core and 0.31 s on another), so
+# within a round the Reader and both revisions run on one core, and the
+# rounds take the cores in turn.
+cores=$(nproc)
+on_core() { if command -v taskset > /dev/null 2>&1; then taskset -c "$1" "${@:2}"; else "${@:2}"; fi; }
+echo "== 1. the R file operation against the bare Reader ($reps rounds; ${big} MB files; round r on core (r - 1) mod $cores)"
 for round in $(seq "$reps"); do
+  core=$(( (round - 1) % cores ))
   for w in records tagged numbers; do
     doc=$data/$w-$big.json
     bytes=$(stat -c %s "$doc")
-    s=$("$work/reader" read "$doc" | field seconds)
+    s=$(on_core "$core" "$work/reader" read "$doc" | field seconds)
     echo "file,reader,$w,reader,1,$s,$bytes" >> "$raw"
     for role in "${roles[@]}"; do
-      rscript "$(lib_of "${sha[$role]}")" file "$data/$w.schema.json" "$doc" "$data/empty.json" |
+      on_core "$core" Rscript "$scripts/measure.R" "$(lib_of "${sha[$role]}")" file "$data/$w.schema.json" "$doc" "$data/empty.json" |
         sed "s/^/file,$role,$w,/" >> "$raw"
     done
   done

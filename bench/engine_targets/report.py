@@ -205,7 +205,9 @@ out += ["", "### 1. The R file operation against the bare Reader", "",
         "records of 13 properties, 5 of them with a pattern and 4 with an enum, and an array of enum tags "
         "(`bench/engine_targets/generate.py`, draft 07); an array of integers and doubles under "
         "`{\"type\": \"number\", \"minimum\": -1e9, \"maximum\": 1e9}` (as `bench/events.sh` makes it). All valid; "
-        "the files are in the page cache. Seconds: the median of the rounds, and in brackets the fastest and the slowest "
+        "the files are in the page cache. Within a round the Reader and both revisions run on one core (`taskset`), the "
+        "rounds on the cores in turn: this machine's cores differ in speed for as long as a run lasts. "
+        "Seconds: the median of the rounds, and in brackets the fastest and the slowest "
         "round, which show how much the load of the machine moved them. The ratios are those of the medians (the "
         "verdicts above); in brackets, the median of each round's own ratio (the Reader and both revisions run one "
         "after the other within a round, so a change of the machine's speed between rounds falls on all three).", "",

@@ -408,7 +408,18 @@ bool Evaluator::top_event(const Event& e) {
     const Frame& parent = v.frames[v.depth - 1];
     if (parent.pattern_count == 0 && !parent.items_unevaluated) return top_scalar(e);
   }
+  // Most names: no frame listens, so no evaluation is handed the name and
+  // none can make a dependency's failure certain; the object's node judges
+  // it alone (plain_key).
+  if (e.kind == Event::kKey && v.valid && v.listeners.empty() && plain_keys_[v.frames[v.depth - 1].node])
+    return top_plain_key(e);
   return dispatch(v, e);
+}
+
+bool Evaluator::top_plain_key(const Event& e) {
+  Evaluation& v = *top_;
+  keep_name(e);
+  return plain_key(v.frames[v.depth - 1], e.s, e.n) || (v.valid = false);
 }
 
 TARNWICK_INLINE bool Evaluator::handle(Evaluation& v, const Event& e) {
@@ -606,13 +617,7 @@ bool Evaluator::start_container(Evaluation& v, const Event& e) {
 bool Evaluator::key(Evaluation& v, const Event& e) {
   if (!v.valid) return false;
   const bool top = &v == top_.get();
-  if (top) {
-    keep_name(e);
-    // No frame listens: no evaluation is handed the name, and none can
-    // make a dependency's failure certain.
-    Frame& f = v.frames[v.depth - 1];
-    if (v.listeners.empty() && plain_keys_[f.node]) return plain_key(f, e.s, e.n) || (v.valid = false);
-  }
+  if (top) keep_name(e);
   if (!check_key(v, v.frames[v.depth - 1], e.s, e.n)) return v.valid = false;
   if (!forward(v, e)) return false;
   if (top && dependency_stops_ && !max_errors_) {

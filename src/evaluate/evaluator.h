@@ -212,6 +212,7 @@ class Evaluator {
   TARNWICK_INLINE void keep_name(const Event& e);
   void make_room_for_name(size_t length);
   TARNWICK_INLINE bool plain_key(Frame& f, const char* s, uint32_t length);
+  bool top_plain_key(const Event& e);
   int32_t acquire_form(size_t limit);
   void feed(int32_t form, const Event& e);
   static void feed_form(CanonicalForm& form, const Event& e);
