@@ -435,7 +435,7 @@ void PatternDfa::make_pairs() {
   const size_t rows = next_.size() / static_cast<size_t>(classes);
   const size_t row_size = size_t(1) << (2 * shift);
   if (rows * row_size > kMaxPairEntries) return;
-  pairs_.assign(rows * row_size, kDead);
+  pairs_.assign(rows * row_size, int32_t(kDead));  // a copy: assign() takes a reference
   for (size_t r = 0; r < rows; r++)
     for (int32_t a = 0; a < classes; a++) {
       const int32_t middle = next_[r * classes + a];

@@ -473,7 +473,7 @@ void name_tables() {
       probes.push_back("");
       for (const std::string& p : probes) {
         const std::map<std::string, uint32_t>::const_iterator e = expected.find(p);
-        const uint32_t want = e == expected.end() ? tarnwick::program::NameTable::kMissing : e->second;
+        const uint32_t want = e == expected.end() ? uint32_t(tarnwick::program::NameTable::kMissing) : e->second;
         if (table.find(p.data(), p.size()) != want) {
           detail = "\"" + p + "\" among " + std::to_string(count) + (sealed ? " names, sealed" : " names");
           break;
