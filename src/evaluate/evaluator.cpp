@@ -152,17 +152,16 @@ Evaluator::Evaluator(const program::Program& program)
   pool_.emplace_back(new Evaluation);  // kBranchNotMade
   judged_alone_.reserve(program.nodes.size());
   number_bounds_.reserve(program.nodes.size());
-  for (const Node& n : program.nodes) number_bounds_.push_back(number_bounds_of(n));
   plain_keys_.reserve(program.nodes.size());
-  for (const Node& n : program.nodes)
-    plain_keys_.push_back((n.property_names == kNoNode || n.property_names == kEmptyNode) && n.pattern_properties.empty() &&
-                          !judges_unevaluated(n));
-  dependency_stops_ = program.any_dependency_stop;
-  // What start_parallel and check_end find to do on a value of the node
-  // alone, without forms, evaluations or undecided members of its frame.
   starts_parallel_.reserve(program.nodes.size());
   checks_end_.reserve(program.nodes.size());
+  dependency_stops_ = program.any_dependency_stop;
   for (const Node& n : program.nodes) {
+    number_bounds_.push_back(number_bounds_of(n));
+    plain_keys_.push_back((n.property_names == kNoNode || n.property_names == kEmptyNode) && n.pattern_properties.empty() &&
+                          !judges_unevaluated(n));
+    // What start_parallel and check_end find to do on a value of the node
+    // alone, without forms, evaluations or undecided members of its frame.
     starts_parallel_.push_back(n.has_enum || n.has_const || !n.slots.empty() || n.tagged_union.branches.count ||
                                n.unevaluated_properties != kNoNode || n.unevaluated_items != kNoNode);
     checks_end_.push_back(n.has_enum || n.has_slots() || n.has_const || n.if_slot != kNoSlot);

@@ -21,43 +21,17 @@ class FormSet {
  public:
   // False when an equal form is held already.
   bool insert(const std::string& form) {
-    if ((entries_.size() + 1) * 2 > table_.size()) grow();
-    const size_t hash = program::hash_bytes(form.data(), form.size());
-    const size_t mask = table_.size() - 1;
-    for (size_t i = hash & mask;; i = (i + 1) & mask) {
-      if (table_[i] == 0) {
-        entries_.push_back(Entry{bytes_.size(), form.size(), hash, i});
-        bytes_.append(form);
-        table_[i] = entries_.size();
-        return true;
-      }
-      const Entry& e = entries_[table_[i] - 1];
-      if (e.hash == hash && e.length == form.size() && std::memcmp(bytes_.data() + e.offset, form.data(), e.length) == 0)
-        return false;
-    }
+    const size_t offset = bytes_.size();
+    bytes_.append(form);
+    return keep_last(offset);
   }
 
   // insert() of the canonical form of the string of `n` bytes at `s`
   // (append_string_form), written straight into the set's bytes.
   bool insert_string(const char* s, size_t n) {
-    if ((entries_.size() + 1) * 2 > table_.size()) grow();
     const size_t offset = bytes_.size();
     append_string_form(bytes_, s, n);
-    const size_t length = bytes_.size() - offset;
-    const size_t hash = program::hash_bytes(bytes_.data() + offset, length);
-    const size_t mask = table_.size() - 1;
-    for (size_t i = hash & mask;; i = (i + 1) & mask) {
-      if (table_[i] == 0) {
-        entries_.push_back(Entry{offset, length, hash, i});
-        table_[i] = entries_.size();
-        return true;
-      }
-      const Entry& e = entries_[table_[i] - 1];
-      if (e.hash == hash && e.length == length && std::memcmp(bytes_.data() + e.offset, bytes_.data() + offset, length) == 0) {
-        bytes_.resize(offset);
-        return false;
-      }
-    }
+    return keep_last(offset);
   }
 
   void clear() {
@@ -70,6 +44,28 @@ class FormSet {
   struct Entry {
     size_t offset, length, hash, slot;
   };
+
+  // The form just appended to bytes_ at `offset` is kept as an entry, unless
+  // an equal one is held already (it is then taken off again).
+  bool keep_last(size_t offset) {
+    if ((entries_.size() + 1) * 2 > table_.size()) grow();
+    const char* form = bytes_.data() + offset;
+    const size_t length = bytes_.size() - offset;
+    const size_t hash = program::hash_bytes(form, length);
+    const size_t mask = table_.size() - 1;
+    for (size_t i = hash & mask;; i = (i + 1) & mask) {
+      if (table_[i] == 0) {
+        entries_.push_back(Entry{offset, length, hash, i});
+        table_[i] = entries_.size();
+        return true;
+      }
+      const Entry& e = entries_[table_[i] - 1];
+      if (e.hash == hash && e.length == length && std::memcmp(bytes_.data() + e.offset, form, length) == 0) {
+        bytes_.resize(offset);
+        return false;
+      }
+    }
+  }
 
   void grow() {
     table_.assign(table_.empty() ? 16 : table_.size() * 2, 0);
