@@ -16,7 +16,13 @@
 //   4. both texts again with the input limits lowered to kFuzzLimits, so that
 //      the refusal of inputs past the reader's 32-bit counts is exercised;
 //   5. the batch path: the schema compiled once and shared by two worker
-//      threads, which validate the document and each of its lines.
+//      threads, which validate the document and each of its distinct lines.
+// A document whose nested evaluations take kCostlyWork units or more (an
+// input near the work budget) stops after the text run, the frozen engine's,
+// one run on the calling thread and one in the all-errors mode: judged a
+// dozen times under the sanitizers, one such input would take the fuzzer's
+// whole time limit. Of the lines, those after the first costly one are left
+// out.
 // Checked: the sanitizers' own reports (memory errors, leaks, undefined
 // behaviour) and libFuzzer's time and memory limits; every verdict has a known
 // status code and a message of the shape its composer produces; runs 1 and 2
@@ -326,6 +332,57 @@ void check_wrapped(const Outcome& plain, const std::string& schema_text, const s
 
 const size_t kFuzzMaxErrors = 8;
 
+// Inputs near the work budget (budgets.h) take a large part of a second
+// each time they are judged under the sanitizers; the target judges most
+// inputs a dozen times, so such inputs are judged only as often as the
+// checks that concern the budget need: once by each mode of the batch
+// path, after the text run and the frozen engine's.
+const uint64_t kCostlyWork = 1000000;
+
+// A document's first violation, as validate_bytes gives it, with the
+// nested work it took.
+struct Measured {
+  tarnwick::Outcome outcome;
+  uint64_t nested_work = 0;
+};
+
+Measured measure(const tarnwick::SharedSchema& schema, const std::string& document) {
+  Measured m;
+  tarnwick::Validation validation(schema.compiled());
+  validation.start(nullptr);
+  tarnwick::SpanStream stream(document.data(), document.size());
+  if (document.compare(0, 3, "\xEF\xBB\xBF") == 0)
+    for (int i = 0; i < 3; ++i) stream.Take();
+  try {
+    validation.read(stream);
+    m.outcome = validation.outcome(stream.exhausted(), stream.Tell());
+  } catch (const std::exception& e) {
+    m.outcome = tarnwick::Outcome::without_verdict(e.what());
+  }
+  m.nested_work = validation.nested_work();
+  if (verbose()) std::fprintf(stderr, "==tarnwick-work== %zu bytes %llu units code %d\n", document.size(), (unsigned long long)m.nested_work, m.outcome.code);
+  return m;
+}
+
+std::string outcome_text(const tarnwick::Outcome& o) {
+  return std::to_string(o.code) + " " + tarnwick::message_of(o, kSuccess);
+}
+
+bool costly(const Measured& m) { return m.nested_work >= kCostlyWork; }
+
+std::vector<size_t> cheap_documents(const std::vector<Measured>& firsts) {
+  std::vector<size_t> cheap;
+  for (size_t i = 0; i < firsts.size(); ++i)
+    if (!costly(firsts[i])) cheap.push_back(i);
+  return cheap;
+}
+
+std::vector<std::string> pick(const std::vector<std::string>& docs, const std::vector<size_t>& which) {
+  std::vector<std::string> picked;
+  for (size_t i : which) picked.push_back(docs[i]);
+  return picked;
+}
+
 class NeverStop : public tarnwick::Monitor {
  public:
   bool keep_going(uint64_t) { return true; }
@@ -339,8 +396,7 @@ std::vector<std::string> batch_outcomes(const tarnwick::SharedSchema& schema, co
     outcomes[i] = tarnwick::validate_bytes(schema.compiled(), docs[i].data(), docs[i].size(), &poll);
   });
   std::vector<std::string> texts;
-  for (size_t i = 0; i < outcomes.size(); ++i)
-    texts.push_back(std::to_string(outcomes[i].code) + " " + tarnwick::message_of(outcomes[i], kSuccess));
+  for (const tarnwick::Outcome& o : outcomes) texts.push_back(outcome_text(o));
   return texts;
 }
 
@@ -398,14 +454,17 @@ bool first_violation_told(const tarnwick::Outcome& first, const std::vector<tarn
 // keywords, pattern schemas, schema dependencies), a row stands at its
 // document pointer or inside it (a limit reached first excuses both); two
 // threads give what one gives.
-void check_all_errors(const tarnwick::SharedSchema& schema, const std::vector<std::string>& docs) {
+void check_all_errors(const tarnwick::SharedSchema& schema, const std::vector<std::string>& docs,
+                      const std::vector<Measured>& firsts) {
   std::vector<tarnwick::Outcome> all;
   const std::vector<std::string> one = all_errors(schema, docs, 1, &all);
-  const std::vector<std::string> two = all_errors(schema, docs, 2);
+  const std::vector<size_t> cheap = cheap_documents(firsts);
+  const std::vector<std::string> two = all_errors(schema, pick(docs, cheap), 2);
+  for (size_t k = 0; k < cheap.size(); ++k)
+    if (one[cheap[k]] != two[k])
+      finding("the all-errors mode on two threads differs from one thread", one[cheap[k]] + "\n" + two[k]);
   for (size_t i = 0; i < docs.size(); ++i) {
-    if (one[i] != two[i]) finding("the all-errors mode on two threads differs from one thread", one[i] + "\n" + two[i]);
-    const tarnwick::Outcome first =
-        tarnwick::validate_bytes(schema.compiled(), docs[i].data(), docs[i].size(), nullptr);
+    const tarnwick::Outcome& first = firsts[i].outcome;
     if ((first.code == tarnwick::kValid) != (all[i].code == tarnwick::kValid) &&
         all[i].code != tarnwick::kNoVerdict && all[i].code != tarnwick::kNotWellFormed)
       finding("the all-errors mode and the first violation disagree on validity",
@@ -432,29 +491,50 @@ bool pipeline_ignores_a_reference(const std::string& schema_text) {
 }
 
 // The batch path: one compiled schema shared by two worker threads, which
-// validate the whole document and each of its lines as documents of their
-// own. Two threads must give what one gives, in the same order; the whole
-// document's outcome must be the pipeline's verdict, where both read the
+// validate the whole document and each of its distinct lines as documents of
+// their own. Two threads must give what one gives, in the same order, and
+// what the calling thread gives; the whole document's outcome must be the
+// pipeline's verdict, where both read the
 // same bytes (the text stream stops at a NUL, the batch skips a byte-order
 // mark) and the pipeline did not throw (the batch makes that a row).
-void check_batch(const Outcome& plain, const std::string& schema_text, const std::string& document_text) {
+// Returns whether the whole document is costly (kCostlyWork).
+bool check_batch(const Outcome& plain, const std::string& schema_text, const std::string& document_text) {
   tarnwick::SharedSchema schema(schema_text.data(), schema_text.size(), "#");
-  if (schema.state() != tarnwick::SharedSchema::kCompiled) return;
+  if (schema.state() != tarnwick::SharedSchema::kCompiled) return false;
   std::vector<std::string> docs(1, document_text);
   for (size_t start = 0; start <= document_text.size() && docs.size() < 64;) {
     size_t end = document_text.find('\n', start);
     if (end == std::string::npos) end = document_text.size();
-    docs.push_back(document_text.substr(start, end - start));
+    std::string line = document_text.substr(start, end - start);
+    if (std::find(docs.begin(), docs.end(), line) == docs.end()) docs.push_back(std::move(line));
     start = end + 1;
   }
-  const std::vector<std::string> one = batch_outcomes(schema, docs, 1);
-  const std::vector<std::string> two = batch_outcomes(schema, docs, 2);
-  for (size_t i = 0; i < docs.size(); ++i)
-    if (one[i] != two[i]) finding("the batch on two threads differs from one thread", one[i] + "\n" + two[i]);
-  check_all_errors(schema, docs);
+  // At most one costly document: the lines after it are left out.
+  std::vector<Measured> firsts;
+  for (size_t i = 0; i < docs.size(); ++i) {
+    firsts.push_back(measure(schema, docs[i]));
+    if (costly(firsts.back())) {
+      docs.resize(i + 1);
+      break;
+    }
+  }
+  // The costly document is judged by the batch path's workers in the
+  // all-errors mode alone; its first violation is the measured one.
+  const std::vector<size_t> cheap = cheap_documents(firsts);
+  const std::vector<std::string> picked = pick(docs, cheap);
+  const std::vector<std::string> one = batch_outcomes(schema, picked, 1);
+  const std::vector<std::string> two = batch_outcomes(schema, picked, 2);
+  for (size_t k = 0; k < cheap.size(); ++k) {
+    if (one[k] != two[k]) finding("the batch on two threads differs from one thread", one[k] + "\n" + two[k]);
+    const std::string here = outcome_text(firsts[cheap[k]].outcome);
+    if (one[k] != here) finding("the batch's workers and the calling thread disagree", one[k] + "\n" + here);
+  }
+  check_all_errors(schema, docs, firsts);
+  const std::string whole = outcome_text(firsts[0].outcome);
   const bool same_bytes = document_text.find('\0') == std::string::npos && document_text.compare(0, 3, "\xEF\xBB\xBF") != 0;
-  if (same_bytes && !plain.threw && one[0] != plain.text && !pipeline_ignores_a_reference(schema_text))
-    finding("the batch and the pipeline disagree", "pipeline: " + plain.text + "\nbatch: " + one[0]);
+  if (same_bytes && !plain.threw && whole != plain.text && !pipeline_ignores_a_reference(schema_text))
+    finding("the batch and the pipeline disagree", "pipeline: " + plain.text + "\nbatch: " + whole);
+  return costly(firsts[0]);
 }
 
 // An in-memory FILE over `bytes`, read back through tarnwick::FileStream.
@@ -577,7 +657,9 @@ void check_oracle(const Outcome& current, const std::string& schema_text, const 
 
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+namespace {
+
+void judge_input(const uint8_t* data, size_t size) {
   const char* bytes = reinterpret_cast<const char*>(data);
   const void* nul = std::memchr(bytes, '\0', size);
   std::string schema_text, document_text;
@@ -598,6 +680,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   rapidjson::StringStream document_stream(document_text.c_str());
   Outcome text_outcome = run(schema_stream, schema_text, document_stream);
   check_oracle(text_outcome, schema_text, document_text, 0);
+  if (!text_outcome.threw) check_pointers(text_outcome.verdict, schema_text, document_text);
+  check_notices(schema_text);
+  if (check_batch(text_outcome, schema_text, document_text)) return;
   {
     const std::string schema_cut(schema_text.c_str()), document_cut(document_text.c_str());
     tarnwick::SpanStream schema_span(schema_cut.data(), schema_cut.size());
@@ -607,10 +692,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       finding("StringStream and SpanStream disagree",
               "StringStream: " + text_outcome.text + "\nSpanStream: " + span_outcome.text);
   }
-  if (!text_outcome.threw) check_pointers(text_outcome.verdict, schema_text, document_text);
   check_wrapped(text_outcome, schema_text, document_text);
-  check_notices(schema_text);
-  check_batch(text_outcome, schema_text, document_text);
 
   // The file-backed streams read every byte, NULs included, so they only see
   // the same input when the document holds no further NUL; with one, the
@@ -618,7 +700,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const bool comparable = document_text.find('\0') == std::string::npos;
 
   MemoryFile schema_file(schema_text), document_file(document_text);
-  if (!schema_file.file || !document_file.file) return 0;
+  if (!schema_file.file || !document_file.file) return;
   char schema_buffer[4], document_buffer[4];  // the smallest buffer FileStream accepts
   tarnwick::FileStream schema_reader(schema_file.file, schema_buffer, sizeof schema_buffer);
   tarnwick::FileStream document_reader(document_file.file, document_buffer, sizeof document_buffer);
@@ -649,6 +731,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (limited.text != text_outcome.text && !starts_with(limited.text, "exception: The input holds"))
     finding("lowered input limits changed the verdict without a refusal",
             "plain: " + text_outcome.text + "\nlimited: " + limited.text);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  judge_input(data, size);
+  // What the calling thread kept for the batch path would count as this
+  // input's allocations, and libFuzzer would run the input again for leaks.
+  tarnwick::drop_thread_validation();
   return 0;
 }
 

@@ -130,6 +130,8 @@ class Validation {
 
   const CompiledSchema& schema() const { return schema_; }
   const Reader& reader() const { return reader_; }
+  // What the document's nested evaluations cost, in the work budget's units.
+  uint64_t nested_work() const { return evaluator_.nested_work(); }
 
  private:
   Outcome collected_outcome(bool exhausted, size_t position) const;

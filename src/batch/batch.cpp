@@ -64,16 +64,27 @@ std::string SharedSchema::failure(const std::string* file) const {
   }
 }
 
+namespace {
+
+// A validation keeps a reference to its schema, so it is reused only for
+// the schema of the same serial; one whose schema has been freed is never
+// used again, and destroying it does not touch the schema.
+struct KeptValidation {
+  std::unique_ptr<Validation> validation;
+  uint64_t serial = 0;
+};
+
+// One thread-local object, so that a document costs one look-up of it.
+thread_local KeptValidation kept;
+
+}  // namespace
+
+void drop_thread_validation() {
+  kept.validation.reset();
+  kept.serial = 0;
+}
+
 Validation& thread_validation(const CompiledSchema& schema, Poll* poll, size_t max_errors) {
-  // A validation keeps a reference to its schema, so it is reused only for
-  // the schema of the same serial; one whose schema has been freed is never
-  // used again, and destroying it does not touch the schema.
-  // One thread-local object, so that a document costs one look-up of it.
-  struct Kept {
-    std::unique_ptr<Validation> validation;
-    uint64_t serial = 0;
-  };
-  thread_local Kept kept;
   if (!kept.validation || kept.serial != schema.serial) {
     kept.validation.reset();
     kept.validation.reset(new Validation(schema));

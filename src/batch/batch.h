@@ -78,6 +78,9 @@ class Stopped : public std::exception {
 // `max_errors`, see Validation::start): kept from one document to the next
 // while the schema stays the same.
 Validation& thread_validation(const CompiledSchema& schema, Poll* poll, size_t max_errors = 0);
+// Frees this thread's kept validation, for programs that account for every
+// allocation between two calls (the fuzzer's leak check).
+void drop_thread_validation();
 
 // How a document is read: whether a UTF-8 byte-order mark at its start is
 // skipped (offsets count it; not on a line of an NDJSON file after the first,

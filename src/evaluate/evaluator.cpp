@@ -120,6 +120,7 @@ struct Evaluator::Evaluation {
   // `holds` its errors (and those of the recording evaluations inside it)
   // until its object ends, when they count only if its member is there.
   bool records = false;
+  uint32_t recorder_place = 0;  // its index in Evaluator::recorders_
   bool erred = false;
   bool holds = false;
   Evaluation* outer = nullptr;
@@ -1706,6 +1707,7 @@ void Evaluator::record_into(Evaluation& v, uint32_t id) {
   Evaluation& sub = *pool_[id];
   sub.records = true;
   sub.outer = &v == top_.get() ? nullptr : &v;
+  sub.recorder_place = static_cast<uint32_t>(recorders_.size());
   recorders_.push_back(id);
 }
 
@@ -1717,9 +1719,13 @@ void Evaluator::forget_recorder(Evaluation& v, uint32_t id) {
   v.holds = false;
   v.outer = nullptr;
   v.held.clear();
-  std::vector<uint32_t>::iterator at = std::find(recorders_.begin(), recorders_.end(), id);
-  if (at == recorders_.end()) return;
-  *at = recorders_.back();
+  // Thousands may record at once: the list is left in constant time, the
+  // last one taking the place (reset() may have emptied it already).
+  const uint32_t place = v.recorder_place;
+  if (place >= recorders_.size() || recorders_[place] != id) return;
+  const uint32_t last = recorders_.back();
+  recorders_[place] = last;
+  pool_[last]->recorder_place = place;
   recorders_.pop_back();
 }
 

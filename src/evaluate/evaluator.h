@@ -109,6 +109,8 @@ class Evaluator {
   // Whether reading stopped at error max_errors + 1, and where it was.
   bool errors_truncated() const { return truncated_; }
   const std::string& truncated_at() const { return truncated_at_; }
+  // The units of nested work the document has taken so far (budgets.h).
+  uint64_t nested_work() const { return spent_.nested_work; }
 
   // The Reader's handler.
   bool Null() { return top_event(Event{Event::kNull, false, 0, 0, 0, nullptr, 0}); }
