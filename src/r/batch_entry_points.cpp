@@ -16,6 +16,7 @@
 // Unwind protection for the R allocations made while workers run (the
 // package builds without it elsewhere: RCPP_NO_UNWIND_PROTECT).
 #include <Rcpp/unwindProtect.h>
+#include <Rversion.h>
 
 #include <climits>
 #include <cstdlib>
@@ -480,10 +481,22 @@ class ReportedRows {
 // R's own translation, which hands back the text itself when it is ASCII
 // (or already UTF-8). A translated text is made a CHARSXP and held here, so
 // that its bytes live as long as the batch.
+// Whether R has marked the string as ASCII, which it does for every string
+// of ASCII bytes alone: most texts, which then need no translation.
+inline bool marked_ascii(SEXP element) {
+#if R_VERSION >= R_Version(4, 5, 0)
+  return Rf_charIsASCII(element);
+#else
+  // No call for it before R 4.5: the mark is bit 6 of the string's levels.
+  return (LEVELS(element) & 64) != 0;
+#endif
+}
+
 class Utf8Texts {
  public:
   // The element, or its translation. R may raise an error (memory).
   SEXP of(SEXP element, R_xlen_t i, R_xlen_t n) {
+    if (marked_ascii(element)) return element;
     const cetype_t encoding = Rf_getCharCE(element);
     if (encoding == CE_UTF8 || encoding == CE_BYTES) return element;
     const void* vmax = vmaxget();
