@@ -142,7 +142,22 @@ test_that("the errors inside allOf, dependencies, pattern schemas and $ref are r
     list('{"allOf": [{"items": {"type": "string"}, "minItems": 3}]}', '[1, "a"]',
          c("type", "#/allOf/0/items", "#/0"), c("minItems", "#/allOf/0", "#")),
     list('{"allOf": [{"items": [{}], "additionalItems": false}]}', '[1, [2], {"a": 3}]',
-         c("items", "#/allOf/0", "#/1"), c("items", "#/allOf/0", "#/2"))
+         c("items", "#/allOf/0", "#/1"), c("items", "#/allOf/0", "#/2")),
+    # Recording evaluations made and ended element by element, several alive
+    # at once and ended in the order they were made.
+    list('{"items": {"allOf": [{"required": ["a"]}, {"properties": {"b": {"type": "string"}}},
+                               {"allOf": [{"maxProperties": 1}]}]}}',
+         '[{"a": 1, "b": 2}, {"b": "x"}, {"a": 1, "b": 3, "c": 4}]',
+         c("type", "#/items/allOf/1/properties/b", "#/0/b"), c("maxProperties", "#/items/allOf/2/allOf/0", "#/0"),
+         c("required", "#/items/allOf/0", "#/1"), c("type", "#/items/allOf/1/properties/b", "#/2/b"),
+         c("maxProperties", "#/items/allOf/2/allOf/0", "#/2")),
+    list('{"items": {"patternProperties": {"^a": {"allOf": [{"type": "string"}, {"minLength": 2}]}, "b$": {"type": "string"}},
+                     "dependencies": {"ab": {"allOf": [{"required": ["z"]}]}}}}',
+         '[{"ab": 1, "xb": 2}, {"a": "q"}, {"ab": "xy", "b": null}]',
+         c("type", "#/items/patternProperties/%5Ea/allOf/0", "#/0/ab"), c("type", "#/items/patternProperties/b%24", "#/0/ab"),
+         c("type", "#/items/patternProperties/b%24", "#/0/xb"), c("required", "#/items/dependencies/ab/allOf/0", "#/0"),
+         c("minLength", "#/items/patternProperties/%5Ea/allOf/1", "#/1/a"), c("type", "#/items/patternProperties/b%24", "#/2/b"),
+         c("required", "#/items/dependencies/ab/allOf/0", "#/2"))
   )
   for (case in cases) {
     schema <- suppressWarnings(tarnwick_schema(case[[1]]))
