@@ -335,8 +335,8 @@ const size_t kFuzzMaxErrors = 8;
 // Inputs near the work budget (budgets.h) take a large part of a second
 // each time they are judged under the sanitizers; the target judges most
 // inputs a dozen times, so such inputs are judged only as often as the
-// checks that concern the budget need: once by each mode of the batch
-// path, after the text run and the frozen engine's.
+// checks that concern the budget need: once on the calling thread and once
+// in the all-errors mode, after the text run and the frozen engine's.
 const uint64_t kCostlyWork = 1000000;
 
 // A document's first violation, as validate_bytes gives it, with the
@@ -360,7 +360,9 @@ Measured measure(const tarnwick::SharedSchema& schema, const std::string& docume
     m.outcome = tarnwick::Outcome::without_verdict(e.what());
   }
   m.nested_work = validation.nested_work();
-  if (verbose()) std::fprintf(stderr, "==tarnwick-work== %zu bytes %llu units code %d\n", document.size(), (unsigned long long)m.nested_work, m.outcome.code);
+  if (verbose())
+    std::fprintf(stderr, "==tarnwick-work== %zu bytes %llu units code %d\n", document.size(),
+                 static_cast<unsigned long long>(m.nested_work), m.outcome.code);
   return m;
 }
 

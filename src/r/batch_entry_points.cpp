@@ -476,11 +476,6 @@ class ReportedRows {
   size_t n_;
 };
 
-// The bytes of each text as UTF-8, as enc2utf8() would make them, taken on
-// R's thread: a text marked UTF-8 or "bytes" as it is, any other through
-// R's own translation, which hands back the text itself when it is ASCII
-// (or already UTF-8). A translated text is made a CHARSXP and held here, so
-// that its bytes live as long as the batch.
 // Whether R has marked the string as ASCII, which it does for every string
 // of ASCII bytes alone: most texts, which then need no translation.
 inline bool marked_ascii(SEXP element) {
@@ -492,6 +487,11 @@ inline bool marked_ascii(SEXP element) {
 #endif
 }
 
+// The bytes of each text as UTF-8, as enc2utf8() would make them, taken on
+// R's thread: a text marked ASCII, UTF-8 or "bytes" as it is, any other
+// through R's own translation, which hands back the text itself when it is
+// already UTF-8. A translated text is made a CHARSXP and held here, so that
+// its bytes live as long as the batch.
 class Utf8Texts {
  public:
   // The element, or its translation. R may raise an error (memory).
