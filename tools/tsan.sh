@@ -31,7 +31,7 @@ TSAN_OPTIONS="$options" "$build/tsan_batch" "$build/work"
 # The pattern matcher's first searches of a shared pattern from two threads
 # (tests/engine/pattern_test.cpp), where its engines are made on first use.
 "$CXX" -std=c++17 -O2 -g -DNDEBUG -fno-omit-frame-pointer -fsanitize=thread "${includes[@]}" \
-  tests/engine/pattern_test.cpp src/patterns/pattern.cpp src/patterns/pattern_dfa.cpp src/patterns/ecma_translate.cpp \
+  tests/engine/pattern_test.cpp src/patterns/pattern.cpp src/patterns/pattern_dfa.cpp src/patterns/ecma_translate.cpp src/patterns/pcre2_bounds.cpp \
   $(bash tools/engine-sources.sh --libs) -o "$build/pattern_test"
 TSAN_OPTIONS="$options" "$build/pattern_test" > "$build/pattern_test.out"
 echo "pattern checks under ThreadSanitizer: $(grep -c '^ok' "$build/pattern_test.out") passed"

@@ -33,6 +33,6 @@ NODE_PATH=$build/node/node_modules node "$here/cases.js" "$here/corpus.json" "$b
 
 cxx=${CXX:-g++}
 # shellcheck disable=SC2046
-$cxx -std=gnu++17 -O2 -DNDEBUG -Isrc $(bash tools/engine-sources.sh --cflags) -o "$build/compare" "$here/compare.cpp" src/patterns/pattern.cpp src/patterns/pattern_dfa.cpp src/patterns/ecma_translate.cpp \
+$cxx -std=gnu++17 -O2 -DNDEBUG -Isrc $(bash tools/engine-sources.sh --cflags) -o "$build/compare" "$here/compare.cpp" src/patterns/pattern.cpp src/patterns/pattern_dfa.cpp src/patterns/ecma_translate.cpp src/patterns/pcre2_bounds.cpp \
   $(bash tools/engine-sources.sh --libs)
 "$build/compare" "$build/cases.json" "${MIN_PERCENT:-99}"

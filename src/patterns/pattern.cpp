@@ -110,9 +110,10 @@ void jit_compile(pcre2_code* code) {
 
 }  // namespace
 
-// Compiling a pattern settles only whether it compiles: PCRE2 compiles most
-// translated texts in a few microseconds, where RE2 takes several times that
-// for a class beyond ASCII. What a search runs (the byte automaton, RE2, the
+// Compiling a pattern settles only whether it compiles: for the common
+// shapes by reading the translated text (pcre2_bounds.cpp), for the others
+// through PCRE2, which compiles most translated texts in a few microseconds,
+// where RE2 takes several times that for a class beyond ASCII. What a search runs (the byte automaton, RE2, the
 // JIT-compiled PCRE2 pattern) is made at the first search, once, whichever
 // thread gets there first.
 struct Pattern::Engines {
@@ -177,12 +178,16 @@ struct Pattern::Engines {
 // The u-flag reading first; a pattern that grammar refuses, or whose reading
 // neither library compiles (an unknown \p{...}), is read by the web grammar,
 // as `new RegExp(pattern, "u")` failing over to `new RegExp(pattern)` would.
-// RE2 is compiled here only for a text PCRE2 refuses.
+// RE2 is compiled here only for a text PCRE2 refuses. A text without
+// backtracking that PCRE2 is sure to compile is not compiled at all: RE2
+// will search it, or PCRE2 once RE2 refuses it (make_re2).
 Pattern* Pattern::compile(const char* pattern, size_t length) {
   const Grammar grammars[] = {kUnicodeGrammar, kWebGrammar};
   for (size_t g = 0; g < 2; g++) {
     std::unique_ptr<Engines> engines(new Engines);
     if (!translate_ecma_pattern(pattern, length, grammars[g], engines->translated)) continue;
+    if (!engines->translated.backtracking && pcre2_surely_compiles(engines->translated.text))
+      return new Pattern(engines.release());
     engines->pcre2 = pcre2_compile_text(engines->translated.text, engines->translated.backtracking);
     if (!engines->pcre2) {
       if (engines->translated.backtracking) continue;

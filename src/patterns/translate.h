@@ -25,6 +25,11 @@ enum Grammar { kUnicodeGrammar, kWebGrammar };
 // UTF-8.
 bool translate_ecma_pattern(const char* pattern, size_t length, Grammar grammar, TranslatedPattern& out);
 
+// True only when PCRE2 is certain to compile `text`, a translation without
+// backtracking, in the options Pattern::compile gives it (pcre2_bounds.cpp).
+// False says nothing: PCRE2 is then asked.
+bool pcre2_surely_compiles(const std::string& text);
+
 // Whether `pattern` (its `length` bytes) compiles as an ECMA-262 regular
 // expression that the matcher honours (Pattern::compile): false for a pattern
 // that is not valid ECMA-262, and for the few valid ones no engine here can

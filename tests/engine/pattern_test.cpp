@@ -3,8 +3,11 @@
 // chosen to break it (bytes that are not UTF-8, NUL, characters beyond the
 // Basic Multilingual Plane, the empty string) and random ones; the fallbacks
 // when an engine refuses a pattern; and first searches of one shared pattern
-// from two threads at once. Prints "ok <name>" or "FAIL <name>: <detail>" per
+// from two threads at once; the reader of what PCRE2 is sure to compile
+// against PCRE2 itself. Prints "ok <name>" or "FAIL <name>: <detail>" per
 // check; tests/testthat/test-engine.R builds and runs it.
+#define PCRE2_CODE_UNIT_WIDTH 8
+#include <pcre2.h>
 #include <re2/re2.h>
 
 #include <atomic>
@@ -17,6 +20,7 @@
 
 #include "engine.h"
 #include "patterns/pattern_dfa.h"
+#include "patterns/translate.h"
 
 namespace {
 
@@ -164,6 +168,135 @@ void engines_fall_back() {
   check(compiled.empty(), "patterns no engine compiles are refused at compile time", "compiled:" + compiled);
 }
 
+// Texts in the vocabulary of the bound reader (pcre2_bounds.cpp), drawn at
+// random with counts, code points and nesting on both sides of its limits.
+class VocabularyTexts {
+ public:
+  explicit VocabularyTexts(unsigned seed) : random_(seed) {}
+  std::string next() {
+    std::string t;
+    if (pick(20) == 0) {
+      const int depth = pick(150);
+      t = std::string(depth, '(') + alternatives(depth);
+      for (int j = 0; j < depth; j++) t += ")" + (pick(3) ? std::string() : quantifier());
+    } else {
+      t = alternatives(0);
+    }
+    if (pick(10) == 0) {
+      std::string repeated;
+      for (int r = 1 + pick(30); r > 0; r--) repeated += t;
+      t = repeated;
+    }
+    return t;
+  }
+
+ private:
+  std::mt19937 random_;
+  int pick(int n) { return static_cast<int>(random_() % static_cast<unsigned>(n)); }
+  std::string code_point() {
+    static const unsigned edges[] = {0,      9,      0x2d,   0x7f,   0x80,   0xff,    0x100,   0x7ff,   0xd7ff,
+                                     0xd800, 0xdfff, 0xe000, 0xffff, 0x10000, 0x10ffff, 0x110000, 0x1000000};
+    char b[32];
+    std::snprintf(b, sizeof b, "\\x{%x}", pick(3) ? edges[pick(17)] : static_cast<unsigned>(pick(0x10ffff)));
+    return b;
+  }
+  std::string character() { return pick(3) ? code_point() : std::string(1, "abcXYZ019"[pick(9)]); }
+  std::string character_class() {
+    std::string s = pick(2) ? "[" : "[^";
+    for (int n = pick(pick(2) ? 3 : 40); n >= 0; n--) s += character() + (pick(2) ? "-" + character() : "");
+    return s + "]";
+  }
+  std::string quantifier() {
+    const char* const plain[] = {"*", "+", "?", "*?", "{0}"};
+    if (pick(2)) return plain[pick(5)];
+    const int least = pick(4) ? pick(20) : pick(1200), most = least + (pick(4) ? pick(20) : pick(1200)) - pick(2);
+    char b[48];
+    const int form = pick(3);
+    if (form == 0) std::snprintf(b, sizeof b, "{%d}", least);
+    else if (form == 1) std::snprintf(b, sizeof b, "{%d,}", least);
+    else std::snprintf(b, sizeof b, "{%d,%d}", least, most);
+    return b;
+  }
+  std::string sequence(int depth) {
+    std::string s;
+    for (int n = pick(6); n > 0; n--) {
+      const int kind = pick(10);
+      if (kind == 7) {
+        s += pick(2) ? "^" : "\\z";
+      } else {
+        if (kind < 3) s += character();
+        else if (kind < 5) s += character_class();
+        else if (kind < 7 && depth < 120) s += (pick(2) ? "(" : "(?:") + alternatives(depth + 1) + ")";
+        else s += character();
+        if (pick(3) == 0) s += quantifier();
+      }
+    }
+    return s;
+  }
+  std::string alternatives(int depth) {
+    std::string s = sequence(depth);
+    while (pick(4) == 0) s += "|" + sequence(depth);
+    return s;
+  }
+};
+
+bool pcre2_compiles(const std::string& text, uint32_t more_options) {
+  int error;
+  PCRE2_SIZE offset;
+  pcre2_code* code = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(text.data()), text.size(),
+                                   PCRE2_UTF | PCRE2_MATCH_INVALID_UTF | PCRE2_MATCH_UNSET_BACKREF |
+                                       PCRE2_DOLLAR_ENDONLY | PCRE2_NEVER_BACKSLASH_C | more_options,
+                                   &error, &offset, 0);
+  if (code) pcre2_code_free(code);
+  return code != 0;
+}
+
+// What the bound reader says PCRE2 compiles, PCRE2 compiles, with the
+// options of a compile check and of a search; texts at its limits and
+// beside its vocabulary are left to PCRE2; the translations of common
+// patterns are read without it.
+void bound_reader_agrees_with_pcre2() {
+  VocabularyTexts texts(15);
+  std::string wrong;
+  int read = 0;
+  for (int i = 0; i < 20000 && wrong.empty(); i++) {
+    const std::string t = texts.next();
+    if (!tarnwick::pcre2_surely_compiles(t)) continue;
+    read++;
+    if (!pcre2_compiles(t, 0) ||
+        !pcre2_compiles(t, PCRE2_NO_AUTO_POSSESS | PCRE2_NO_START_OPTIMIZE | PCRE2_NO_DOTSTAR_ANCHOR))
+      wrong = t.substr(0, 200);
+  }
+  check(wrong.empty() && read > 1000, "PCRE2 compiles what the bound reader reads",
+        wrong.empty() ? "too few texts read" : "PCRE2 refuses " + wrong);
+
+  const std::string deep = std::string(101, '(') + "a" + std::string(101, ')');
+  const std::string long_text = std::string(3073, 'a');
+  const char* const left[] = {"\\x{d800}", "[\\x{dfff}]", "\\x{110000}", "\\x{}", "\\x{1234567}", "[\\x{62}-\\x{61}]",
+                              "a{3,2}", "a{1001}", "(?:a){1,1001}", "(?:(?:(?:ab){40}){40}){40}", "^*", "\\z+",
+                              "a**", "[]", "[^]", "[a-]", "(a", "a)", "(?=a)", "(?<!a)b", "\\ba", "a.b", "a\\1",
+                              "\\p{L}", "[[:alpha:]]", "a{,3}", "a{2", "\xc3\xa9"};
+  std::string claimed;
+  for (size_t i = 0; i < sizeof left / sizeof left[0]; i++)
+    if (tarnwick::pcre2_surely_compiles(left[i])) claimed += std::string(" ") + left[i];
+  if (tarnwick::pcre2_surely_compiles(deep)) claimed += " (101 groups)";
+  if (tarnwick::pcre2_surely_compiles(long_text)) claimed += " (3,073 letters)";
+  check(claimed.empty(), "texts at the bound reader's limits are left to PCRE2", "read:" + claimed);
+
+  const char* const common[] = {"^[0-9]+$", "^[a-z]{1,3}-.*", "\\.(?:css|scss|sass|less)$", "^(get|put|post)$",
+                                "^[\\w-]*$", "^[^\\s]+(\\s[^\\s]+)*$", "^\\d{4}-\\d{2}-\\d{2}$",
+                                "^[A-Za-z0-9\\u00C0-\\u00FF]{1,20}$", "^([a-z0-9]([a-z0-9-]{0,61}[a-z0-9])?\\.)+[a-z]+$"};
+  std::string unread;
+  for (size_t i = 0; i < sizeof common / sizeof common[0]; i++) {
+    tarnwick::TranslatedPattern t;
+    if (!tarnwick::translate_ecma_pattern(common[i], std::char_traits<char>::length(common[i]),
+                                          tarnwick::kUnicodeGrammar, t) ||
+        t.backtracking || !tarnwick::pcre2_surely_compiles(t.text))
+      unread += std::string(" ") + common[i];
+  }
+  check(unread.empty(), "the bound reader reads the translations of common patterns", "left to PCRE2:" + unread);
+}
+
 // Two threads make the first searches of one pattern at once: the engines
 // are made once, and both threads get every verdict right.
 void first_searches_from_two_threads() {
@@ -205,6 +338,7 @@ int main() {
   automaton_agrees_with_re2();
   automaton_refuses();
   engines_fall_back();
+  bound_reader_agrees_with_pcre2();
   first_searches_from_two_threads();
   return failures ? 1 : 0;
 }

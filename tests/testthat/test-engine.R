@@ -50,5 +50,5 @@ test_that("the engine's checks pass", {
 })
 
 test_that("the pattern matcher's checks pass", {
-  expect_checks_pass(engine_test_binary("pattern_test", c("pattern.cpp", "pattern_dfa.cpp", "ecma_translate.cpp")))
+  expect_checks_pass(engine_test_binary("pattern_test", c("pattern.cpp", "pattern_dfa.cpp", "ecma_translate.cpp", "pcre2_bounds.cpp")))
 })
