@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # What this machine gives the engine, with no R in the way (engine_cores.cpp):
 # one thread pinned to each core in turn, then one thread (unpinned, as a
-# benchmark's one-thread run lands) against every core, round by round.
+# benchmark's one-thread run lands) against every core, round by round, for
+# the validation and for the bare Reader on the same texts.
 #   bash bench/batch_scaling/cores.sh [DATA] [ROUNDS]
 # DATA: the folder of small-a.ndjson and small-a.schema.json (default
 # .build/engine-targets/data-full, made by bench/engine_targets.sh).
@@ -29,11 +30,23 @@ for r in $(seq 1 "$rounds"); do
   all+=("$("$build/engine_cores" "$schema" "$texts" "$cores" 1 | awk '{print $2}')")
   echo "  round $r: ${one[-1]} s, ${all[-1]} s"
 done
-python3 - "${one[*]}" "${all[*]}" "$cores" <<'PY'
+summary() {
+  python3 - "$1" "$2" "$cores" "$3" <<'PY'
 import statistics, sys
 one = [float(x) for x in sys.argv[1].split()]
 all_ = [float(x) for x in sys.argv[2].split()]
-print("median: one thread %.3f s, %s threads %.3f s, ratio %.2fx (rounds' own ratios %.2f-%.2fx)" % (
-    statistics.median(one), sys.argv[3], statistics.median(all_), statistics.median(one) / statistics.median(all_),
+print("%s, median: one thread %.3f s, %s threads %.3f s, ratio %.2fx (rounds' own ratios %.2f-%.2fx)" % (
+    sys.argv[4], statistics.median(one), sys.argv[3], statistics.median(all_),
+    statistics.median(one) / statistics.median(all_),
     min(a / b for a, b in zip(one, all_)), max(a / b for a, b in zip(one, all_))))
 PY
+}
+summary "${one[*]}" "${all[*]}" validation
+echo "the same texts through the bare Reader (rapidjson's Reader, a handler that accepts every event):"
+one=(); all=()
+for r in $(seq 1 "$rounds"); do
+  one+=("$(TARNWICK_BARE_READER=1 "$build/engine_cores" "$schema" "$texts" 1 1 | awk '{print $2}')")
+  all+=("$(TARNWICK_BARE_READER=1 "$build/engine_cores" "$schema" "$texts" "$cores" 1 | awk '{print $2}')")
+  echo "  round $r: ${one[-1]} s, ${all[-1]} s"
+done
+summary "${one[*]}" "${all[*]}" "bare Reader"

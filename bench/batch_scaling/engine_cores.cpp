@@ -2,7 +2,9 @@
 // tarnwick::run_batch on T threads, as validate_json() runs them but with
 // no R on any thread. What it shows is what the machine gives this engine:
 // how fast one core validates, core by core, and how many of those the
-// cores give when all of them run.
+// cores give when all of them run. With TARNWICK_BARE_READER set, each text
+// is only parsed, by rapidjson's Reader with a handler that accepts every
+// event: what the machine gives a parser that does nothing else.
 //   engine_cores SCHEMA LINES THREADS ROUNDS [FIRST_N]
 // Prints one line per round: seconds and microseconds per document.
 #include <chrono>
@@ -14,6 +16,8 @@
 #include <vector>
 
 #include "batch/batch.h"
+#include "rapidjson/memorystream.h"
+#include "rapidjson/reader.h"
 
 namespace {
 
@@ -45,11 +49,19 @@ int main(int argc, char** argv) {
   for (std::string line; texts.size() < most && std::getline(lines, line);) texts.push_back(line);
   const unsigned threads = static_cast<unsigned>(std::atoi(argv[3]));
   const int rounds = std::atoi(argv[4]);
+  const bool bare = std::getenv("TARNWICK_BARE_READER") != 0;
   std::vector<int> codes(texts.size());
   for (int r = 0; r < rounds; ++r) {
     GoOn monitor;
     const auto start = std::chrono::steady_clock::now();
     tarnwick::run_batch(texts.size(), threads, monitor, [&](uint64_t i, tarnwick::Poll& poll) {
+      if (bare) {
+        rapidjson::Reader reader;
+        rapidjson::BaseReaderHandler<> handler;
+        rapidjson::MemoryStream stream(texts[i].data(), texts[i].size());
+        codes[i] = reader.Parse(stream, handler).IsError() ? 1 : 0;
+        return;
+      }
       codes[i] = tarnwick::validate_bytes(schema.compiled(), texts[i].data(), texts[i].size(), &poll).code;
     });
     const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
