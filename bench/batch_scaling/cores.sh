@@ -23,15 +23,18 @@ echo "one thread on each core, 100,000 texts, microseconds per text (three round
 for c in $(seq 0 $((cores - 1))); do
   echo "  core $c: $(taskset -c "$c" "$build/engine_cores" "$schema" "$texts" 1 3 100000 | awk '{printf "%s ", $3}')"
 done
-echo "1,000,000 texts, one thread then $cores, $rounds rounds:"
-one=(); all=()
-for r in $(seq 1 "$rounds"); do
-  one+=("$("$build/engine_cores" "$schema" "$texts" 1 1 | awk '{print $2}')")
-  all+=("$("$build/engine_cores" "$schema" "$texts" "$cores" 1 | awk '{print $2}')")
-  echo "  round $r: ${one[-1]} s, ${all[-1]} s"
-done
-summary() {
-  python3 - "$1" "$2" "$cores" "$3" <<'PY'
+# rounds LABEL [ENV=VALUE]: one thread then every core, $rounds times over
+# the million texts, and the medians and their ratio.
+rounds() {
+  local label=$1 one=() all=()
+  shift
+  echo "$label, 1,000,000 texts, one thread then $cores, $rounds rounds:"
+  for r in $(seq 1 "$rounds"); do
+    one+=("$(env "$@" "$build/engine_cores" "$schema" "$texts" 1 1 | awk '{print $2}')")
+    all+=("$(env "$@" "$build/engine_cores" "$schema" "$texts" "$cores" 1 | awk '{print $2}')")
+    echo "  round $r: ${one[-1]} s, ${all[-1]} s"
+  done
+  python3 - "${one[*]}" "${all[*]}" "$cores" "$label" <<'PY'
 import statistics, sys
 one = [float(x) for x in sys.argv[1].split()]
 all_ = [float(x) for x in sys.argv[2].split()]
@@ -41,12 +44,5 @@ print("%s, median: one thread %.3f s, %s threads %.3f s, ratio %.2fx (rounds' ow
     min(a / b for a, b in zip(one, all_)), max(a / b for a, b in zip(one, all_))))
 PY
 }
-summary "${one[*]}" "${all[*]}" validation
-echo "the same texts through the bare Reader (rapidjson's Reader, a handler that accepts every event):"
-one=(); all=()
-for r in $(seq 1 "$rounds"); do
-  one+=("$(TARNWICK_BARE_READER=1 "$build/engine_cores" "$schema" "$texts" 1 1 | awk '{print $2}')")
-  all+=("$(TARNWICK_BARE_READER=1 "$build/engine_cores" "$schema" "$texts" "$cores" 1 | awk '{print $2}')")
-  echo "  round $r: ${one[-1]} s, ${all[-1]} s"
-done
-summary "${one[*]}" "${all[*]}" "bare Reader"
+rounds validation
+rounds "bare Reader (rapidjson's Reader, a handler that accepts every event)" TARNWICK_BARE_READER=1

@@ -11,10 +11,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "../slurp.h"
 #include "batch/batch.h"
 #include "rapidjson/memorystream.h"
 #include "rapidjson/reader.h"
@@ -24,13 +24,6 @@ namespace {
 struct GoOn : tarnwick::Monitor {
   bool keep_going(uint64_t) { return true; }
 };
-
-std::string slurp(const char* path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 }  // namespace
 
